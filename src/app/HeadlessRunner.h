@@ -1,0 +1,38 @@
+#pragma once
+// Runs the game without a window for a number of frames at a fixed 1/60 s: tests,
+// automation, bots and benchmarks use it.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace brawler {
+
+class World;
+
+struct RunOptions {
+    std::string scene = "scene1";
+    std::uint64_t seed = 1;
+    long frames = 600;
+    std::string scriptPath;
+    std::string tracePath;
+    std::string profilePath;  // empty: the default profile location
+    std::string assetsDir;    // empty: the built-in data folder
+    bool dumpAtEnd = false;
+    bool quietLog = false;
+};
+
+class HeadlessRunner {
+public:
+    explicit HeadlessRunner(RunOptions options) : options_(std::move(options)) {}
+    // 0 when the run completed, 2 on bad arguments or files (message on stderr).
+    int run();
+    // Called once the world exists, before the scene loads (tests, autopilot).
+    std::function<void(World&)> onWorldReady;
+    // Called after the last frame, before the world goes.
+    std::function<void(World&)> onFinished;
+
+private:
+    RunOptions options_;
+};
+
+}  // namespace brawler

@@ -1,0 +1,27 @@
+#pragma once
+// The trace: one JSON object a line, each with "frame" and "t" first.
+#include <cstdio>
+#include <string>
+
+#include "platform/core/TypeRegistry.h"
+
+namespace brawler {
+
+class World;
+
+class Trace {
+public:
+    bool open(const std::string& path);
+    ~Trace();
+    bool enabled() const { return file_ != nullptr; }
+    // Writes {"frame":..,"t":..,key:value}.
+    void write(const World& world, const std::string& key, const Json& value);
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+// Game time as the trace shows it: four decimals.
+double traceTime(double t);
+
+}  // namespace brawler

@@ -1,0 +1,50 @@
+#include "platform/core/Log.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace brawler {
+
+void Log::write(LogLevel level, std::string_view text) {
+    const LogLine line{level, std::string(text)};
+    for (auto& s : sinks_) s->write(line);
+}
+
+void Log::removeSink(LogSink* sink) {
+    std::erase_if(sinks_, [sink](const auto& s) { return s.get() == sink; });
+}
+
+void ConsoleSink::write(const LogLine& line) {
+    if (line.level == LogLevel::Error) {
+        std::fprintf(stderr, "error: %s\n", line.text.c_str());
+    } else if (!quietInfo_) {
+        std::fprintf(stdout, "%s\n", line.text.c_str());
+    }
+}
+
+FileSink::FileSink(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {}
+
+FileSink::~FileSink() {
+    if (file_) std::fclose(file_);
+}
+
+void FileSink::write(const LogLine& line) {
+    if (!file_) return;
+    std::fprintf(file_, "%s%s\n", line.level == LogLevel::Error ? "error: " : "", line.text.c_str());
+    std::fflush(file_);
+}
+
+bool MemorySink::contains(std::string_view text) const { return count(text) > 0; }
+
+int MemorySink::count(std::string_view text) const {
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == text; }));
+}
+
+std::vector<std::string> MemorySink::texts() const {
+    std::vector<std::string> out;
+    for (const auto& l : lines) out.push_back(l.text);
+    return out;
+}
+
+}  // namespace brawler

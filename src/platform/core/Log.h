@@ -1,0 +1,86 @@
+#pragma once
+// The developer log: one line per call, error lines marked, fanned out to any number of sinks.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brawler {
+
+enum class LogLevel { Info, Error };
+
+struct LogLine {
+    LogLevel level;
+    std::string text;
+};
+
+class LogSink {
+public:
+    virtual ~LogSink() = default;
+    virtual void write(const LogLine& line) = 0;
+};
+
+class Log {
+public:
+    void info(std::string_view text) { write(LogLevel::Info, text); }
+    void error(std::string_view text) { write(LogLevel::Error, text); }
+    void write(LogLevel level, std::string_view text);
+
+    // Sinks are owned by the log; the returned pointer stays valid while the log lives.
+    template <class S, class... A>
+    S* addSink(A&&... args) {
+        auto s = std::make_unique<S>(std::forward<A>(args)...);
+        S* raw = s.get();
+        sinks_.push_back(std::move(s));
+        return raw;
+    }
+    void removeSink(LogSink* sink);
+
+private:
+    std::vector<std::unique_ptr<LogSink>> sinks_;
+};
+
+// Console: info to stdout, errors to stderr with an "error: " mark.
+class ConsoleSink : public LogSink {
+public:
+    explicit ConsoleSink(bool quietInfo = false) : quietInfo_(quietInfo) {}
+    void write(const LogLine& line) override;
+
+private:
+    bool quietInfo_;
+};
+
+// Appends to a text file, one line per call; errors start with "error: ".
+class FileSink : public LogSink {
+public:
+    explicit FileSink(const std::string& path);
+    ~FileSink() override;
+    bool ok() const { return file_ != nullptr; }
+    void write(const LogLine& line) override;
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+// Keeps every line; tests read it.
+class MemorySink : public LogSink {
+public:
+    void write(const LogLine& line) override { lines.push_back(line); }
+    bool contains(std::string_view text) const;
+    int count(std::string_view text) const;
+    std::vector<std::string> texts() const;
+    std::vector<LogLine> lines;
+};
+
+// Forwards to a callback (the trace writer uses this).
+class CallbackSink : public LogSink {
+public:
+    explicit CallbackSink(std::function<void(const LogLine&)> fn) : fn_(std::move(fn)) {}
+    void write(const LogLine& line) override { fn_(line); }
+
+private:
+    std::function<void(const LogLine&)> fn_;
+};
+
+}  // namespace brawler

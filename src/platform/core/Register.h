@@ -1,0 +1,130 @@
+#pragma once
+// Registration of component and record types:
+//
+//   // in L_P_Controller.cpp
+//   BRAWLER_COMPONENT(L_P_Controller) {
+//       t.field("TimeNyerang", &L_P_Controller::TimeNyerang);
+//       t.op("v_Nyerang", &L_P_Controller::v_Nyerang);
+//   }
+//
+// Records (plain structs with `using IsRecord = void;`) register the same way with
+// BRAWLER_RECORD(Type, "Name").
+#include <string>
+#include <type_traits>
+
+#include "platform/core/FieldCodec.h"
+
+namespace brawler {
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+    template <class M>
+    TypeBuilder& field(const char* name, M T::*member) {
+        FieldInfo f;
+        f.name = name;
+        f.read = [member](void* self, const Json& j, ReadContext& ctx, std::string& err) {
+            return FieldCodec<M>::read(j, static_cast<T*>(self)->*member, ctx, err);
+        };
+        f.write = [member](const void* self, Json& out) {
+            out = FieldCodec<M>::write(static_cast<const T*>(self)->*member);
+        };
+        f.copy = [member](void* dst, const void* src) {
+            static_cast<T*>(dst)->*member = static_cast<const T*>(src)->*member;
+        };
+        f.remap = [member](void* self, const RefRemap& m) {
+            FieldCodec<M>::remap(static_cast<T*>(self)->*member, m);
+        };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    TypeBuilder& op(const char* name, void (T::*fn)()) {
+        OpInfo o;
+        o.name = name;
+        o.checkArg = [](const Json& arg, std::string& err) {
+            if (arg.is_null()) return true;
+            err = "takes no argument";
+            return false;
+        };
+        o.call = [fn](Component& self, const Json&) { (static_cast<T&>(self).*fn)(); };
+        info_.ops.push_back(std::move(o));
+        return *this;
+    }
+
+    template <class A>
+    TypeBuilder& op(const char* name, void (T::*fn)(A)) {
+        using Arg = std::remove_cvref_t<A>;
+        OpInfo o;
+        o.name = name;
+        o.argType = argTypeName<Arg>();
+        o.checkArg = [](const Json& arg, std::string& err) {
+            Arg a{};
+            ReadContext ctx;
+            return FieldCodec<Arg>::read(arg, a, ctx, err);
+        };
+        o.call = [fn](Component& self, const Json& arg) {
+            Arg a{};
+            ReadContext ctx;
+            std::string err;
+            FieldCodec<Arg>::read(arg, a, ctx, err);
+            (static_cast<T&>(self).*fn)(a);
+        };
+        info_.ops.push_back(std::move(o));
+        return *this;
+    }
+
+private:
+    template <class A>
+    static std::string argTypeName() {
+        if constexpr (std::is_same_v<A, bool>) return "bool";
+        else if constexpr (std::is_integral_v<A> || std::is_enum_v<A>) return "int";
+        else if constexpr (std::is_floating_point_v<A>) return "float";
+        else if constexpr (std::is_same_v<A, std::string>) return "string";
+        else return "value";
+    }
+    TypeInfo& info_;
+};
+
+template <class T>
+TypeBuilder<T> registerComponentType(const char* name) {
+    static_assert(std::is_base_of_v<Component, T>);
+    TypeInfo& info = TypeRegistry::global().add(name, typeid(T));
+    info.isComponent = true;
+    info.createComponent = [] { return std::unique_ptr<Component>(new T()); };
+    return TypeBuilder<T>(info);
+}
+
+template <class T>
+TypeBuilder<T> registerRecordType(const char* name) {
+    TypeInfo& info = TypeRegistry::global().add(name, typeid(T));
+    info.createRecord = [] { return std::static_pointer_cast<void>(std::make_shared<T>()); };
+    return TypeBuilder<T>(info);
+}
+
+}  // namespace brawler
+
+#define BRAWLER_REG_CONCAT2(a, b) a##b
+#define BRAWLER_REG_CONCAT(a, b) BRAWLER_REG_CONCAT2(a, b)
+
+// Registers component T under its own name; the block that follows describes it through `t`.
+#define BRAWLER_COMPONENT(T) BRAWLER_COMPONENT_AS(T, #T)
+#define BRAWLER_COMPONENT_AS(T, NAME)                                                    \
+    static void BRAWLER_REG_CONCAT(brawlerDescribe_, __LINE__)(::brawler::TypeBuilder<T>&); \
+    static const bool BRAWLER_REG_CONCAT(brawlerRegistered_, __LINE__) = [] {             \
+        auto b = ::brawler::registerComponentType<T>(NAME);                             \
+        BRAWLER_REG_CONCAT(brawlerDescribe_, __LINE__)(b);                               \
+        return true;                                                                     \
+    }();                                                                                 \
+    static void BRAWLER_REG_CONCAT(brawlerDescribe_, __LINE__)([[maybe_unused]] ::brawler::TypeBuilder<T> & t)
+
+#define BRAWLER_RECORD(T, NAME)                                                          \
+    static void BRAWLER_REG_CONCAT(brawlerDescribe_, __LINE__)(::brawler::TypeBuilder<T>&); \
+    static const bool BRAWLER_REG_CONCAT(brawlerRegistered_, __LINE__) = [] {             \
+        auto b = ::brawler::registerRecordType<T>(NAME);                                \
+        BRAWLER_REG_CONCAT(brawlerDescribe_, __LINE__)(b);                               \
+        return true;                                                                     \
+    }();                                                                                 \
+    static void BRAWLER_REG_CONCAT(brawlerDescribe_, __LINE__)([[maybe_unused]] ::brawler::TypeBuilder<T> & t)
