@@ -107,6 +107,8 @@ void World::frame(double dt) {
     for (auto& f : frameEnd) f();
     ++frame_;
     time_ = fixedDt_ > 0.0 ? static_cast<double>(frame_) * fixedDt_ : time_ + dt;
+    // Routines started between frames count from the frame to come.
+    scheduler_.setClock(time_, frame_);
 }
 
 }  // namespace brawler

@@ -61,6 +61,29 @@ std::string lower(std::string s) {
     return s;
 }
 
+// quick_check reports many lines under a "*** in database main ***" heading; the log gets one.
+std::string firstProblem(const std::string& verdict) {
+    std::size_t start = 0;
+    while (start < verdict.size()) {
+        std::size_t end = verdict.find('\n', start);
+        if (end == std::string::npos) end = verdict.size();
+        const std::string line = verdict.substr(start, end - start);
+        if (!line.empty() && line.rfind("***", 0) != 0) {
+            return end < verdict.size() ? line + " (and more)" : line;
+        }
+        start = end + 1;
+    }
+    return verdict;
+}
+
+// Log lines are single lines, whatever SQLite or the file system put in their messages.
+std::string oneLine(std::string s) {
+    for (char& c : s) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return s;
+}
+
 std::string timestamp() {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -140,7 +163,9 @@ std::string moveAside(const std::string& path, std::string& err) {
 
 ProfileStore::ProfileStore() = default;
 
-ProfileStore::~ProfileStore() { close(); }
+ProfileStore::~ProfileStore() {
+    close();
+}
 
 void ProfileStore::logInfo(const std::string& text) const {
     if (log_) log_->info(text);
@@ -194,8 +219,8 @@ bool ProfileStore::open(const std::string& path, Log* log) {
     std::string err;
     const std::string aside = moveAside(path, err);
     if (aside.empty()) {
-        logError("profile " + path + " is damaged (" + why + ") and could not be moved aside: " +
-                 err + "; changes will not be saved");
+        logError("profile " + path + " is damaged (" + why +
+                 ") and could not be moved aside: " + err + "; changes will not be saved");
         return false;
     }
     std::string freshWhy;
@@ -221,7 +246,7 @@ ProfileStore::Attach ProfileStore::attach(const std::string& path, std::string& 
 
     // Only a file that was there can be damaged; failing to create one is another matter.
     const auto fail = [&](int rc, const std::string& what) {
-        why = what;
+        why = oneLine(what);
         closeDb();
         return existed && isDamage(rc) ? Attach::Damaged : Attach::Failed;
     };
@@ -229,9 +254,9 @@ ProfileStore::Attach ProfileStore::attach(const std::string& path, std::string& 
         return fail(rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
     };
 
-    int rc = sqlite3_open_v2(path.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) return sqlFail(rc);
     // Until the file has passed its checks, closing must not checkpoint a journal into it:
     // a file that goes aside keeps the bytes it had.
@@ -243,7 +268,9 @@ ProfileStore::Attach ProfileStore::attach(const std::string& path, std::string& 
         if (!q.ok()) return sqlFail(q.rc);
         if (q.step() != SQLITE_ROW) return sqlFail(q.rc);
         const std::string verdict = q.text(0);
-        if (verdict != "ok") return fail(SQLITE_CORRUPT, "integrity check failed: " + verdict);
+        if (verdict != "ok") {
+            return fail(SQLITE_CORRUPT, "integrity check failed: " + firstProblem(verdict));
+        }
     }
 
     bool haveTable = false;
@@ -338,7 +365,7 @@ int ProfileStore::loadRows() {
                 if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) {
                     values_.emplace(std::move(key), static_cast<int>(v));
                 } else {
-                    logInfo("profile " + path_ + ": key \"" + key + "\" holds " +
+                    logInfo("profile " + path_ + ": key \"" + oneLine(key) + "\" holds " +
                             std::to_string(v) + ", beyond 32 bits; it reads as absent");
                 }
                 break;
@@ -347,7 +374,7 @@ int ProfileStore::loadRows() {
                 values_.emplace(std::move(key), q.text(1));
                 break;
             default:
-                logInfo("profile " + path_ + ": key \"" + key +
+                logInfo("profile " + path_ + ": key \"" + oneLine(key) +
                         "\" holds neither an integer nor a text; it reads as absent");
                 break;
         }
@@ -357,7 +384,7 @@ int ProfileStore::loadRows() {
 
 bool ProfileStore::acceptable(const std::string& key, std::size_t valueBytes) const {
     if (key.size() <= kMaxBytes && valueBytes <= kMaxBytes) return true;
-    logError("profile: refused to store key \"" + key.substr(0, 40) + "\" (" +
+    logError("profile: refused to store key \"" + oneLine(key.substr(0, 40)) + "\" (" +
              std::to_string(key.size() + valueBytes) +
              " bytes); keys and texts are limited to 16 MiB");
     return false;
@@ -393,9 +420,13 @@ void ProfileStore::setString(const std::string& key, const std::string& value) {
     markDirty(key);
 }
 
-bool ProfileStore::hasKey(const std::string& key) const { return values_.count(key) != 0; }
+bool ProfileStore::hasKey(const std::string& key) const {
+    return values_.count(key) != 0;
+}
 
-void ProfileStore::save() { commit(true); }
+void ProfileStore::save() {
+    commit(true);
+}
 
 void ProfileStore::commitFrame() {
     if (dirty_.empty()) return;
@@ -470,7 +501,8 @@ void ProfileStore::closeDb() {
         sqlite3_finalize(*s);
         *s = nullptr;
     }
-    if (db_) sqlite3_close(db_);
+    // close_v2: a check that fails still holds its statement; the connection goes with it.
+    if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
     path_.clear();
     dirty_.clear();

@@ -83,10 +83,10 @@ private:
     enum class Attach { Ok, Damaged, Failed };
 
     Attach attach(const std::string& path, std::string& why);
-    int loadRows();  // SQLITE_DONE, or the error that stopped it
+    int loadRows();            // SQLITE_DONE, or the error that stopped it
     bool commit(bool report);  // report: log a failure (once per run of failures)
-    void close();    // commits, then closes
-    void closeDb();  // closes without committing
+    void close();              // commits, then closes
+    void closeDb();            // closes without committing
     void logInfo(const std::string& text) const;
     void logError(const std::string& text) const;
     void markDirty(const std::string& key);

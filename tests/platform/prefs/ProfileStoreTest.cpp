@@ -1,5 +1,3 @@
-#include "platform/prefs/ProfileStore.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/prefs/ProfileStore.h"
 
 namespace brawler {
 namespace {
@@ -55,9 +54,9 @@ public:
     // The stored value of key as an integer, or nothing when the row is absent.
     std::optional<std::int64_t> intValue(const std::string& key) {
         sqlite3_stmt* s = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db_, "SELECT value FROM profile WHERE key = ?1", -1, &s,
-                                     nullptr),
-                  SQLITE_OK);
+        EXPECT_EQ(
+            sqlite3_prepare_v2(db_, "SELECT value FROM profile WHERE key = ?1", -1, &s, nullptr),
+            SQLITE_OK);
         sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
         std::optional<std::int64_t> out;
         if (sqlite3_step(s) == SQLITE_ROW) out = sqlite3_column_int64(s, 0);
@@ -100,8 +99,8 @@ protected:
         std::vector<fs::path> out;
         for (const auto& e : fs::directory_iterator(dir_)) {
             const std::string name = e.path().filename().string();
-            if (name.rfind("profile.db.damaged-", 0) == 0 && name.find("-wal") == std::string::npos &&
-                name.find("-shm") == std::string::npos) {
+            if (name.rfind("profile.db.damaged-", 0) == 0 &&
+                name.find("-wal") == std::string::npos && name.find("-shm") == std::string::npos) {
                 out.push_back(e.path());
             }
         }
@@ -133,8 +132,12 @@ TEST_F(ProfileStoreTest, ValuesSurviveCloseAndReopen) {
     ProfileStore store;
     ASSERT_TRUE(store.open(path_, &log_));
     const std::vector<std::pair<std::string, ProfileValue>> expected = {
-        {"Uang", 3200},         {"empty", std::string()}, {"kind", 7},
-        {"max", INT_MAX},       {"min", INT_MIN},         {"nickname", std::string("Rina")},
+        {"Uang", 3200},
+        {"empty", std::string()},
+        {"kind", 7},
+        {"max", INT_MAX},
+        {"min", INT_MIN},
+        {"nickname", std::string("Rina")},
         {"unicode", std::string("Rina \xE2\x98\x85 \xC3\xA9")},
     };
     EXPECT_EQ(store.entries(), expected);
@@ -306,12 +309,14 @@ void garbage(const fs::path& p) {
 
 void otherProgram(const fs::path& p) {
     RawDb raw(p);
-    raw.exec("CREATE TABLE scores (player TEXT, points INTEGER); INSERT INTO scores VALUES ('a', 1)");
+    raw.exec(
+        "CREATE TABLE scores (player TEXT, points INTEGER); INSERT INTO scores VALUES ('a', 1)");
 }
 
 void wrongColumns(const fs::path& p) {
     RawDb raw(p);
-    raw.exec("CREATE TABLE profile (name TEXT, amount INTEGER); INSERT INTO profile VALUES ('a', 1)");
+    raw.exec(
+        "CREATE TABLE profile (name TEXT, amount INTEGER); INSERT INTO profile VALUES ('a', 1)");
 }
 
 // A real profile whose pages were later overwritten in the middle.
@@ -360,6 +365,7 @@ TEST_F(ProfileStoreTest, DamagedFileIsKeptAsideAndAFreshProfileStarts) {
         const std::string line = firstError(*sink_);
         EXPECT_NE(line.find(path_.string()), std::string::npos) << line;
         EXPECT_NE(line.find("damaged"), std::string::npos) << line;
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
 
         const auto copies = damagedCopies();
         ASSERT_EQ(copies.size(), 1u);
