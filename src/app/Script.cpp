@@ -110,14 +110,13 @@ void ScriptedInput::sample(double time, Input& input) {
     constexpr double eps = 1e-9;
     // Releases first, so a press and its release never share a frame.
     for (auto it = held_.begin(); it != held_.end();) {
-        if (!it->pressedThisFrame && time + eps >= it->releaseAt) {
+        if (time + eps >= it->releaseAt) {
             const ScriptAction& a = *it->action;
             if (a.kind == ScriptAction::Kind::Key) input.release(a.key);
             else if (a.kind == ScriptAction::Kind::Pointer) input.releasePointer(a.button);
             else input.setAxisContribution("script", a.name, 0.0f);
             it = held_.erase(it);
         } else {
-            it->pressedThisFrame = false;
             ++it;
         }
     }
@@ -126,7 +125,7 @@ void ScriptedInput::sample(double time, Input& input) {
         if (a.kind == ScriptAction::Kind::Key) input.press(a.key);
         else if (a.kind == ScriptAction::Kind::Pointer) input.pressPointer(a.button);
         else input.setAxisContribution("script", a.name, a.value);
-        held_.push_back({&a, a.hold < 0 ? 0.0 : a.at + a.hold, true});
+        held_.push_back({&a, a.hold < 0 ? 0.0 : a.at + a.hold});
     }
 }
 

@@ -42,7 +42,6 @@ private:
     struct Held {
         const ScriptAction* action;
         double releaseAt;
-        bool pressedThisFrame;
     };
     std::vector<ScriptAction> actions_;
     std::size_t next_ = 0;
