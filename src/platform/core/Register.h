@@ -21,8 +21,10 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-    template <class M>
-    TypeBuilder& field(const char* name, M T::*member) {
+    // C is T or a base of T (shared fields declared in a base component).
+    template <class M, class C>
+    TypeBuilder& field(const char* name, M C::*member) {
+        static_assert(std::is_base_of_v<C, T>);
         FieldInfo f;
         f.name = name;
         f.read = [member](void* self, const Json& j, ReadContext& ctx, std::string& err) {

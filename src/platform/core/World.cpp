@@ -25,6 +25,10 @@ void World::insertService(std::type_index t, std::unique_ptr<Service> s) {
     services_.insert(it, {t, std::move(s)});
 }
 
+void World::removeService(std::type_index t) {
+    std::erase_if(services_, [t](const auto& e) { return e.first == t; });
+}
+
 Service* World::lookupService(std::type_index t) const {
     for (const auto& [type, s] : services_)
         if (type == t) return s.get();

@@ -70,6 +70,14 @@ public:
     T* findService() const;
     template <class T, class... A>
     T& addService(A&&... args);
+    // Installs an implementation under its interface's type (a test double, the online room).
+    template <class Base, class Impl>
+    Impl& replaceService(std::unique_ptr<Impl> s) {
+        Impl& ref = *s;
+        removeService(typeid(Base));
+        insertService(typeid(Base), std::move(s));
+        return ref;
+    }
 
     // Hooks for the runner: after input is sampled (script clicks and calls), at the end of
     // the frame (dumps), and when a scene becomes active.
@@ -89,6 +97,7 @@ private:
     void applyPendingLoad();
     void activate(std::unique_ptr<Scene> next);
     void insertService(std::type_index t, std::unique_ptr<Service> s);
+    void removeService(std::type_index t);
     Service* lookupService(std::type_index t) const;
 
     Log log_;

@@ -51,6 +51,8 @@ void Input::removeSource(InputSource* s) { std::erase(sources_, s); }
 void Input::beginFrame(double time) {
     for (auto& k : keys_) k.down = k.up = false;
     for (auto& p : pointers_) p.down = p.up = false;
+    // Virtual axes carry what on-screen controls write during this frame only.
+    for (auto& [name, v] : virtual_) v = 0.0f;
     for (InputSource* s : sources_) s->sample(time, *this);
 }
 

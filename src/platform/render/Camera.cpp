@@ -1,0 +1,37 @@
+#include "platform/render/Camera.h"
+
+#include "platform/core/Register.h"
+#include "platform/core/Scene.h"
+
+namespace brawler {
+
+Mat4 Camera::view() const {
+    const Transform& t = transform();
+    Mat4 placement = glm::translate(Mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
+    return glm::inverse(placement);
+}
+
+Mat4 Camera::projection(float aspect) const {
+    return glm::perspective(glm::radians(fieldOfView), aspect > 0 ? aspect : 1.0f, nearClip, farClip);
+}
+
+Camera* Camera::main(const Scene& scene) {
+    Camera* fallback = nullptr;
+    for (Camera* c : scene.findComponents<Camera>()) {
+        if (!c->enabled()) continue;
+        if (c->isMain) return c;
+        if (!fallback) fallback = c;
+    }
+    return fallback;
+}
+
+}  // namespace brawler
+
+using namespace brawler;
+BRAWLER_COMPONENT(Camera) {
+    t.field("fieldOfView", &Camera::fieldOfView);
+    t.field("nearClip", &Camera::nearClip);
+    t.field("farClip", &Camera::farClip);
+    t.field("isMain", &Camera::isMain);
+    t.field("clearColor", &Camera::clearColor);
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace brawler {
+
+class Scene;
+
+// A view into the scene along its object's forward axis. The main camera draws the frame.
+class Camera : public Component {
+public:
+    float fieldOfView = 60.0f;  // vertical, degrees
+    float nearClip = 0.1f;
+    float farClip = 500.0f;
+    bool isMain = false;
+    Vec4 clearColor{0.45f, 0.62f, 0.82f, 1.0f};
+
+    Mat4 view() const;
+    Mat4 projection(float aspect) const;
+    // The first enabled main camera on an active object, else the first enabled camera.
+    static Camera* main(const Scene& scene);
+};
+
+}  // namespace brawler

@@ -1,0 +1,23 @@
+#pragma once
+#include "platform/data/EventHook.h"
+#include "platform/ui/Clickable.h"
+#include "platform/ui/UIElement.h"
+
+namespace brawler {
+
+// A button: a click runs `onClick` (bound operations from the data file, then listeners added
+// by code) while it is interactable, active and enabled.
+class Button : public UIElement, public Clickable {
+public:
+    bool interactable = true;
+    EventHook onClick;
+    std::string label;  // shown when the button has no child text label
+
+    bool click() override;
+    void addListener(std::function<void()> fn) { onClick.addListener(std::move(fn)); }
+    void SetInteractable(bool on) { interactable = on; }
+    // Drawing state: held by a pointer right now.
+    bool pressed = false;
+};
+
+}  // namespace brawler

@@ -1,0 +1,38 @@
+#include "platform/ui/UIElement.h"
+
+#include <algorithm>
+
+#include "platform/core/Register.h"
+#include "platform/core/SceneObject.h"
+
+namespace brawler {
+
+float Canvas::scaleFor(Vec2 screen) const {
+    const Vec2 ref = glm::max(referenceResolution, Vec2(1.0f));
+    return std::min(screen.x / ref.x, screen.y / ref.y);
+}
+
+Canvas* UIElement::canvas() const { return object().getComponentInParent<Canvas>(); }
+
+UIRectF UIElement::screenRect(Vec2 screen) const {
+    const Canvas* c = canvas();
+    const float scale = c ? c->scaleFor(screen) : 1.0f;
+    UIRectF parent{{0.0f, 0.0f}, screen};
+    for (SceneObject* p = object().parent(); p; p = p->parent()) {
+        if (auto* e = p->getComponent<UIElement>()) {
+            parent = e->screenRect(screen);
+            break;
+        }
+    }
+    const Vec2 s = size * scale;
+    const Vec2 anchorPoint = parent.min + parent.size * anchor;
+    return {anchorPoint + offset * scale - s * pivot, s};
+}
+
+}  // namespace brawler
+
+using namespace brawler;
+BRAWLER_COMPONENT(Canvas) {
+    t.field("referenceResolution", &Canvas::referenceResolution);
+    t.field("sortOrder", &Canvas::sortOrder);
+}

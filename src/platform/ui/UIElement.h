@@ -1,0 +1,43 @@
+#pragma once
+// On-screen interface pieces are components on objects under a `Canvas`. Each element is laid
+// out in the canvas' reference resolution: an anchor point (0..1 of the parent rectangle), a
+// pivot (0..1 of its own size), an offset from the anchor and a size, all in reference pixels.
+// The canvas scales the reference resolution to fit the real screen.
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace brawler {
+
+struct UIRectF {
+    Vec2 min{0.0f};
+    Vec2 size{0.0f};
+    bool contains(Vec2 p) const {
+        return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y;
+    }
+    Vec2 center() const { return min + size * 0.5f; }
+};
+
+class Canvas : public Component {
+public:
+    Vec2 referenceResolution{1280.0f, 720.0f};
+    int sortOrder = 0;
+    // Reference pixels to screen pixels: uniform, fitting the whole reference area on screen.
+    float scaleFor(Vec2 screen) const;
+};
+
+class UIElement : public Component {
+public:
+    Vec2 anchor{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 offset{0.0f};
+    Vec2 size{100.0f, 100.0f};
+    Vec4 color{1.0f};
+    bool raycastTarget = true;  // takes pointer presses
+
+    // Rectangle in screen pixels (origin top left, y down), laid out in the parent element's
+    // rectangle or the canvas' screen area.
+    UIRectF screenRect(Vec2 screen) const;
+    Canvas* canvas() const;
+};
+
+}  // namespace brawler

@@ -1,0 +1,39 @@
+#pragma once
+#include "platform/ui/UIElement.h"
+
+namespace brawler {
+
+// The on-screen stick: a pointer held on it deflects the handle; the deflection is a vector
+// of length at most 1, zero when released.
+class VirtualJoystick : public UIElement {
+public:
+    float handleRange = 0.5f;  // how far the handle travels, as a fraction of the size
+    float deadZone = 0.0f;
+    float horizontal = 0.0f;
+    float vertical = 0.0f;
+
+    float Horizontal() const { return horizontal; }
+    float Vertical() const { return vertical; }
+    void setDeflection(Vec2 d);
+    void SetHorizontal(float h) { setDeflection({h, vertical}); }
+    void SetVertical(float v) { setDeflection({horizontal, v}); }
+    void Release() { setDeflection({0.0f, 0.0f}); }
+
+    // Live pointer, in screen pixels (y down): up on screen is positive vertical.
+    void pointerAt(Vec2 screenPoint, Vec2 screen);
+    bool held = false;
+};
+
+// The look pad: a drag on it feeds the virtual axes "Look X" and "Look Y" for that frame.
+class LookControl : public UIElement {
+public:
+    std::string axisX = "Look X";
+    std::string axisY = "Look Y";
+    float sensitivity = 0.2f;  // axis units per pixel dragged in one frame
+
+    // A drag of `pixels` (y down) this frame.
+    void drag(Vec2 pixels);
+    void Drag(Vec2 pixels) { drag(pixels); }
+};
+
+}  // namespace brawler
