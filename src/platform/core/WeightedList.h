@@ -21,7 +21,7 @@ namespace brawler {
 
 template <class T>
 class WeightedList {
-public:
+  public:
     struct Entry {
         T value{};
         float weight = 0.0f;
@@ -64,7 +64,7 @@ public:
 
     static float cleanWeight(float w) { return std::isfinite(w) && w > 0.0f ? w : 0.0f; }
 
-private:
+  private:
     std::vector<Entry> entries_;
 };
 

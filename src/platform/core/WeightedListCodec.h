@@ -13,7 +13,9 @@ namespace brawler {
 template <class T>
 struct FieldCodec<WeightedList<T>> {
     static bool read(const Json& j, WeightedList<T>& v, ReadContext& ctx, std::string& err) {
-        if (!j.is_array()) return err = "expected an array of {\"value\", \"weight\"}, got " + describeJsonType(j), false;
+        if (!j.is_array())
+            return err = "expected an array of {\"value\", \"weight\"}, got " + describeJsonType(j),
+                   false;
         WeightedList<T> out;
         for (std::size_t i = 0; i < j.size(); ++i) {
             T value{};
@@ -48,16 +50,20 @@ struct FieldCodec<WeightedList<T>> {
         v = std::move(out);
     }
 
-private:
-    static bool readEntry(const Json& e, T& value, float& weight, ReadContext& ctx, std::string& err) {
+  private:
+    static bool readEntry(const Json& e, T& value, float& weight, ReadContext& ctx,
+                          std::string& err) {
         if (!e.is_object()) return err = ": expected an object, got " + describeJsonType(e), false;
         for (const auto& [key, item] : e.items())
-            if (key != "value" && key != "weight") return err = ": unknown key \"" + key + "\"", false;
+            if (key != "value" && key != "weight")
+                return err = ": unknown key \"" + key + "\"", false;
         if (!e.contains("value")) return err = ": missing \"value\"", false;
         if (!e.contains("weight")) return err = ": missing \"weight\"", false;
-        if (!FieldCodec<T>::read(e.at("value"), value, ctx, err)) return err = ".value: " + err, false;
+        if (!FieldCodec<T>::read(e.at("value"), value, ctx, err))
+            return err = ".value: " + err, false;
         const Json& w = e.at("weight");
-        if (!w.is_number()) return err = ".weight: expected a number, got " + describeJsonType(w), false;
+        if (!w.is_number())
+            return err = ".weight: expected a number, got " + describeJsonType(w), false;
         const double d = w.get<double>();
         if (!(d >= 0.0) || d > std::numeric_limits<float>::max())
             return err = ".weight: expected a non-negative finite number, got " + w.dump(), false;

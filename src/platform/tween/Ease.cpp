@@ -12,7 +12,9 @@ float outBack(float t) {
     return u * u * ((kBackOvershoot + 1.0f) * u + kBackOvershoot) + 1.0f;
 }
 
-float outQuad(float t) { return t * (2.0f - t); }
+float outQuad(float t) {
+    return t * (2.0f - t);
+}
 
 }  // namespace
 
@@ -20,9 +22,12 @@ float ease(Ease curve, float t) {
     if (!(t > 0.0f)) t = 0.0f;  // also catches NaN
     if (t > 1.0f) t = 1.0f;
     switch (curve) {
-        case Ease::Linear: return t;
-        case Ease::OutQuad: return outQuad(t);
-        case Ease::OutBack: return outBack(t);
+        case Ease::Linear:
+            return t;
+        case Ease::OutQuad:
+            return outQuad(t);
+        case Ease::OutBack:
+            return outBack(t);
     }
     return t;  // a value outside the enumeration eases linearly
 }

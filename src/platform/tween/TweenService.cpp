@@ -18,7 +18,8 @@ constexpr double kTimeSlack = 1e-9;
 
 }  // namespace
 
-TweenId TweenService::add(Tween t, SceneObject& obj, double seconds, Ease curve, TweenDone onComplete) {
+TweenId TweenService::add(Tween t, SceneObject& obj, double seconds, Ease curve,
+                          TweenDone onComplete) {
     t.id = nextId_++;
     t.object = &obj;
     t.scene = &obj.scene();
@@ -29,7 +30,8 @@ TweenId TweenService::add(Tween t, SceneObject& obj, double seconds, Ease curve,
     return tweens_.back().id;
 }
 
-TweenId TweenService::scaleTo(SceneObject& obj, Vec3 to, double seconds, Ease curve, TweenDone onComplete) {
+TweenId TweenService::scaleTo(SceneObject& obj, Vec3 to, double seconds, Ease curve,
+                              TweenDone onComplete) {
     Tween t;
     t.kind = Kind::Scale;
     t.fromV = obj.transform().localScale();
@@ -37,7 +39,8 @@ TweenId TweenService::scaleTo(SceneObject& obj, Vec3 to, double seconds, Ease cu
     return add(std::move(t), obj, seconds, curve, std::move(onComplete));
 }
 
-TweenId TweenService::moveYTo(SceneObject& obj, float y, double seconds, Ease curve, TweenDone onComplete) {
+TweenId TweenService::moveYTo(SceneObject& obj, float y, double seconds, Ease curve,
+                              TweenDone onComplete) {
     Tween t;
     t.kind = Kind::Height;
     t.fromV = Vec3(obj.transform().position().y);
@@ -45,7 +48,8 @@ TweenId TweenService::moveYTo(SceneObject& obj, float y, double seconds, Ease cu
     return add(std::move(t), obj, seconds, curve, std::move(onComplete));
 }
 
-TweenId TweenService::lookAt(SceneObject& obj, Vec3 target, double seconds, Ease curve, TweenDone onComplete) {
+TweenId TweenService::lookAt(SceneObject& obj, Vec3 target, double seconds, Ease curve,
+                             TweenDone onComplete) {
     Tween t;
     t.kind = Kind::Rotation;
     t.fromQ = obj.transform().rotation();
@@ -55,7 +59,8 @@ TweenId TweenService::lookAt(SceneObject& obj, Vec3 target, double seconds, Ease
 }
 
 bool TweenService::isRunning(TweenId id) const {
-    return std::any_of(tweens_.begin(), tweens_.end(), [id](const Tween& t) { return t.id == id && !t.done; });
+    return std::any_of(tweens_.begin(), tweens_.end(),
+                       [id](const Tween& t) { return t.id == id && !t.done; });
 }
 
 void TweenService::stop(TweenId id) {
@@ -100,7 +105,9 @@ void TweenService::step(std::size_t index, double frameTime) {
 void TweenService::apply(const Tween& t, SceneObject& obj, float e) {
     Transform& tr = obj.transform();
     switch (t.kind) {
-        case Kind::Scale: tr.setLocalScale(t.fromV + (t.toV - t.fromV) * e); break;
+        case Kind::Scale:
+            tr.setLocalScale(t.fromV + (t.toV - t.fromV) * e);
+            break;
         case Kind::Height: {
             Vec3 p = tr.position();
             p.y = t.fromV.y + (t.toV.y - t.fromV.y) * e;
@@ -108,21 +115,27 @@ void TweenService::apply(const Tween& t, SceneObject& obj, float e) {
             break;
         }
         // glm's slerp extrapolates past 1, which out-back's overshoot needs.
-        case Kind::Rotation: tr.setRotation(glm::slerp(t.fromQ, t.toQ, e)); break;
+        case Kind::Rotation:
+            tr.setRotation(glm::slerp(t.fromQ, t.toQ, e));
+            break;
     }
 }
 
 void TweenService::applyEnd(const Tween& t, SceneObject& obj) {
     Transform& tr = obj.transform();
     switch (t.kind) {
-        case Kind::Scale: tr.setLocalScale(t.toV); break;
+        case Kind::Scale:
+            tr.setLocalScale(t.toV);
+            break;
         case Kind::Height: {
             Vec3 p = tr.position();
             p.y = t.toV.y;
             tr.setPosition(p);
             break;
         }
-        case Kind::Rotation: tr.setRotation(t.toQ); break;
+        case Kind::Rotation:
+            tr.setRotation(t.toQ);
+            break;
     }
 }
 
@@ -139,15 +152,19 @@ void TweenService::end(Tween& t) {
 }
 
 TweenId tweenScale(SceneObject& obj, Vec3 to, double seconds, Ease curve, TweenDone onComplete) {
-    return obj.scene().world().service<TweenService>().scaleTo(obj, to, seconds, curve, std::move(onComplete));
+    return obj.scene().world().service<TweenService>().scaleTo(obj, to, seconds, curve,
+                                                               std::move(onComplete));
 }
 
 TweenId tweenHeight(SceneObject& obj, float y, double seconds, Ease curve, TweenDone onComplete) {
-    return obj.scene().world().service<TweenService>().moveYTo(obj, y, seconds, curve, std::move(onComplete));
+    return obj.scene().world().service<TweenService>().moveYTo(obj, y, seconds, curve,
+                                                               std::move(onComplete));
 }
 
-TweenId tweenLookAt(SceneObject& obj, Vec3 target, double seconds, Ease curve, TweenDone onComplete) {
-    return obj.scene().world().service<TweenService>().lookAt(obj, target, seconds, curve, std::move(onComplete));
+TweenId tweenLookAt(SceneObject& obj, Vec3 target, double seconds, Ease curve,
+                    TweenDone onComplete) {
+    return obj.scene().world().service<TweenService>().lookAt(obj, target, seconds, curve,
+                                                              std::move(onComplete));
 }
 
 }  // namespace brawler

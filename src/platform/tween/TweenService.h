@@ -35,7 +35,7 @@ using TweenId = std::uint64_t;  // 0 is never a tween
 using TweenDone = std::function<void()>;
 
 class TweenService : public Service {
-public:
+  public:
     int order() const override { return 200; }
 
     // Local scale to `to`.
@@ -59,7 +59,7 @@ public:
     void advance(double frameTime) override;
     void sceneUnloading(Scene& scene) override;
 
-private:
+  private:
     enum class Kind { Scale, Height, Rotation };
     struct Tween {
         TweenId id = 0;

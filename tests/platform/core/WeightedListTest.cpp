@@ -1,11 +1,10 @@
-#include "platform/core/WeightedList.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
 #include "platform/core/Register.h"
+#include "platform/core/WeightedList.h"
 #include "platform/core/WeightedListCodec.h"
 #include "support/TestWorld.h"
 
@@ -41,10 +40,14 @@ TEST(WeightedList, PicksFollowTheWeights) {
     for (int i = 0; i < kPicks; ++i) {
         const std::optional<char> v = list.pick(random);
         ASSERT_TRUE(v.has_value());
-        if (*v == 'a') ++a;
-        else if (*v == 'b') ++b;
-        else if (*v == 'c') ++c;
-        else ++other;
+        if (*v == 'a')
+            ++a;
+        else if (*v == 'b')
+            ++b;
+        else if (*v == 'c')
+            ++c;
+        else
+            ++other;
     }
     EXPECT_EQ(other, 0);  // weight 0 is never picked
     auto withinThreeSigma = [&](int count, double p) {
@@ -112,7 +115,8 @@ TEST(WeightedListCodec, BadEntriesFailClearlyAndKeepTheField) {
         list.add(9, 1.0f);
         ReadContext ctx;
         std::string err;
-        EXPECT_FALSE(FieldCodec<WeightedList<int>>::read(Json::parse(c.json), list, ctx, err)) << c.json;
+        EXPECT_FALSE(FieldCodec<WeightedList<int>>::read(Json::parse(c.json), list, ctx, err))
+            << c.json;
         EXPECT_NE(err.find(c.error), std::string::npos) << c.json << " gave: " << err;
         ASSERT_EQ(list.size(), 1u) << c.json;
         EXPECT_EQ(list.entries()[0].value, 9);

@@ -1,11 +1,10 @@
-#include "platform/tween/TweenService.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "platform/tween/TweenService.h"
 #include "support/TestWorld.h"
 
 namespace brawler {
@@ -25,14 +24,21 @@ TEST(Ease, CurvesHitTheirKnownValues) {
         float expected;
     };
     const Case cases[] = {
-        {Ease::OutBack, 0.0f, 0.0f},   {Ease::OutBack, 0.5f, 1.0876975f}, {Ease::OutBack, 1.0f, 1.0f},
-        {Ease::OutQuad, 0.0f, 0.0f},   {Ease::OutQuad, 0.5f, 0.75f},      {Ease::OutQuad, 1.0f, 1.0f},
+        {Ease::OutBack, 0.0f, 0.0f},
+        {Ease::OutBack, 0.5f, 1.0876975f},
+        {Ease::OutBack, 1.0f, 1.0f},
+        {Ease::OutQuad, 0.0f, 0.0f},
+        {Ease::OutQuad, 0.5f, 0.75f},
+        {Ease::OutQuad, 1.0f, 1.0f},
         {Ease::Linear, 0.25f, 0.25f},
         // Progress outside [0, 1] is clamped, so no curve runs past its ends.
-        {Ease::OutBack, -0.5f, 0.0f},  {Ease::OutBack, 1.5f, 1.0f},       {Ease::OutQuad, 2.0f, 1.0f},
+        {Ease::OutBack, -0.5f, 0.0f},
+        {Ease::OutBack, 1.5f, 1.0f},
+        {Ease::OutQuad, 2.0f, 1.0f},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(ease(c.curve, c.t), c.expected, 1e-6f) << "curve " << static_cast<int>(c.curve) << " t " << c.t;
+        EXPECT_NEAR(ease(c.curve, c.t), c.expected, 1e-6f)
+            << "curve " << static_cast<int>(c.curve) << " t " << c.t;
     EXPECT_EQ(ease(Ease::OutBack, 1.0f), 1.0f);  // exact, so a tween lands on its value
 }
 
@@ -54,7 +60,8 @@ TEST(TweenService, ScaleReachesItsValueAtTheEndTimeAndNotBefore) {
     obj.transform().setLocalScale(Vec3(1.0f));
     int completions = 0;
     TweenService& tweens = w.world.service<TweenService>();
-    const TweenId id = tweens.scaleTo(obj, Vec3(2.0f, 3.0f, 4.0f), 0.5, Ease::Linear, [&] { ++completions; });
+    const TweenId id =
+        tweens.scaleTo(obj, Vec3(2.0f, 3.0f, 4.0f), 0.5, Ease::Linear, [&] { ++completions; });
     EXPECT_EQ(obj.transform().localScale(), Vec3(1.0f));  // nothing moves before the first step
 
     w.frames(15);  // 0.25 s: half way
@@ -218,7 +225,8 @@ TEST(TweenService, ZeroTimeEndsAtTheNextStepAndCallbacksCanChain) {
         // Starting tweens from a callback (many, to force the list to grow) is safe; they
         // begin at the next step.
         for (int i = 0; i < 50; ++i) tweens.moveYTo(obj, 1.0f, 2 * kDt);
-        tweens.scaleTo(obj, Vec3(5.0f), 2 * kDt, Ease::Linear, [&] { endFrames.push_back(w.world.frameCount()); });
+        tweens.scaleTo(obj, Vec3(5.0f), 2 * kDt, Ease::Linear,
+                       [&] { endFrames.push_back(w.world.frameCount()); });
     });
     EXPECT_EQ(obj.transform().localScale(), Vec3(1.0f));  // not inside the starting call
     w.frames(1);
