@@ -74,17 +74,24 @@ double Animator::normalizedTime() const {
 
 // ---- binding ----
 
+// Posing switches children on and off, which runs their components; should one of them
+// rebind this animator or hand it another controller, that waits until the pose is done
+// rather than pulling the bindings out from under it.
 bool Animator::ensureBound() {
-    if (controller.get() != bound_) bind();
+    if (controller.get() != bound_ && !busy_) bind();
     return bound_ != nullptr;
 }
 
 void Animator::rebind() {
-    restoreAll();
-    bind();
+    if (busy_)
+        rebindWanted_ = true;
+    else
+        bind();
 }
 
 void Animator::bind() {
+    busy_ = true;
+    restoreAll();  // what the old binding moved goes back before anything is looked up again
     bound_ = controller.get();
     parameters.controller = controller.ptr;
     parameters.values.clear();
@@ -93,11 +100,15 @@ void Animator::bind() {
     state_ = -1;
     state.value.clear();
     stateSeconds.value = 0.0;
-    if (!bound_) return;
+    if (!bound_) {
+        busy_ = false;
+        return;
+    }
     for (const AnimatorParameterDef& p : bound_->parameters)
         parameters.values.push_back(p.defaultValue ? 1 : 0);
     resolveTracks();
     if (!bound_->states.empty()) enter(bound_->defaultState);
+    busy_ = false;
 }
 
 // Finds each state's track objects once and works out, per state, what it must put back.
@@ -215,10 +226,16 @@ void Animator::sample() {
 
 void Animator::evaluate(double dt) {
     if (!ensureBound() || state_ < 0) return;
+    busy_ = true;
     takeTransition();
     sample();
     const double stateSpeed = bound_->states[static_cast<std::size_t>(state_)].speed;
     stateSeconds.value += dt * static_cast<double>(speed) * stateSpeed;
+    busy_ = false;
+    if (rebindWanted_) {
+        rebindWanted_ = false;
+        bind();
+    }
 }
 
 void Animator::onEnable() {

@@ -6,8 +6,11 @@
 //
 // Names the controller does not have are ignored, so a controller may leave out parameters
 // that some component writes. Track paths are looked up once, when the controller is bound
-// (on enable, or on first use after `controller` changes); call rebind() after adding or
-// renaming animated children.
+// (on enable, or on first use after `controller` changes, which first puts the old rest pose
+// back); call rebind() after adding or renaming animated children.
+//
+// A track on the animated object itself sets its local placement outright, so animate a child
+// (a model under the fighter's root) when something else moves the object.
 //
 // Entering a state puts every property that another state animates but this one does not
 // back to its rest pose (taken at bind time), so a hitbox that one clip switches on is
@@ -100,6 +103,8 @@ class Animator : public Component {
     std::vector<Target> targets_;
     std::vector<StateBinding> bindings_;
     AnimationService* service_ = nullptr;
+    bool busy_ = false;  // posing or binding
+    bool rebindWanted_ = false;
 };
 
 }  // namespace brawler

@@ -91,22 +91,29 @@ void ClipPlayer::resolve(Entry& e) {
 
 void ClipPlayer::evaluate(double dt) {
     if (current_ < 0) return;
-    Entry& e = entries_[static_cast<std::size_t>(current_)];
-    if (!e.resolved) resolve(e);
-    const AnimationClip& c = *e.clip;
-    const float t = c.localTime(playTime.value, c.loop);
-    for (std::size_t i = 0; i < e.targets.size(); ++i)
-        if (SceneObject* o = e.targets[i].get()) c.applyTrack(i, t, *o);
+    const int cur = current_;
+    const auto at = static_cast<std::size_t>(cur);
+    if (!entries_[at].resolved) resolve(entries_[at]);
+    // Held here: switching a child on or off runs its components, which may add, replace or
+    // play clips on this player while it poses.
+    const std::shared_ptr<const AnimationClip> clip = entries_[at].clip;
+    const float t = clip->localTime(playTime.value, clip->loop);
+    for (std::size_t i = 0; i < clip->tracks.size(); ++i) {
+        if (current_ != cur || entries_[at].clip != clip) return;
+        if (SceneObject* o = entries_[at].targets[i].get()) clip->applyTrack(i, t, *o);
+    }
+    if (current_ != cur) return;
     // A clip that does not loop shows its last pose once, then stops. The allowance keeps a
     // sum of frame times that falls a hair short of the length from costing a frame.
     constexpr double kSlack = 1e-9;
+    const float speed = entries_[at].speed;
     const bool ended =
-        e.speed >= 0.0f ? playTime.value + kSlack >= c.length : playTime.value <= kSlack;
-    if (!c.loop && ended) {
+        speed >= 0.0f ? playTime.value + kSlack >= clip->length : playTime.value <= kSlack;
+    if (!clip->loop && ended) {
         stop();
         return;
     }
-    playTime.value += dt * static_cast<double>(e.speed);
+    playTime.value += dt * static_cast<double>(speed);
 }
 
 void ClipPlayer::onCreate() {

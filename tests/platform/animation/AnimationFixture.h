@@ -4,6 +4,7 @@
 //           / Arm / Fist (rest at 0,1,0) / Hitbox (off)
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/animation/AnimationService.h"
@@ -13,6 +14,15 @@
 #include "support/TestWorld.h"
 
 namespace brawler::test {
+
+// Runs a callback when its object is switched on: stands in for a hitbox's components
+// reacting while a clip poses them.
+struct OnEnableHook : Component {
+    std::function<void()> fn;
+    void onEnable() override {
+        if (fn) fn();
+    }
+};
 
 class AnimationFixture : public ::testing::Test {
   protected:

@@ -222,6 +222,20 @@ TEST_F(AnimatorTest, EnteringAStatePutsBackWhatItDoesNotAnimate) {
     EXPECT_NEAR(std::abs(fist.transform().localRotation().w), 1.0f, 1e-6);
 }
 
+TEST_F(AnimatorTest, ChangingTheControllerPutsTheRestPoseBack) {
+    Animator& a = makeFighter();
+    SceneObject& hitbox = part(a.object(), "Arm/Fist/Hitbox");
+    a.setTrigger("PunchTrigger");
+    tw.frames(10);
+    ASSERT_TRUE(hitbox.activeSelf());
+    a.controller = asset<AnimatorController>("Loops");
+    tw.frames(1);
+    EXPECT_EQ(a.currentState(), "Loop");
+    EXPECT_FALSE(a.hasParameter("PunchTrigger"));
+    EXPECT_FALSE(hitbox.activeSelf());
+    EXPECT_EQ(part(a.object(), "Arm/Fist").transform().localPosition(), Vec3(0, 1, 0));
+}
+
 TEST_F(AnimatorTest, LoopingStateWrapsAndNonLoopingStateHolds) {
     struct Case {
         bool hold;  // the state that plays the looping clip with "loop": false
@@ -294,6 +308,24 @@ TEST_F(AnimatorTest, DisabledAnimatorStandsStillAndRemovalIsSafe) {
     tw.scene().remove(a.object());
     tw.frames(5);
     EXPECT_EQ(tw.world.service<AnimationService>().animatorCount(), 0u);
+}
+
+// The hitbox's own components run while the punch poses it; one that rebinds the animator or
+// swaps its controller takes effect once the pose is done.
+TEST_F(AnimatorTest, CallbacksWhilePosingWaitForThePoseToFinish) {
+    Animator& a = makeFighter();
+    auto& hook = part(a.object(), "Arm/Fist/Hitbox").addComponent<OnEnableHook>();
+    hook.fn = [&] {
+        a.controller = asset<AnimatorController>("Loops");
+        a.setBool("Run", true);
+        a.rebind();
+    };
+    a.setTrigger("PunchTrigger");
+    tw.frames(7);  // the hitbox comes on at 0.1 s
+    EXPECT_EQ(a.currentState(), "Loop");
+    EXPECT_FALSE(part(a.object(), "Arm/Fist/Hitbox").activeSelf());
+    tw.frames(5);
+    EXPECT_EQ(a.currentState(), "Loop");
 }
 
 TEST_F(AnimatorTest, FighterFromASceneFileAnimates) {

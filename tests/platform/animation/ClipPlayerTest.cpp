@@ -105,6 +105,23 @@ TEST_F(ClipPlayerTest, NegativeSpeedPlaysFromTheEndBackToTheStart) {
     EXPECT_NEAR(fistZ(rig), 0.0f, 1e-5);
 }
 
+TEST_F(ClipPlayerTest, CallbacksWhilePosingMayAddAndPlayClips) {
+    SceneObject& rig = makeRig();
+    ClipPlayer& p = rig.addComponent<ClipPlayer>();
+    p.addClip(asset<AnimationClip>("Punch"), "Punch");
+    auto bob = asset<AnimationClip>("Bob");
+    rig.findChild("Arm/Fist/Hitbox")->addComponent<OnEnableHook>().fn = [&] {
+        for (int i = 0; i < 20; ++i) p.addClip(bob, "Bob" + std::to_string(i));
+        p.addClip(bob, "Punch");  // replaces the clip being played
+        p.play("Bob3");
+    };
+    p.play("Punch");
+    tw.frames(8);
+    EXPECT_TRUE(p.isPlaying("Bob3"));
+    tw.frames(15);
+    EXPECT_NEAR(bodyY(rig), 0.05f, 1e-4);
+}
+
 TEST_F(ClipPlayerTest, ClipsFromASceneFileAndTheRegisteredPlayOperation) {
     SceneLoader loader;
     tw.world.setSceneSource(&loader);
