@@ -18,7 +18,7 @@ void MeshRenderer::flashAll(SceneObject& root, float seconds) {
 float MeshRenderer::flashAmount(double now) const {
     if (flashLength_ <= 0.0f) return 0.0f;
     const double k = 1.0 - (now - flashStart_) / flashLength_;
-    if (k <= 0.0 || k > 1.0) return 0.0f;
+    if (k <= 1e-6 || k > 1.0) return 0.0f;
     // Quick fade: strong for the first few frames, then gone.
     return static_cast<float>(k * k);
 }

@@ -149,7 +149,7 @@ void ScenePrep::prepareScene(const Scene& scene, Vec2 viewport, double time, Fra
                 best = std::max(best, g.max.y);
         if (best < -1e29f) continue;
         const float height = std::max(0.0f, feet - best);
-        const float size = glm::clamp(std::max(b.max.x - b.min.x, b.max.z - b.min.z) * 0.6f, 0.2f, 4.0f);
+        const float size = glm::clamp(std::max(b.max.x - b.min.x, b.max.z - b.min.z) * 0.8f, 0.3f, 4.0f);
         const float strength = glm::clamp(1.0f - height / 4.0f, 0.0f, 1.0f);
         if (strength > 0.0f) out.blobs.push_back({{xz.x, best, xz.y}, size * (1.0f + height * 0.15f), strength});
     }

@@ -128,7 +128,7 @@ in float vStrength;
 out vec4 fragColor;
 void main() {
     float d = length(vCorner);
-    float a = vStrength * 0.55 * (1.0 - smoothstep(0.25, 1.0, d));
+    float a = vStrength * 0.6 * (1.0 - smoothstep(0.35, 1.0, d));
     fragColor = vec4(0.02, 0.03, 0.06, a);
 }
 )";

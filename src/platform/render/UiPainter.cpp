@@ -69,9 +69,12 @@ void UiPainter::paintWorld(const Scene& scene, const UiCamera& cam, Vec2 screen,
         if (clip.w < 0.05f || std::abs(clip.x) > clip.w * 1.5f || std::abs(clip.y) > clip.w * 1.5f) continue;
         const Vec2 ndc = Vec2(clip) / clip.w;
         const float scale = std::abs(c->transform().lossyScale().y);
-        const float k = c->worldScale * scale * cam.focalPixels / clip.w;
-        // Too small to read or filling the screen: leave it out.
-        if (!(k * c->referenceResolution.y >= 3.0f) || k * c->referenceResolution.y > screen.y * 2.0f) continue;
+        float k = c->worldScale * scale * cam.focalPixels / clip.w;
+        // Far labels keep a readable size (as games do with health bars) until they are so far
+        // off that they would only clutter; a label filling the screen is left out too.
+        const float readable = 0.55f * screen.y / 720.0f;
+        if (!(k >= readable * 0.15f) || k * c->referenceResolution.y > screen.y * 2.0f) continue;
+        k = std::max(k, readable);
         placed.push_back({c, clip.w, {(ndc.x + 1.0f) * 0.5f * screen.x, (1.0f - ndc.y) * 0.5f * screen.y}, k});
     }
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.depth > b.depth; });

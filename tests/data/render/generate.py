@@ -209,7 +209,7 @@ def arena_scene(enemies=9):
         image("MoneyBack", [1, 0], [1, 0], [-28, 24], [220, 48], [0.06, 0.07, 0.1, 0.7], sprite="rounded", children=[
             image("Coin", [0, 0.5], [0, 0.5], [12, 0], [28, 28], [1.0, 0.8, 0.2, 1], sprite="circle"),
             label("MoneyText", "Uang  <color=#FFD24A><b>1250</b></color>", [0, 0.5], [0, 0.5], [50, 0], [160, 40], 22, align=0)]),
-        label("cooldownText", "Cooldown: <color=#FF6A4A>42</color>", [1, 1], [1, 1], [-60, -250], [320, 30], 22, align=2),
+        label("cooldownText", "Cooldown: <color=#FF6A4A>42</color>", [1, 1], [1, 1], [-215, -235], [300, 30], 22, align=2),
         label("ComboText", "<b><color=#FFD24A>3</color> Combo!</b>", [0.5, 0], [0.5, 0], [0, 110], [400, 50], 40),
         {"name": "LookPad", "components": [{"type": "LookControl", "fields": {
             "anchor": [1, 0.5], "pivot": [1, 0.5], "offset": [-30, -60], "size": [460, 260]}}]},
