@@ -22,6 +22,8 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        // An offscreen window never has the focus; controllers must still report.
+        setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 0);
         WindowOptions o;
         o.width = static_cast<int>(firstSize.x);
         o.height = static_cast<int>(firstSize.y);

@@ -358,3 +358,53 @@ TEST_F(WindowTest, AParticleBurstLightsUpWhereItIs) {
 
 }  // namespace
 }  // namespace brawler::test
+
+namespace brawler::test {
+namespace {
+
+// A virtual controller stands in for a real one: SDL maps it like any game controller.
+TEST_F(WindowTest, AGameControllerMovesLooksAndFights) {
+    load("hud");
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "Test Pad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    if (index < 0) GTEST_SKIP() << "no virtual controllers in this SDL: " << SDL_GetError();
+    SDL_Joystick* pad = SDL_JoystickOpen(index);
+    ASSERT_TRUE(pad) << SDL_GetError();
+    frame();  // the input opens the controller it is told about
+    const Input& in = world->world().input();
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, -32768);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTX, 16384);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_Y, 1);
+    frame();
+    // Pushed fully up and right: a diagonal of length 1, and away from the player is forward.
+    EXPECT_NEAR(in.axis("Horizontal"), 0.7071f, 0.01f);
+    EXPECT_NEAR(in.axis("Vertical"), 0.7071f, 0.01f);
+    EXPECT_GT(in.axis("Look X"), 0.5f);
+    EXPECT_TRUE(in.pointerDown(0));
+    EXPECT_TRUE(in.keyDown(Key::Space));
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 3000);  // inside the dead zone
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, 0);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTX, 0);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_Y, 0);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, 1);
+    frame();
+    EXPECT_EQ(in.axis("Horizontal"), 0.0f);
+    EXPECT_EQ(in.axis("Look X"), 0.0f);
+    EXPECT_FALSE(in.pointer(0));
+    EXPECT_TRUE(in.pointerDown(1));
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(index);
+    frame();
+    EXPECT_EQ(in.axis("Vertical"), 0.0f);
+}
+
+}  // namespace
+}  // namespace brawler::test
