@@ -10,7 +10,7 @@ World::World(std::uint64_t seed) : random_(seed), scene_(std::make_unique<Scene>
 
 World::~World() {
     if (scene_) {
-        for (auto& [t, s] : services_) s->sceneUnloading(*scene_);
+        for (Service* s : serviceSnapshot()) s->sceneUnloading(*scene_);
         scene_->teardown();
         scene_.reset();
     }
@@ -23,6 +23,15 @@ void World::insertService(std::type_index t, std::unique_ptr<Service> s) {
     auto it = std::find_if(services_.begin(), services_.end(),
                            [ord](const auto& e) { return e.second->order() > ord; });
     services_.insert(it, {t, std::move(s)});
+}
+
+// A service may be created during a phase (the first Animator of a copied template); the
+// phase goes on over the ones it started with.
+std::vector<Service*> World::serviceSnapshot() const {
+    std::vector<Service*> out;
+    out.reserve(services_.size());
+    for (const auto& [t, s] : services_) out.push_back(s.get());
+    return out;
 }
 
 void World::removeService(std::type_index t) {
@@ -66,14 +75,14 @@ bool World::loadSceneNow(const std::string& name, std::string* error) {
 void World::setScene(std::unique_ptr<Scene> scene) { activate(std::move(scene)); }
 
 void World::activate(std::unique_ptr<Scene> next) {
-    for (auto& [t, s] : services_) s->sceneUnloading(*scene_);
+    for (Service* s : serviceSnapshot()) s->sceneUnloading(*scene_);
     scene_->teardown();
     scene_ = std::move(next);
-    for (auto& [t, s] : services_) s->sceneBuilt(*scene_);
+    for (Service* s : serviceSnapshot()) s->sceneBuilt(*scene_);
     scene_->setLive(true);
     for (SceneObject* r : scene_->roots()) scene_->wake(*r);
     scene_->sweep();
-    for (auto& [t, s] : services_) s->sceneLoaded(*scene_);
+    for (Service* s : serviceSnapshot()) s->sceneLoaded(*scene_);
     for (auto& f : sceneActivated) f(scene_->name());
 }
 
@@ -94,20 +103,20 @@ void World::frame(double dt) {
     scene_->sweep();
     scene_->runStartPhase();                                       // 3
     scene_->sweep();
-    for (auto& [t, s] : services_) s->physics(dt);                 // 4
+    for (Service* s : serviceSnapshot()) s->physics(dt);                 // 4
     scene_->sweep();
     scene_->runUpdate();                                           // 5
     scene_->sweep();
     scheduler_.resumeDue(time_, frame_);                           // 6
     scene_->sweep();
-    for (auto& [t, s] : services_) s->advance(dt);                 // 7
+    for (Service* s : serviceSnapshot()) s->advance(dt);                 // 7
     scene_->sweep();
     scene_->runLateUpdate();                                       // 8
     scene_->sweep();
-    for (auto& [t, s] : services_) s->draw();                      // 9
+    for (Service* s : serviceSnapshot()) s->draw();                      // 9
     scene_->sweepDue(time_);                                       // 10
     scene_->sweep();
-    for (auto& [t, s] : services_) s->endFrame();
+    for (Service* s : serviceSnapshot()) s->endFrame();
     for (auto& f : frameEnd) f();
     ++frame_;
     time_ = fixedDt_ > 0.0 ? static_cast<double>(frame_) * fixedDt_ : time_ + dt;

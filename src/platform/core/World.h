@@ -98,6 +98,7 @@ private:
     void activate(std::unique_ptr<Scene> next);
     void insertService(std::type_index t, std::unique_ptr<Service> s);
     void removeService(std::type_index t);
+    std::vector<Service*> serviceSnapshot() const;
     Service* lookupService(std::type_index t) const;
 
     Log log_;

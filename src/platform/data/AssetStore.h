@@ -20,7 +20,7 @@ struct AssetKind {
     std::string folder;     // under the data folder
     std::string extension;  // ".json", ".wav"
     std::function<std::shared_ptr<const void>(World& world, const std::string& path, std::string& err)> load;
-    // Kinds that can be made without a file (procedural sounds) try this first; null = none.
+    // Kinds that can be made without a file (procedural sounds): used when no file exists.
     std::function<std::shared_ptr<const void>(World& world, const std::string& name)> builtin;
 };
 void registerAssetKind(const std::string& kind, AssetKind k);
