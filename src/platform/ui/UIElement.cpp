@@ -35,4 +35,6 @@ using namespace brawler;
 BRAWLER_COMPONENT(Canvas) {
     t.field("referenceResolution", &Canvas::referenceResolution);
     t.field("sortOrder", &Canvas::sortOrder);
+    t.field("worldSpace", &Canvas::worldSpace);
+    t.field("worldScale", &Canvas::worldScale);
 }

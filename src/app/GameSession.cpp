@@ -1,0 +1,129 @@
+#include "app/GameSession.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "common/ProfileKeys.h"
+#include "platform/core/World.h"
+#include "platform/data/AssetStore.h"
+#include "platform/data/EventHook.h"
+#include "platform/data/SceneDump.h"
+#include "platform/prefs/ProfileService.h"
+#include "platform/ui/Clickable.h"
+
+namespace brawler {
+
+namespace {
+
+Json profileDump(ProfileStore& store) {
+    Json j = Json::object();
+    for (const char* k : profile::kFixedIntKeys) j[k] = store.getInt(k, 0);
+    j[profile::kNickname] = store.getString(profile::kNickname);
+    for (const auto& [key, value] : store.entries()) {
+        if (j.contains(key)) continue;
+        if (std::holds_alternative<int>(value)) j[key] = std::get<int>(value);
+        else j[key] = std::get<std::string>(value);
+    }
+    return j;
+}
+
+template <class T>
+T* findOn(SceneObject* o) {
+    if (!o) return nullptr;
+    for (const auto& c : o->components())
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+// Clicks, typing and calls from the script, at the point of the frame where live input lands.
+void perform(World& world, const ScriptAction& a) {
+    Scene& scene = world.scene();
+    SceneObject* o = scene.find(a.name);
+    switch (a.kind) {
+        case ScriptAction::Kind::Click:
+            if (auto* c = findOn<Clickable>(o)) c->click();
+            else world.log().error("script: no active button named \"" + a.name + "\"");
+            break;
+        case ScriptAction::Kind::Type:
+            if (auto* t = findOn<TextEntry>(o)) t->typeText(a.text);
+            else world.log().error("script: no active input field named \"" + a.name + "\"");
+            break;
+        case ScriptAction::Kind::Call: {
+            Component* c = o ? findComponentByType(*o, a.component) : nullptr;
+            std::string err;
+            if (!c) world.log().error("script: no " + a.component + " on an active object named \"" + a.name + "\"");
+            else if (!callOperation(*c, a.op, a.arg ? *a.arg : Json(), err)) world.log().error("script: " + err);
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace
+
+GameSession::GameSession(RunOptions options) : options_(std::move(options)) {}
+
+GameSession::~GameSession() = default;
+
+bool GameSession::start() {
+    std::string error;
+    if (!options_.scriptPath.empty() && !loadScript(options_.scriptPath, script_, error)) {
+        std::fprintf(stderr, "brawler: %s\n", error.c_str());
+        return false;
+    }
+    if (!options_.tracePath.empty() && !trace_.open(options_.tracePath)) {
+        std::fprintf(stderr, "brawler: cannot write the trace file %s\n", options_.tracePath.c_str());
+        return false;
+    }
+
+    world_ = std::make_unique<World>(options_.seed);
+    World& world = *world_;
+    world.log().addSink<ConsoleSink>(options_.quietLog);
+    world.log().addSink<CallbackSink>([this](const LogLine& l) {
+        trace_.write(*world_, l.level == LogLevel::Error ? "error" : "log", l.text);
+    });
+    world.traceListeners.push_back([this](const std::string& k, const std::string& v) { trace_.write(*world_, k, v); });
+    world.sceneActivated.push_back([this](const std::string& name) { trace_.write(*world_, "scene", name); });
+
+    ProfileStore& store = world.service<ProfileService>().store();
+    store.open(options_.profilePath.empty() ? ProfileStore::defaultPath() : options_.profilePath, &world.log());
+
+    AssetStore& assets = world.service<AssetStore>();
+    if (!options_.assetsDir.empty()) assets.setRoot(options_.assetsDir);
+    world.setSceneSource(&loader_);
+
+    scripted_ = std::make_unique<ScriptedInput>(script_);
+    world.input().addSource(scripted_.get());
+    world.afterInput.push_back([this] {
+        while (nextAction_ < script_.size() && world_->time() + 1e-9 >= script_[nextAction_].at) {
+            const ScriptAction& a = script_[nextAction_++];
+            if (a.kind == ScriptAction::Kind::Dump) dumpsDue_.push_back(&a);
+            else perform(*world_, a);
+        }
+    });
+    world.frameEnd.push_back([this] {
+        for (const ScriptAction* a : dumpsDue_) trace_.write(*world_, "dump", dumpScene(world_->scene(), a->dumpFilter));
+        dumpsDue_.clear();
+    });
+    return true;
+}
+
+bool GameSession::loadFirstScene() {
+    std::string error;
+    if (world_->loadSceneNow(options_.scene, &error)) return true;
+    std::fprintf(stderr, "brawler: %s\n", error.c_str());
+    return false;
+}
+
+void GameSession::finish(const std::function<void(World&)>& onFinished) {
+    World& world = *world_;
+    ProfileStore& store = world.service<ProfileService>().store();
+    if (options_.dumpAtEnd) {
+        trace_.write(world, "dump", dumpScene(world.scene()));
+        trace_.write(world, "profile", profileDump(store));
+    }
+    if (onFinished) onFinished(world);
+    store.save();
+}
+
+}  // namespace brawler

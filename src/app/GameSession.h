@@ -1,0 +1,47 @@
+#pragma once
+// What the headless and the windowed runner share: the input script, the trace, the world with
+// its log sinks, the profile store, the data folder and the scene loader, and the script's
+// clicks, typing, calls and dumps at their frames.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/HeadlessRunner.h"
+#include "app/Script.h"
+#include "app/Trace.h"
+#include "platform/data/SceneLoader.h"
+
+namespace brawler {
+
+class World;
+
+class GameSession {
+public:
+    explicit GameSession(RunOptions options);
+    ~GameSession();
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    // Builds everything up to the first scene; false with the message on stderr.
+    bool start();
+    // Loads the first scene at once; false with the message on stderr.
+    bool loadFirstScene();
+    // After the last frame: the end-of-run dumps, then the profile store is saved.
+    void finish(const std::function<void(World&)>& onFinished = {});
+
+    World& world() { return *world_; }
+    const RunOptions& options() const { return options_; }
+
+private:
+    RunOptions options_;
+    std::vector<ScriptAction> script_;
+    Trace trace_;
+    SceneLoader loader_;
+    std::unique_ptr<ScriptedInput> scripted_;
+    std::size_t nextAction_ = 0;
+    std::vector<const ScriptAction*> dumpsDue_;
+    std::unique_ptr<World> world_;  // last: goes first, before what its hooks point at
+};
+
+}  // namespace brawler

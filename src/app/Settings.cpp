@@ -1,0 +1,87 @@
+#include "app/Settings.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace brawler {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+std::string Settings::defaultPath() {
+    fs::path base;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    // A relative XDG_CONFIG_HOME is invalid and ignored.
+    if (xdg && *xdg && fs::path(xdg).is_absolute()) base = xdg;
+    else if (home && *home) base = fs::path(home) / ".config";
+    else return {};
+    return (base / "brawler" / "settings.json").string();
+}
+
+namespace {
+
+bool number(const Json& v, double lo, double hi, double& out, std::string& err) {
+    if (!v.is_number()) return err = "expected a number", false;
+    out = v.get<double>();
+    if (!(out >= lo && out <= hi)) {
+        std::ostringstream s;
+        s << "expected a number from " << lo << " to " << hi;
+        err = s.str();
+        return false;
+    }
+    return true;
+}
+
+bool apply(const Json& doc, Settings& s, std::string& err) {
+    if (!doc.is_object()) return err = "expected a JSON object", false;
+    for (const auto& [key, v] : doc.items()) {
+        double d = 0.0;
+        bool ok = true;
+        if (key == "volume") ok = number(v, 0.0, 1.0, d, err), s.volume = static_cast<float>(d);
+        else if (key == "lookSensitivity") ok = number(v, 0.01, 20.0, d, err), s.lookSensitivity = static_cast<float>(d);
+        else if (key == "width" || key == "height") {
+            ok = v.is_number_integer() && number(v, 64, 16384, d, err);
+            if (!v.is_number_integer()) err = "expected a whole number of pixels";
+            (key == "width" ? s.width : s.height) = static_cast<int>(d);
+        } else if (key == "fullscreen" || key == "vsync") {
+            ok = v.is_boolean();
+            if (ok) (key == "fullscreen" ? s.fullscreen : s.vsync) = v.get<bool>();
+            else err = "expected true or false";
+        } else {
+            ok = false;
+            err = "unknown setting (volume, lookSensitivity, width, height, fullscreen, vsync)";
+        }
+        if (!ok) return err = "\"" + key + "\": " + err, false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Settings::load(const std::string& path, Settings& out, std::string& message) {
+    out = Settings{};
+    if (path.empty() || !fs::exists(path)) return true;
+    std::ifstream in(path);
+    std::stringstream text;
+    if (in) text << in.rdbuf();
+    std::string err;
+    if (!in) {
+        err = "cannot be read";
+    } else {
+        const Json doc = Json::parse(text.str(), nullptr, false);
+        Settings read;
+        if (doc.is_discarded()) err = "not valid JSON";
+        else if (apply(doc, read, err)) {
+            out = read;
+            return true;
+        }
+    }
+    message = "settings " + path + ": " + err + "; using the default settings";
+    return false;
+}
+
+}  // namespace brawler

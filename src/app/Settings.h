@@ -1,0 +1,26 @@
+#pragma once
+// The player's settings for the windowed game, in $XDG_CONFIG_HOME/brawler/settings.json
+// (else ~/.config/brawler/settings.json):
+//   {"volume": 0.8, "lookSensitivity": 1.0, "width": 1280, "height": 720, "fullscreen": false,
+//    "vsync": true}
+// Every key is optional. A missing file means the defaults; a bad one gives one message and
+// the defaults (nothing half-applied).
+#include <string>
+
+namespace brawler {
+
+struct Settings {
+    float volume = 1.0f;           // 0..1
+    float lookSensitivity = 1.0f;  // multiplies every look input
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+
+    static std::string defaultPath();
+    // Reads path into out; false with message set when the file exists but is bad (out then
+    // holds the defaults). A missing file is not an error.
+    static bool load(const std::string& path, Settings& out, std::string& message);
+};
+
+}  // namespace brawler

@@ -1,0 +1,61 @@
+#pragma once
+// Turns the interface components under each Canvas into UiDrawList quads: screen canvases by
+// sortOrder (scene order among equals), their elements in hierarchy order; world-space canvases
+// as billboards at their object's position, far ones first. Inactive objects and disabled
+// components are not drawn.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/render/Font.h"
+#include "platform/render/UiDrawList.h"
+#include "platform/ui/UIElement.h"
+
+namespace brawler {
+
+class Scene;
+
+// Screen-space canvases in drawing order.
+std::vector<Canvas*> screenCanvases(const Scene& scene);
+// The canvas' elements in hierarchy order; nested canvases are left to themselves.
+void forEachElement(Canvas& canvas, const std::function<void(UIElement&)>& f);
+
+// Where the world-space canvases are seen from.
+struct UiCamera {
+    Mat4 viewProjection{1.0f};
+    float focalPixels = 600.0f;  // viewport height / (2 tan(fov / 2))
+};
+
+class UiPainter {
+public:
+    explicit UiPainter(const FontAtlas& font) : font_(font) {}
+
+    // Sprite texture by name, 0 when there is none (the image then draws a plain rectangle).
+    std::function<std::uint32_t(const std::string&)> spriteTexture;
+    Vec2 pointer{-1.0f};  // for the hover look of buttons
+
+    void paintScreen(const Scene& scene, Vec2 screen, double time, UiDrawList& out);
+    void paintWorld(const Scene& scene, const UiCamera& camera, Vec2 screen, double time, UiDrawList& out);
+    // The developer overlay: lines of text in a panel at the top left.
+    void paintOverlay(const std::vector<std::string>& lines, UiDrawList& out);
+
+    // One canvas laid out in a screen of `screen` pixels whose corner is at `origin`.
+    void paintCanvas(Canvas& canvas, Vec2 screen, Vec2 origin, double time, UiDrawList& out);
+
+private:
+    struct Ctx {
+        Vec2 screen, origin;
+        float scale;
+        double time;
+        UiDrawList& out;
+    };
+    void paintElement(UIElement& e, const Ctx& c);
+    void text(const std::string& s, bool rich, Vec4 color, const UIRectF& r, float px, int align, bool bold,
+              UiDrawList& out);
+    const FontAtlas& font_;
+    std::vector<GlyphQuad> glyphs_;
+};
+
+}  // namespace brawler

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/Settings.h"
+
+namespace brawler::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SettingsTest, AGoodFileIsReadAndABadOneGivesOneMessageAndTheDefaults) {
+    const fs::path dir = fs::temp_directory_path() / ("brawler-settings-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "settings.json").string();
+    struct Case {
+        const char* text;
+        const char* message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {R"({"volume": 0.25, "lookSensitivity": 2.5, "width": 800, "height": 600, "fullscreen": true, "vsync": false})", ""},
+        {R"({})", ""},
+        {R"({"volume": 1.5})", "\"volume\": expected a number from 0 to 1"},
+        {R"({"width": 800.5})", "\"width\": expected a whole number of pixels"},
+        {R"({"height": 20})", "\"height\": expected a number from 64 to 16384"},
+        {R"({"fullscreen": "yes"})", "\"fullscreen\": expected true or false"},
+        {R"({"widht": 800})", "\"widht\": unknown setting"},
+        {R"({"volume": 0.5, )", "not valid JSON"},
+        {R"([1])", "expected a JSON object"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path) << c.text;
+        Settings s;
+        s.width = 1;  // load always starts from the defaults
+        std::string message;
+        const bool ok = Settings::load(path, s, message);
+        EXPECT_EQ(ok, std::string(c.message).empty()) << c.text;
+        if (ok) continue;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        EXPECT_NE(message.find("using the default settings"), std::string::npos);
+        const Settings d;
+        EXPECT_EQ(s.width, d.width);
+        EXPECT_EQ(s.volume, d.volume);  // nothing half-applied
+    }
+    Settings s;
+    std::string message;
+    std::ofstream(path) << cases[0].text;
+    ASSERT_TRUE(Settings::load(path, s, message));
+    EXPECT_FLOAT_EQ(s.volume, 0.25f);
+    EXPECT_FLOAT_EQ(s.lookSensitivity, 2.5f);
+    EXPECT_EQ(s.width, 800);
+    EXPECT_EQ(s.height, 600);
+    EXPECT_TRUE(s.fullscreen);
+    EXPECT_FALSE(s.vsync);
+    // No file: the defaults, silently.
+    EXPECT_TRUE(Settings::load((dir / "none.json").string(), s, message));
+    EXPECT_EQ(s.width, 1280);
+    fs::remove_all(dir);
+}
+
+TEST(SettingsTest, TheFileLivesInTheUsersConfigFolder) {
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string keep = oldXdg ? oldXdg : "";
+    setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
+    EXPECT_EQ(Settings::defaultPath(), "/tmp/cfg/brawler/settings.json");
+    setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+    setenv("HOME", std::getenv("HOME") ? std::getenv("HOME") : "/root", 1);
+    EXPECT_EQ(Settings::defaultPath(), std::string(std::getenv("HOME")) + "/.config/brawler/settings.json");
+    if (oldXdg) setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace brawler::test
