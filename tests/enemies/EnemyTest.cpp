@@ -41,7 +41,7 @@ protected:
         anim.controller.ptr = tw.world.service<AssetStore>().get<AnimatorController>("controller", "Enemy", err);
         auto& sensor = static_cast<RangeSensor&>(o.addComponent(std::make_unique<RangeSensor>()));
         sensor.tags = {"Player"};
-        o.addComponent(std::make_unique<RigidBody>());
+        static_cast<RigidBody&>(o.addComponent(std::make_unique<RigidBody>())).useGravity = false;  // no floor here
         ai.HP = hp;
         ai.NamaMusuh = "Grunt";
         ai.StringMusuhTag = "Player";
@@ -100,8 +100,9 @@ TEST_F(Enemy, AnAttackDueDuringAHitReactionIsLost) {
 
 TEST_F(Enemy, ATargetAtExactlyOneHundredChangesNothing) {
     AIMusuhController& ai = enemy({0, 0, 0});
-    tw.until(5.5);  // past the warm-up
+    tw.until(6.2);  // past the warm-up and the attack it made
     player->object().transform().setPosition({0, 0, 100});
+    tw.frames(1);  // the sensor sees the move at the end of the frame
     ai.anim->setBool("Run", true);
     ai.anim->setBool("Idle", true);
     tw.frames(3);

@@ -113,7 +113,7 @@ TEST_F(Actions, TheSkillEffectLivesSixtySecondsInAContainerUnderTheGroundPoint) 
     EXPECT_TRUE(first);
     tw.until(tw.world.time() + 0.2);
     EXPECT_FALSE(first);
-    EXPECT_EQ(tw.scene().find("Aura"), nullptr);
+    EXPECT_TRUE(ground1->children().empty());  // the auras went with their container
     // Any other effect sits on the ground under its point for 3 s.
     ground0->transform().setLocalPosition({2, 3, 1});
     registry->PanggilPartikelEfek(0, 0);

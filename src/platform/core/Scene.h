@@ -37,6 +37,8 @@ public:
     // onEnable of each component, object by object in order, for the active ones.
     SceneObject& createDormant(std::string name, SceneObject* parent = nullptr);
     void wake(SceneObject& root);
+    void wake(const std::vector<SceneObject*>& roots);
+    void wakeAll();
 
     // Copies of an original (a template or any object): same components and values, references
     // inside the copied tree pointing into the copy. Placed at pos/rot at the top level, or
@@ -46,7 +48,8 @@ public:
     // The copy without waking it (loaders apply overrides first).
     SceneObject& instantiateDormant(const SceneObject& original, SceneObject* parent);
 
-    // Lookups, in scene order (creation order), active objects only.
+    // Lookups, in scene order (creation order), active objects only. Originals that never
+    // woke (templates kept in a scene) are not part of the scene's contents.
     SceneObject* find(std::string_view nameOrPath) const;
     SceneObject* findIncludingInactive(std::string_view nameOrPath) const;
     SceneObject* findWithTag(std::string_view tag) const;
@@ -112,7 +115,7 @@ private:
 template <class T>
 T* Scene::findComponent() const {
     for (Component* c : components_)
-        if (c && c->object().activeInHierarchy())
+        if (c && c->object().awake() && c->object().activeInHierarchy())
             if (auto* t = dynamic_cast<T*>(c)) return t;
     return nullptr;
 }
@@ -121,7 +124,7 @@ template <class T>
 std::vector<T*> Scene::findComponents() const {
     std::vector<T*> out;
     for (Component* c : components_)
-        if (c && c->object().activeInHierarchy())
+        if (c && c->object().awake() && c->object().activeInHierarchy())
             if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
     return out;
 }

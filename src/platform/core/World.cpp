@@ -80,7 +80,7 @@ void World::activate(std::unique_ptr<Scene> next) {
     scene_ = std::move(next);
     for (Service* s : serviceSnapshot()) s->sceneBuilt(*scene_);
     scene_->setLive(true);
-    for (SceneObject* r : scene_->roots()) scene_->wake(*r);
+    scene_->wakeAll();
     scene_->sweep();
     for (Service* s : serviceSnapshot()) s->sceneLoaded(*scene_);
     for (auto& f : sceneActivated) f(scene_->name());
