@@ -161,7 +161,7 @@ SceneObject* Scene::lookupFirst(const Index& idx, std::string_view key, bool act
     auto it = idx.find(std::string(key));
     if (it == idx.end()) return nullptr;
     for (SceneObject* o : it->second)
-        if (o->awake_ && (!activeOnly || o->activeInHierarchy_)) return o;
+        if (listed(*o) && (!activeOnly || o->activeInHierarchy_)) return o;
     return nullptr;
 }
 
@@ -172,7 +172,7 @@ SceneObject* Scene::findPath(std::string_view path, bool activeOnly) const {
     for (SceneObject* root : it->second) {
         if (root->parent_) continue;
         SceneObject* o = root->findChild(path.substr(slash + 1));
-        if (o && o->awake_ && (!activeOnly || o->activeInHierarchy_)) return o;
+        if (o && listed(*o) && (!activeOnly || o->activeInHierarchy_)) return o;
     }
     return nullptr;
 }
@@ -194,7 +194,7 @@ std::vector<SceneObject*> Scene::findAllWithTag(std::string_view tag) const {
     auto it = byTag_.find(std::string(tag));
     if (it == byTag_.end()) return out;
     for (SceneObject* o : it->second)
-        if (o->awake_ && o->activeInHierarchy_) out.push_back(o);
+        if (listed(*o) && o->activeInHierarchy_) out.push_back(o);
     return out;
 }
 

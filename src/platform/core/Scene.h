@@ -48,8 +48,8 @@ public:
     // The copy without waking it (loaders apply overrides first).
     SceneObject& instantiateDormant(const SceneObject& original, SceneObject* parent);
 
-    // Lookups, in scene order (creation order), active objects only. Originals that never
-    // woke (templates kept in a scene) are not part of the scene's contents.
+    // Lookups, in scene order (creation order), active objects only. In a live scene, originals
+    // that never woke (templates kept in the scene) are not part of its contents.
     SceneObject* find(std::string_view nameOrPath) const;
     SceneObject* findIncludingInactive(std::string_view nameOrPath) const;
     SceneObject* findWithTag(std::string_view tag) const;
@@ -63,6 +63,7 @@ public:
     void remove(SceneObject& obj);
     void remove(SceneObject& obj, double seconds);
 
+    bool listed(const SceneObject& o) const { return o.awake() || !live_; }
     std::vector<SceneObject*> roots() const;
     // Calls f for every object in hierarchy order (roots in order, then depth first).
     void forEachInHierarchy(const std::function<void(SceneObject&)>& f) const;
@@ -115,7 +116,7 @@ private:
 template <class T>
 T* Scene::findComponent() const {
     for (Component* c : components_)
-        if (c && c->object().awake() && c->object().activeInHierarchy())
+        if (c && listed(c->object()) && c->object().activeInHierarchy())
             if (auto* t = dynamic_cast<T*>(c)) return t;
     return nullptr;
 }
@@ -124,7 +125,7 @@ template <class T>
 std::vector<T*> Scene::findComponents() const {
     std::vector<T*> out;
     for (Component* c : components_)
-        if (c && c->object().awake() && c->object().activeInHierarchy())
+        if (c && listed(c->object()) && c->object().activeInHierarchy())
             if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
     return out;
 }
