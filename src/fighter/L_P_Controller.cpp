@@ -1,8 +1,8 @@
 #include "fighter/L_P_Controller.h"
 
-#include "common/Effects.h"
 #include <cmath>
 
+#include "common/Effects.h"
 #include "fighter/L_Button.h"
 #include "platform/ads/AdsService.h"
 #include "platform/animation/Animator.h"
