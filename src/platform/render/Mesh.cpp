@@ -168,12 +168,13 @@ MeshData buildQuad() {
     return m;
 }
 
-MeshData buildPrimitive(Primitive p) {
+MeshData buildPrimitive(Primitive p, int detail) {
+    const bool coarse = detail > 0;
     switch (p) {
         case Primitive::Box: return buildBox();
-        case Primitive::Sphere: return buildSphere();
-        case Primitive::Capsule: return buildCapsule();
-        case Primitive::Cylinder: return buildCylinder();
+        case Primitive::Sphere: return coarse ? buildSphere(12, 6) : buildSphere();
+        case Primitive::Capsule: return coarse ? buildCapsule(12, 3) : buildCapsule();
+        case Primitive::Cylinder: return coarse ? buildCylinder(12) : buildCylinder();
         case Primitive::Plane: return buildPlane();
         case Primitive::Quad: return buildQuad();
         case Primitive::Count: break;

@@ -1,5 +1,6 @@
 #include "platform/render/Renderer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -100,7 +101,7 @@ bool Renderer::buildMeshes() {
     std::vector<MeshVertex> vertices;
     std::vector<std::uint32_t> indices;
     for (std::size_t p = 0; p < meshes_.size(); ++p) {
-        const MeshData m = buildPrimitive(static_cast<Primitive>(p));
+        const MeshData m = buildPrimitive(static_cast<Primitive>(p / kMeshDetails), static_cast<int>(p % kMeshDetails));
         const auto base = static_cast<std::uint32_t>(vertices.size());
         meshes_[p] = {static_cast<GLsizei>(m.indices.size()), indices.size() * sizeof(std::uint32_t), m.triangleCount()};
         vertices.insert(vertices.end(), m.vertices.begin(), m.vertices.end());
@@ -190,13 +191,17 @@ void Renderer::prepare(const Scene& scene, Vec2 viewport, double time) {
 
 void Renderer::submit() {
     const auto t0 = Clock::now();
+    stats_.drawCalls = 0;
+    stats_.triangles = 0;
     const Vec2 vp = frame_.view.viewport;
     glViewport(0, 0, static_cast<GLsizei>(vp.x), static_cast<GLsizei>(vp.y));
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT);
+    // Opaque meshes first so the sky only fills what they left uncovered.
+    drawMeshes(false);
     drawSky();
-    drawMeshes();
+    drawMeshes(true);
     drawBlobs();
     drawParticles();
     drawUi();
@@ -208,7 +213,8 @@ void Renderer::submit() {
 void Renderer::drawSky() {
     const SceneView& v = frame_.view;
     const Vec3 clear(v.clearColor);
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glUseProgram(skyProgram_);
@@ -225,14 +231,24 @@ void Renderer::drawSky() {
     ++stats_.drawCalls;
 }
 
-void Renderer::drawMeshes() {
+void Renderer::drawMeshes(bool transparent) {
     const DrawList& list = frame_.meshes;
-    if (list.batches().empty()) return;
+    const auto& batches = list.batches();
+    const auto first = std::find_if(batches.begin(), batches.end(), [transparent](const DrawBatch& b) {
+        return b.transparent == transparent;
+    });
+    if (first == batches.end()) return;
     const SceneView& v = frame_.view;
     const Vec3 clear(v.clearColor);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
+    glDepthMask(transparent ? GL_FALSE : GL_TRUE);
+    if (transparent) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glUseProgram(meshProgram_);
@@ -249,16 +265,13 @@ void Renderer::drawMeshes() {
 
     glBindVertexArray(meshVao_);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    const auto& inst = list.instances();
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(inst.size() * sizeof(MeshInstance)), inst.data(), GL_STREAM_DRAW);
-    bool blending = false;
-    for (const DrawBatch& b : list.batches()) {
-        if (b.transparent && !blending) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-            blending = true;
-        }
+    if (!transparent) {
+        const auto& inst = list.instances();
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(inst.size() * sizeof(MeshInstance)), inst.data(),
+                     GL_STREAM_DRAW);
+    }
+    for (auto it = first; it != batches.end() && it->transparent == transparent; ++it) {
+        const DrawBatch& b = *it;
         glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : whiteTexture_);
         // ES 3.0 has no base instance: point the instance attributes at this batch instead.
         const std::size_t base = static_cast<std::size_t>(b.first) * sizeof(MeshInstance);
@@ -268,7 +281,7 @@ void Renderer::drawMeshes() {
         instanceAttrib(8, 4, sizeof(MeshInstance), base + offsetof(MeshInstance, emissive));
         instanceAttrib(9, 4, sizeof(MeshInstance), base + offsetof(MeshInstance, flashColor));
         instanceAttrib(10, 4, sizeof(MeshInstance), base + offsetof(MeshInstance, uvScale));
-        const MeshRange& m = meshes_[static_cast<std::size_t>(b.mesh)];
+        const MeshRange& m = meshes_[static_cast<std::size_t>(b.mesh) * kMeshDetails + b.detail];
         // Planes and quads are seen from both sides.
         const bool twoSided = b.mesh == Primitive::Plane || b.mesh == Primitive::Quad;
         if (twoSided) glDisable(GL_CULL_FACE);

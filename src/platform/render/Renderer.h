@@ -65,7 +65,7 @@ private:
     };
     bool buildMeshes();
     void drawSky();
-    void drawMeshes();
+    void drawMeshes(bool transparent);
     void drawBlobs();
     void drawParticles();
     void drawUi();
@@ -85,7 +85,7 @@ private:
     GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
     std::size_t uiIndexQuads_ = 0;
     GLuint whiteTexture_ = 0, atlasTexture_ = 0;
-    std::array<MeshRange, static_cast<std::size_t>(Primitive::Count)> meshes_{};
+    std::array<MeshRange, static_cast<std::size_t>(Primitive::Count) * kMeshDetails> meshes_{};
     std::map<std::string, GLuint> textures_;
 };
 

@@ -52,6 +52,9 @@ bool sphereVisible(const std::array<Vec4, 6>& planes, Vec3 c, float r) {
     return true;
 }
 
+// Projected radius (pixels) from which the fine mesh is used.
+constexpr float kFineMeshPixels = 28.0f;
+
 bool isFighter(const SceneObject& o) { return o.compareTag("Player") || o.compareTag("Musuh"); }
 
 const SceneObject* fighterRoot(const SceneObject& o) {
@@ -101,6 +104,7 @@ void ScenePrep::prepareScene(const Scene& scene, Vec2 viewport, double time, Fra
     out.particles.clear();
     out.renderers = out.culled = 0;
     const auto planes = frustumPlanes(out.view.viewProjection);
+    const float focal = out.view.projection[1][1] * viewport.y * 0.5f;
 
     std::map<const SceneObject*, Box3> casters;  // fighter root (or the caster itself) -> bounds
     std::vector<Box3> ground;
@@ -136,7 +140,10 @@ void ScenePrep::prepareScene(const Scene& scene, Vec2 viewport, double time, Fra
         }
         inst.emissive.a = r->flashAmount(time);
         inst.flashColor = r->flashColor;
-        out.meshes.add(prim, tex, inst.color.a < 0.999f, inst, glm::length(centre - out.view.cameraPosition));
+        // Parts small on screen take the coarse mesh: vertices are what a software GPU pays most for.
+        const float depth = -(out.view.view * Vec4(centre, 1.0f)).z;
+        const std::uint8_t detail = depth > 0.0f && radius * focal / depth < kFineMeshPixels ? 1 : 0;
+        out.meshes.add(prim, tex, inst.color.a < 0.999f, inst, glm::length(centre - out.view.cameraPosition), detail);
     }
     out.meshes.build();
 

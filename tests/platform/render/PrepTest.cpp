@@ -16,22 +16,25 @@ namespace {
 
 TEST(MeshTest, PrimitivesHaveTheExpectedSizeAndFaceOutwards) {
     struct Case {
-        Primitive p;
+        const char* name;
+        MeshData mesh;
         std::size_t vertices, triangles;
         Vec3 half;
         bool closed;
     };
     const Case cases[] = {
-        {Primitive::Box, 24, 12, {0.5f, 0.5f, 0.5f}, true},
-        {Primitive::Sphere, 25 * 17, 24 * 16 * 2, {0.5f, 0.5f, 0.5f}, true},
-        {Primitive::Capsule, 25 * 18, 24 * 17 * 2, {0.5f, 1.0f, 0.5f}, true},
-        {Primitive::Cylinder, 25 * 2 + 2 * 26, 24 * 2 + 2 * 24, {0.5f, 1.0f, 0.5f}, true},
-        {Primitive::Plane, 11 * 11, 10 * 10 * 2, {5.0f, 0.0f, 5.0f}, false},
-        {Primitive::Quad, 4, 2, {0.5f, 0.5f, 0.0f}, false},
+        {"box", buildBox(), 24, 12, {0.5f, 0.5f, 0.5f}, true},
+        {"sphere 24x16", buildSphere(24, 16), 25 * 17, 24 * 16 * 2, {0.5f, 0.5f, 0.5f}, true},
+        {"sphere 12x6", buildSphere(12, 6), 13 * 7, 12 * 6 * 2, {0.5f, 0.5f, 0.5f}, true},
+        {"capsule 24/8", buildCapsule(24, 8), 25 * 18, 24 * 17 * 2, {0.5f, 1.0f, 0.5f}, true},
+        {"capsule 12/3", buildCapsule(12, 3), 13 * 8, 12 * 7 * 2, {0.5f, 1.0f, 0.5f}, true},
+        {"cylinder 24", buildCylinder(24), 25 * 2 + 2 * 26, 24 * 2 + 2 * 24, {0.5f, 1.0f, 0.5f}, true},
+        {"plane", buildPlane(), 11 * 11, 10 * 10 * 2, {5.0f, 0.0f, 5.0f}, false},
+        {"quad", buildQuad(), 4, 2, {0.5f, 0.5f, 0.0f}, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(primitiveName(c.p));
-        const MeshData m = buildPrimitive(c.p);
+        SCOPED_TRACE(c.name);
+        const MeshData& m = c.mesh;
         EXPECT_EQ(m.vertices.size(), c.vertices);
         EXPECT_EQ(m.triangleCount(), c.triangles);
         for (int i = 0; i < 3; ++i) {
@@ -51,6 +54,12 @@ TEST(MeshTest, PrimitivesHaveTheExpectedSizeAndFaceOutwards) {
             }
         }
         for (const MeshVertex& v : m.vertices) ASSERT_NEAR(glm::length(v.normal), 1.0f, 1e-4);
+    }
+    // The coarse detail is coarser, never a different shape.
+    for (Primitive p : {Primitive::Sphere, Primitive::Capsule, Primitive::Cylinder}) {
+        const MeshData fine = buildPrimitive(p, 0), coarse = buildPrimitive(p, 1);
+        EXPECT_LE(coarse.triangleCount() * 2, fine.triangleCount() + 8) << primitiveName(p);
+        EXPECT_EQ(coarse.boundsMax, fine.boundsMax);
     }
     EXPECT_EQ(primitiveFromName("capsule"), Primitive::Capsule);
     EXPECT_EQ(primitiveFromName("cube"), Primitive::Box);
@@ -131,7 +140,7 @@ TEST(ScenePrepTest, ABigArenaIsAFewDrawsWithOneShadowPerFighter) {
     FramePrep f;
     prep.prepare(tw.scene(), {1280, 720}, 0.0, f);
     EXPECT_EQ(f.renderers, 30u * 15u + 1u);
-    EXPECT_LE(f.meshes.batches().size(), 4u);
+    EXPECT_LE(f.meshes.batches().size(), 4u * kMeshDetails);
     EXPECT_EQ(f.blobs.size(), 30u);  // one per tagged fighter, not one per part
     for (const ShadowBlob& b : f.blobs) {
         EXPECT_NEAR(b.centre.y, 0.0f, 1e-4);  // on the floor's top

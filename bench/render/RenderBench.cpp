@@ -1,0 +1,109 @@
+// Frame cost of the windowed game on the arena test scene (10 fighters of 17 parts, labels,
+// particles, the interface) at 1280x720 in an offscreen window, split three ways:
+//   simulation       World::frame without drawing
+//   draw preparation walking the scene, batching, interface layout (CPU)
+//   GPU submission   uploads and GL calls, waiting for the GPU (glFinish) so its work counts
+// Goal: preparation <= 1 ms and <= 50 draw calls.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/core/World.h"
+#include "platform/data/AssetStore.h"
+#include "platform/data/SceneLoader.h"
+#include "platform/render/RenderService.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+
+namespace brawler {
+namespace {
+
+const char* kData = BRAWLER_ASSETS_DIR "/../tests/data/render";
+
+struct Rig {
+    Window window;
+    Renderer renderer;
+    std::unique_ptr<World> world;
+    SceneLoader loader;
+    bool ok = false;
+    std::string error;
+
+    explicit Rig(int msaa) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        WindowOptions o;
+        o.vsync = false;
+        if (getenv("BW")) o.width = atoi(getenv("BW")), o.height = atoi(getenv("BH"));
+        o.msaa = msaa;
+        if (!window.open(o, error) || !renderer.init(error)) return;
+        renderer.assetsRoot = kData;
+        renderer.finishEachFrame = true;
+        world = std::make_unique<World>(1);
+        world->setFixedFrameTime(1.0 / 60.0);
+        world->service<AssetStore>().setRoot(kData);
+        world->setSceneSource(&loader);
+        ok = world->loadSceneNow("arena", &error);
+    }
+    Vec2 viewport() const { return window.drawableSize(); }
+};
+
+void report(benchmark::State& state, const Renderer& r) {
+    state.counters["draw_calls"] = r.stats().drawCalls;
+    state.counters["instances"] = static_cast<double>(r.stats().instances);
+}
+
+void BM_Simulation(benchmark::State& state) {
+    Rig rig(0);
+    if (!rig.ok) return state.SkipWithError(rig.error.c_str());
+    for (auto _ : state) rig.world->frame(1.0 / 60.0);
+}
+BENCHMARK(BM_Simulation)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawPreparation(benchmark::State& state) {
+    Rig rig(0);
+    if (!rig.ok) return state.SkipWithError(rig.error.c_str());
+    double t = 0.0;
+    for (auto _ : state) {
+        rig.renderer.prepare(rig.world->scene(), rig.viewport(), t);
+        t += 1.0 / 60.0;
+    }
+    rig.renderer.submit();
+    report(state, rig.renderer);
+}
+BENCHMARK(BM_DrawPreparation)->Unit(benchmark::kMicrosecond);
+
+// Argument: multisampling (the game asks for 4 samples).
+void BM_GpuSubmission(benchmark::State& state) {
+    Rig rig(static_cast<int>(state.range(0)));
+    if (!rig.ok) return state.SkipWithError(rig.error.c_str());
+    rig.renderer.prepare(rig.world->scene(), rig.viewport(), 0.5);
+    for (auto _ : state) {
+        rig.renderer.submit();
+        rig.window.swap();
+    }
+    report(state, rig.renderer);
+}
+BENCHMARK(BM_GpuSubmission)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole windowed frame as the game runs it (simulation, drawing, swap), with the split.
+void BM_WholeFrame(benchmark::State& state) {
+    Rig rig(4);
+    if (!rig.ok) return state.SkipWithError(rig.error.c_str());
+    RenderService& drawing = rig.world->service<RenderService>();
+    drawing.attach(&rig.renderer, [&rig] { return rig.viewport(); });
+    double prepare = 0.0, submit = 0.0;
+    for (auto _ : state) {
+        rig.world->frame(1.0 / 60.0);
+        rig.window.swap();
+        prepare += rig.renderer.stats().prepareMs;
+        submit += rig.renderer.stats().submitMs;
+    }
+    state.counters["prepare_ms"] = benchmark::Counter(prepare, benchmark::Counter::kAvgIterations);
+    state.counters["submit_ms"] = benchmark::Counter(submit, benchmark::Counter::kAvgIterations);
+    report(state, rig.renderer);
+}
+BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace brawler
