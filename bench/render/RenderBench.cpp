@@ -34,7 +34,6 @@ struct Rig {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         WindowOptions o;
         o.vsync = false;
-        if (getenv("BW")) o.width = atoi(getenv("BW")), o.height = atoi(getenv("BH"));
         o.msaa = msaa;
         if (!window.open(o, error) || !renderer.init(error)) return;
         renderer.assetsRoot = kData;
@@ -92,6 +91,7 @@ void BM_WholeFrame(benchmark::State& state) {
     if (!rig.ok) return state.SkipWithError(rig.error.c_str());
     RenderService& drawing = rig.world->service<RenderService>();
     drawing.attach(&rig.renderer, [&rig] { return rig.viewport(); });
+    rig.world->frame(1.0 / 60.0);  // the first frame reads and uploads the textures
     double prepare = 0.0, submit = 0.0;
     for (auto _ : state) {
         rig.world->frame(1.0 / 60.0);

@@ -85,7 +85,14 @@ TEST_F(RunnerTest, ABadSettingsFileGivesOneMessageAndTheGameStillRuns) {
     ASSERT_EQ(run("--scene hud --screenshot " + shot.string() + " --at 0"), 0) << stderrText();
     const std::string err = stderrText();
     EXPECT_NE(err.find("\"width\": expected a whole number of pixels; using the default settings"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    auto lines = [&](const std::string& what) {
+        int n = 0;
+        for (std::size_t at = err.find(what); at != std::string::npos; at = err.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(lines("using the default settings"), 1) << err;
+    // The scene's image with a missing sprite is reported once, not every frame.
+    EXPECT_EQ(lines("sprites/nothing_here.png; drawn without it"), 1) << err;
     EXPECT_EQ(readPng(shot).w, 1280);  // the default size
     // A good file sets the size; the command line wins over it.
     std::ofstream(dir / "cfg" / "brawler" / "settings.json") << R"({"width": 400, "height": 240})";

@@ -408,3 +408,46 @@ TEST_F(WindowTest, AGameControllerMovesLooksAndFights) {
 
 }  // namespace
 }  // namespace brawler::test
+
+namespace brawler::test {
+namespace {
+
+TEST_F(WindowTest, ImagesShowTheirSpriteAndAMissingOneIsAPlainRectangle) {
+    load("hud");
+    frame();
+    frame();
+    Image* icon = find<Image>("Icon");
+    Image* none = find<Image>("NoIcon");
+    ASSERT_TRUE(icon && none);
+    const UIRectF r = icon->screenRect(screen());
+    const auto* left = pixels.at(static_cast<int>(r.min.x + r.size.x * 0.25f), static_cast<int>(r.center().y));
+    const auto* right = pixels.at(static_cast<int>(r.min.x + r.size.x * 0.75f), static_cast<int>(r.center().y));
+    EXPECT_TRUE(near(left, {1, 0, 200 / 255.0f, 1}, 20));
+    EXPECT_TRUE(near(right, {0, 200 / 255.0f, 1, 1}, 20));
+    const UIRectF n = none->screenRect(screen());
+    EXPECT_TRUE(near(pixels.at(static_cast<int>(n.center().x), static_cast<int>(n.center().y)), none->color, 3));
+}
+
+TEST_F(WindowTest, F3ShowsFrameTimeAndDrawCalls) {
+    load("hud");
+    frame();
+    const Pixels before = pixels;
+    keyEvent(SDL_SCANCODE_F3, true);
+    keyEvent(SDL_SCANCODE_F3, false);
+    frame();
+    frame();  // the overlay shows the last frame's figures
+    ASSERT_GE(renderer->overlay.size(), 2u);
+    EXPECT_EQ(renderer->overlay[0].rfind("frame ", 0), 0u);
+    EXPECT_NE(renderer->overlay[1].find("draw calls " + std::to_string(renderer->stats().drawCalls)), std::string::npos);
+    // A dark panel in the top left corner, over the health bar.
+    const auto* p = pixels.at(12, 12);
+    EXPECT_LT(p[0] + p[1] + p[2], before.at(12, 12)[0] + before.at(12, 12)[1] + before.at(12, 12)[2]);
+    keyEvent(SDL_SCANCODE_F3, true);
+    keyEvent(SDL_SCANCODE_F3, false);
+    frame();
+    EXPECT_TRUE(renderer->overlay.empty());
+    EXPECT_EQ(pixels.rgba, before.rgba);
+}
+
+}  // namespace
+}  // namespace brawler::test
