@@ -34,6 +34,7 @@ int runCli(int argc, char** argv) {
     auto* height = app.add_option("--height", win.window.height, "Window height in pixels")->check(CLI::Range(64, 16384));
     auto* full = app.add_flag("--fullscreen", win.window.fullscreen, "Fill the screen");
     auto* vsync = app.add_flag("--no-vsync", noVsync, "Do not wait for the display between frames");
+    auto* msaa = app.add_option("--msaa", win.window.msaa, "Multisampling: 0 (off), 2, 4 (default) or 8")->check(CLI::Range(0, 16));
     app.add_option("--settings", win.settingsPath, "Settings file (default: the user's config folder)");
     app.add_option("--screenshot", shotFiles, "Write the frame shown at the matching --at to this PNG (repeatable)")
         ->take_all()
@@ -69,6 +70,7 @@ int runCli(int argc, char** argv) {
     win.heightGiven = height->count() > 0;
     win.fullscreenGiven = full->count() > 0;
     win.vsyncGiven = vsync->count() > 0;
+    win.msaaGiven = msaa->count() > 0;
     win.window.vsync = !noVsync;
     win.seconds = seconds;
     win.frames = frames;

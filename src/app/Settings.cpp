@@ -47,13 +47,17 @@ bool apply(const Json& doc, Settings& s, std::string& err) {
             ok = v.is_number_integer() && number(v, 64, 16384, d, err);
             if (!v.is_number_integer()) err = "expected a whole number of pixels";
             (key == "width" ? s.width : s.height) = static_cast<int>(d);
+        } else if (key == "msaa") {
+            ok = v.is_number_integer() && number(v, 0, 16, d, err);
+            if (!v.is_number_integer()) err = "expected a whole number of samples";
+            s.msaa = static_cast<int>(d);
         } else if (key == "fullscreen" || key == "vsync") {
             ok = v.is_boolean();
             if (ok) (key == "fullscreen" ? s.fullscreen : s.vsync) = v.get<bool>();
             else err = "expected true or false";
         } else {
             ok = false;
-            err = "unknown setting (volume, lookSensitivity, width, height, fullscreen, vsync)";
+            err = "unknown setting (volume, lookSensitivity, width, height, fullscreen, vsync, msaa)";
         }
         if (!ok) return err = "\"" + key + "\": " + err, false;
     }

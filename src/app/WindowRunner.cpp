@@ -7,16 +7,12 @@
 
 #include "app/GameSession.h"
 #include "app/Settings.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/core/World.h"
 #include "platform/input/SdlInput.h"
 #include "platform/render/RenderService.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
-
-#if __has_include("platform/audio/AudioMixer.h")
-#include "platform/audio/AudioMixer.h"
-#define BRAWLER_HAS_AUDIO 1
-#endif
 
 namespace brawler {
 
@@ -31,21 +27,17 @@ WindowOptions windowOptions(const WindowRunOptions& o, const Settings& s) {
     if (!o.heightGiven) w.height = s.height;
     if (!o.fullscreenGiven) w.fullscreen = s.fullscreen;
     if (!o.vsyncGiven) w.vsync = s.vsync;
+    if (!o.msaaGiven) w.msaa = s.msaa;
     return w;
 }
 
 }  // namespace
 
 void startSound(World& world, float volume) {
-#ifdef BRAWLER_HAS_AUDIO
     AudioMixer& mixer = world.service<AudioMixer>();
     mixer.setMasterVolume(volume);
+    // Without a sound device the mixer stays silent and the game plays on.
     mixer.openSdl();
-#else
-    // The sound area is not in this build yet: the windowed game runs silent.
-    (void)world;
-    (void)volume;
-#endif
 }
 
 int WindowRunner::run() {

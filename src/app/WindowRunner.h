@@ -21,7 +21,7 @@ struct Screenshot {
 struct WindowRunOptions {
     WindowOptions window;
     // Which of width, height and fullscreen the command line set (they win over the settings).
-    bool widthGiven = false, heightGiven = false, fullscreenGiven = false, vsyncGiven = false;
+    bool widthGiven = false, heightGiven = false, fullscreenGiven = false, vsyncGiven = false, msaaGiven = false;
     std::string settingsPath;  // empty: the default location
     std::vector<Screenshot> screenshots;
     double seconds = -1.0;  // game seconds to run; -1: until closed (or the last screenshot)

@@ -9,6 +9,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleBurst.h"
 #include "platform/render/ScenePrep.h"
+#include "platform/render/Sprite.h"
 #include "RenderTestSupport.h"
 
 namespace brawler::test {
@@ -216,6 +217,22 @@ TEST(MaterialTest, BadMaterialFilesAreRefusedWithTheKeyAtFault) {
     std::string err;
     EXPECT_FALSE(tw.world.service<AssetStore>().asset("material", "BadKey", err));
     EXPECT_NE(err.find("BadKey.json: colour: unknown key"), std::string::npos) << err;
+}
+
+TEST(SpriteTest, SpritesAreImageFilesOrBuiltInShapes) {
+    TestWorld tw;
+    AssetStore& assets = tw.world.service<AssetStore>();
+    assets.setRoot(renderData());
+    std::string err;
+    auto icon = assets.get<Sprite>("sprite", "icon", err);
+    ASSERT_TRUE(icon) << err;
+    EXPECT_EQ(icon->name, "icon");
+    EXPECT_EQ(icon->width, 16);
+    auto circle = assets.get<Sprite>("sprite", "circle", err);
+    ASSERT_TRUE(circle) << err;
+    EXPECT_EQ(circle->name, "circle");
+    EXPECT_FALSE(assets.get<Sprite>("sprite", "nothing_here", err));
+    EXPECT_NE(err.find("nothing_here"), std::string::npos) << err;
 }
 
 TEST(FlashTest, AFlashWhitensAtOnceAndFadesOutOverItsTime) {
