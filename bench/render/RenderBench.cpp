@@ -3,7 +3,8 @@
 //   simulation       World::frame without drawing
 //   draw preparation walking the scene, batching, interface layout (CPU)
 //   GPU submission   uploads and GL calls, waiting for the GPU (glFinish) so its work counts
-// Goal: preparation <= 1 ms and <= 50 draw calls.
+// Goal: preparation <= 1 ms and <= 50 draw calls. The preparation and submission runs also
+// take 30 fighters (copies of the same template, each with its label).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -59,9 +60,27 @@ void BM_Simulation(benchmark::State& state) {
 }
 BENCHMARK(BM_Simulation)->Unit(benchmark::kMicrosecond);
 
+// Fills the arena up to n fighters with copies of the fighter template, each with a health
+// label like the arena's enemies have.
+void crowd(World& world, int n) {
+    Scene& scene = world.scene();
+    std::string err;
+    SceneObject* fighter = world.service<AssetStore>().templateObject("Fighter", err);
+    SceneObject* label = scene.find("Musuh 1/InfoDarah");
+    int have = static_cast<int>(scene.findAllWithTag("Musuh").size()) + 1;
+    for (int i = 0; have < n; ++i, ++have) {
+        const Vec3 at{static_cast<float>(i % 7) * 1.6f - 5.0f, 0.0f, -10.0f - static_cast<float>(i / 7) * 1.6f};
+        SceneObject& f = scene.instantiate(*fighter, at, identityQuat());
+        f.setTag("Musuh");
+        if (label) scene.instantiate(*label, &f);
+    }
+}
+
+// Argument: fighters in the arena (the scene has 10).
 void BM_DrawPreparation(benchmark::State& state) {
     Rig rig(0);
     if (!rig.ok) return state.SkipWithError(rig.error.c_str());
+    crowd(*rig.world, static_cast<int>(state.range(0)));
     double t = 0.0;
     for (auto _ : state) {
         rig.renderer.prepare(rig.world->scene(), rig.viewport(), t);
@@ -70,12 +89,13 @@ void BM_DrawPreparation(benchmark::State& state) {
     rig.renderer.submit();
     report(state, rig.renderer);
 }
-BENCHMARK(BM_DrawPreparation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawPreparation)->Arg(10)->Arg(30)->Unit(benchmark::kMicrosecond);
 
-// Argument: multisampling (the game asks for 4 samples).
+// Arguments: multisampling (the game asks for 4 samples), fighters.
 void BM_GpuSubmission(benchmark::State& state) {
     Rig rig(static_cast<int>(state.range(0)));
     if (!rig.ok) return state.SkipWithError(rig.error.c_str());
+    crowd(*rig.world, static_cast<int>(state.range(1)));
     rig.renderer.prepare(rig.world->scene(), rig.viewport(), 0.5);
     for (auto _ : state) {
         rig.renderer.submit();
@@ -83,7 +103,7 @@ void BM_GpuSubmission(benchmark::State& state) {
     }
     report(state, rig.renderer);
 }
-BENCHMARK(BM_GpuSubmission)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GpuSubmission)->Args({0, 10})->Args({4, 10})->Args({0, 30})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole windowed frame as the game runs it (simulation, drawing, swap), with the split.
 void BM_WholeFrame(benchmark::State& state) {
