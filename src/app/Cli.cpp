@@ -29,6 +29,7 @@ int runCli(int argc, char** argv) {
     app.add_option("--profile", opt.profilePath, "Profile store file (default: the user's data folder)");
     app.add_option("--assets", opt.assetsDir, "Data folder")->check(CLI::ExistingDirectory);
     app.add_flag("--dump-at-end", opt.dumpAtEnd, "Dump the scene and the profile after the last frame");
+    app.add_flag("--autopilot", opt.autopilot, "A bot plays the fighter (prints a summary at the end)");
     app.add_flag("--quiet", opt.quietLog, "Do not print the developer log (errors still go to stderr)");
     auto* width = app.add_option("--width", win.window.width, "Window width in pixels")->check(CLI::Range(64, 16384));
     auto* height = app.add_option("--height", win.window.height, "Window height in pixels")->check(CLI::Range(64, 16384));

@@ -94,6 +94,11 @@ bool GameSession::start() {
 
     scripted_ = std::make_unique<ScriptedInput>(script_);
     world.input().addSource(scripted_.get());
+    if (options_.autopilot) {
+        autopilot_ = std::make_unique<Autopilot>(world, options_.seed);
+        world.input().addSource(autopilot_.get());
+    }
+    moneyAtStart_ = store.getInt(profile::kMoney, 0);
     world.afterInput.push_back([this] {
         while (nextAction_ < script_.size() && world_->time() + 1e-9 >= script_[nextAction_].at) {
             const ScriptAction& a = script_[nextAction_++];
@@ -121,6 +126,11 @@ void GameSession::finish(const std::function<void(World&)>& onFinished) {
     if (options_.dumpAtEnd) {
         trace_.write(world, "dump", dumpScene(world.scene()));
         trace_.write(world, "profile", profileDump(store));
+    }
+    if (autopilot_) {
+        std::printf("autopilot: %.0f s played, %d enemies defeated, %d money picked up, defeated %d times\n",
+                    world.time(), autopilot_->enemiesDefeated(), store.getInt(profile::kMoney, 0) - moneyAtStart_,
+                    autopilot_->timesDefeated());
     }
     if (onFinished) onFinished(world);
     store.save();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Autopilot.h"
 #include "app/HeadlessRunner.h"
 #include "app/Script.h"
 #include "app/Trace.h"
@@ -39,6 +40,8 @@ private:
     Trace trace_;
     SceneLoader loader_;
     std::unique_ptr<ScriptedInput> scripted_;
+    std::unique_ptr<Autopilot> autopilot_;
+    int moneyAtStart_ = 0;
     std::size_t nextAction_ = 0;
     std::vector<const ScriptAction*> dumpsDue_;
     std::unique_ptr<World> world_;  // last: goes first, before what its hooks point at

@@ -19,6 +19,7 @@ struct RunOptions {
     std::string assetsDir;    // empty: the built-in data folder
     bool dumpAtEnd = false;
     bool quietLog = false;
+    bool autopilot = false;  // a bot plays the fighter through its inputs
 };
 
 class HeadlessRunner {

@@ -232,13 +232,21 @@ float AnimationClip::localTime(double playTime, bool looping) const {
     return static_cast<float>(std::clamp(playTime, 0.0, len));
 }
 
-void AnimationClip::applyTrack(std::size_t i, float t, SceneObject& target) const {
+void AnimationClip::applyTrack(std::size_t i, float t, SceneObject& target, std::int8_t* keyedActive) const {
     const ClipTrack& tr = tracks[i];
     Transform& x = target.transform();
     if (!tr.position.empty()) x.setLocalPosition(sampleLinear(tr.position, t));
     if (!tr.rotation.empty()) x.setLocalRotation(sampleRotation(tr.rotation, tr.rotationSpans, t));
     if (!tr.scale.empty()) x.setLocalScale(sampleLinear(tr.scale, t));
-    if (!tr.active.empty()) target.setActive(sampleStep(tr.active, t));
+    if (tr.active.empty()) return;
+    const bool on = sampleStep(tr.active, t);
+    if (keyedActive) {
+        // Only a change of the keyed value is written, so game code may switch the object
+        // (a hitbox switched off by what it hit) without the clip switching it straight back.
+        if (*keyedActive == static_cast<std::int8_t>(on)) return;
+        *keyedActive = static_cast<std::int8_t>(on);
+    }
+    target.setActive(on);
 }
 
 void AnimationClip::prepare() {

@@ -174,6 +174,7 @@ void Animator::enter(int stateIndex) {
     state.value = bound_->states[static_cast<std::size_t>(stateIndex)].name;
     for (const auto& [ti, mask] : bindings_[static_cast<std::size_t>(stateIndex)].restore)
         restore(targets_[static_cast<std::size_t>(ti)], mask);
+    for (Target& t : targets_) t.keyedActive = -1;
 }
 
 bool Animator::ready(const AnimatorTransition& t) const {
@@ -219,8 +220,8 @@ void Animator::sample() {
     const std::vector<int>& targets = bindings_[static_cast<std::size_t>(state_)].trackTarget;
     for (std::size_t i = 0; i < targets.size(); ++i) {
         if (targets[i] < 0) continue;
-        if (SceneObject* o = targets_[static_cast<std::size_t>(targets[i])].object.get())
-            clip->applyTrack(i, t, *o);
+        Target& target = targets_[static_cast<std::size_t>(targets[i])];
+        if (SceneObject* o = target.object.get()) clip->applyTrack(i, t, *o, &target.keyedActive);
     }
 }
 

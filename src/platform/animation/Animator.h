@@ -81,6 +81,7 @@ class Animator : public Component {
         Vec3 scale;
         bool active = true;
         std::uint8_t animated = 0;  // properties some state's clip animates
+        std::int8_t keyedActive = -1;  // active value this state's clip last wrote
     };
     struct StateBinding {
         std::vector<int> trackTarget;                       // per clip track; -1 = no such object

@@ -41,16 +41,20 @@ SceneObject& Scene::createObject(std::string name, SceneObject* parent) {
     return o;
 }
 
-void Scene::wake(SceneObject& root) {
-    // Wake the whole tree first so components created during the calls see awake objects,
-    // then run the calls object by object in order.
+void Scene::wake(SceneObject& root) { wake(std::vector<SceneObject*>{&root}); }
+
+void Scene::wakeAll() { wake(roots()); }
+
+void Scene::wake(const std::vector<SceneObject*>& roots) {
+    // Wake the whole set first, so that the calls find every object of the file by name or
+    // tag, then run the calls object by object in order.
     std::vector<SceneObject*> order;
     std::function<void(SceneObject&)> collect = [&](SceneObject& o) {
         o.awake_ = true;
         order.push_back(&o);
         for (SceneObject* c : o.children_) collect(*c);
     };
-    collect(root);
+    for (SceneObject* r : roots) collect(*r);
     std::vector<Ref<SceneObject>> refs(order.begin(), order.end());
     for (auto& r : refs)
         if (SceneObject* o = r.get(); o && o->activeInHierarchy_) o->runActivation(true);
@@ -157,7 +161,7 @@ SceneObject* Scene::lookupFirst(const Index& idx, std::string_view key, bool act
     auto it = idx.find(std::string(key));
     if (it == idx.end()) return nullptr;
     for (SceneObject* o : it->second)
-        if (!activeOnly || o->activeInHierarchy_) return o;
+        if (listed(*o) && (!activeOnly || o->activeInHierarchy_)) return o;
     return nullptr;
 }
 
@@ -168,7 +172,7 @@ SceneObject* Scene::findPath(std::string_view path, bool activeOnly) const {
     for (SceneObject* root : it->second) {
         if (root->parent_) continue;
         SceneObject* o = root->findChild(path.substr(slash + 1));
-        if (o && (!activeOnly || o->activeInHierarchy_)) return o;
+        if (o && listed(*o) && (!activeOnly || o->activeInHierarchy_)) return o;
     }
     return nullptr;
 }
@@ -190,7 +194,7 @@ std::vector<SceneObject*> Scene::findAllWithTag(std::string_view tag) const {
     auto it = byTag_.find(std::string(tag));
     if (it == byTag_.end()) return out;
     for (SceneObject* o : it->second)
-        if (o->activeInHierarchy_) out.push_back(o);
+        if (listed(*o) && o->activeInHierarchy_) out.push_back(o);
     return out;
 }
 

@@ -37,6 +37,8 @@ public:
     // onEnable of each component, object by object in order, for the active ones.
     SceneObject& createDormant(std::string name, SceneObject* parent = nullptr);
     void wake(SceneObject& root);
+    void wake(const std::vector<SceneObject*>& roots);
+    void wakeAll();
 
     // Copies of an original (a template or any object): same components and values, references
     // inside the copied tree pointing into the copy. Placed at pos/rot at the top level, or
@@ -46,7 +48,8 @@ public:
     // The copy without waking it (loaders apply overrides first).
     SceneObject& instantiateDormant(const SceneObject& original, SceneObject* parent);
 
-    // Lookups, in scene order (creation order), active objects only.
+    // Lookups, in scene order (creation order), active objects only. In a live scene, originals
+    // that never woke (templates kept in the scene) are not part of its contents.
     SceneObject* find(std::string_view nameOrPath) const;
     SceneObject* findIncludingInactive(std::string_view nameOrPath) const;
     SceneObject* findWithTag(std::string_view tag) const;
@@ -60,6 +63,7 @@ public:
     void remove(SceneObject& obj);
     void remove(SceneObject& obj, double seconds);
 
+    bool listed(const SceneObject& o) const { return o.awake() || !live_; }
     std::vector<SceneObject*> roots() const;
     // Calls f for every object in hierarchy order (roots in order, then depth first).
     void forEachInHierarchy(const std::function<void(SceneObject&)>& f) const;
@@ -112,7 +116,7 @@ private:
 template <class T>
 T* Scene::findComponent() const {
     for (Component* c : components_)
-        if (c && c->object().activeInHierarchy())
+        if (c && listed(c->object()) && c->object().activeInHierarchy())
             if (auto* t = dynamic_cast<T*>(c)) return t;
     return nullptr;
 }
@@ -121,7 +125,7 @@ template <class T>
 std::vector<T*> Scene::findComponents() const {
     std::vector<T*> out;
     for (Component* c : components_)
-        if (c && c->object().activeInHierarchy())
+        if (c && listed(c->object()) && c->object().activeInHierarchy())
             if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
     return out;
 }

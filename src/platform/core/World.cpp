@@ -79,11 +79,12 @@ void World::activate(std::unique_ptr<Scene> next) {
     scene_->teardown();
     scene_ = std::move(next);
     for (Service* s : serviceSnapshot()) s->sceneBuilt(*scene_);
+    // The scene is active from here; what its objects log as they wake comes after.
+    for (auto& f : sceneActivated) f(scene_->name());
     scene_->setLive(true);
-    for (SceneObject* r : scene_->roots()) scene_->wake(*r);
+    scene_->wakeAll();
     scene_->sweep();
     for (Service* s : serviceSnapshot()) s->sceneLoaded(*scene_);
-    for (auto& f : sceneActivated) f(scene_->name());
 }
 
 void World::applyPendingLoad() {

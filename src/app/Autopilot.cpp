@@ -1,0 +1,103 @@
+#include "app/Autopilot.h"
+
+#include <cmath>
+
+#include "common/Names.h"
+#include "enemies/AIMusuhController.h"
+#include "fighter/L_P_Controller.h"
+#include "platform/core/World.h"
+#include "platform/ui/TextLabel.h"
+
+namespace brawler {
+
+namespace {
+constexpr const char* kSource = "autopilot";
+constexpr float kReach = 1.7f;
+
+// Signed angle in degrees from the fighter's facing to a point, positive to the right.
+float angleTo(const SceneObject& from, Vec3 to) {
+    Vec3 d = to - from.transform().position();
+    d.y = 0.0f;
+    Vec3 f = from.transform().forward();
+    f.y = 0.0f;
+    if (glm::length(d) < 1e-4f || glm::length(f) < 1e-4f) return 0.0f;
+    d = glm::normalize(d), f = glm::normalize(f);
+    const float cross = f.x * d.z - f.z * d.x;  // > 0: target is to the right
+    return glm::degrees(std::atan2(cross, glm::dot(f, d)));
+}
+}  // namespace
+
+Autopilot::Autopilot(World& world, std::uint64_t seed) : world_(world), random_(seed ^ 0xA070u) {}
+
+SceneObject* Autopilot::nearest(const char* tag, SceneObject& from, float& distance) const {
+    SceneObject* best = nullptr;
+    distance = 1e9f;
+    for (SceneObject* o : world_.scene().findAllWithTag(tag)) {
+        const float d = glm::distance(o->transform().position(), from.transform().position());
+        if (d < distance) distance = d, best = o;
+    }
+    return best;
+}
+
+void Autopilot::release(Input& input) {
+    if (attackHeld_) input.releasePointer(names::kPointerAttack), attackHeld_ = false;
+    if (jumpHeld_) input.releasePointer(names::kPointerJump), jumpHeld_ = false;
+    if (skillHeld_) input.release(Key::Space), skillHeld_ = false;
+}
+
+// Counts what a watcher would: enemies going down, and the player going down.
+void Autopilot::observe() {
+    for (AIMusuhController* e : world_.scene().findComponents<AIMusuhController>()) {
+        if (e->Dead && e->object().compareTag(names::kTagEnemy) && deadSeen_.insert(e).second) ++defeated_;
+    }
+    const L_P_Controller* p = L_P_Controller::instance.get();
+    const bool down = p && p->DataPlayerGame.HP <= 0;
+    if (down && !playerDown_) ++timesDefeated_;
+    playerDown_ = down;
+}
+
+void Autopilot::sample(double time, Input& input) {
+    release(input);
+    observe();
+    input.setAxisContribution(kSource, names::kAxisHorizontal, 0.0f);
+    input.setAxisContribution(kSource, names::kAxisVertical, 0.0f);
+    SceneObject* me = world_.scene().findWithTag(names::kTagPlayer);
+    if (!me || !me->getComponent<L_P_Controller>()) return;
+
+    float enemyDist = 0.0f, coinDist = 0.0f;
+    SceneObject* enemy = nearest(names::kTagEnemy, *me, enemyDist);
+    SceneObject* coin = nearest("Coin", *me, coinDist);
+    SceneObject* goal = enemy;
+    if (!enemy || (coin && enemyDist > 6.0f && coinDist < 12.0f)) goal = coin;
+    if (!goal) return;
+
+    const float angle = angleTo(*me, goal->transform().position());
+    input.setVirtualAxis(names::kAxisLookX, glm::clamp(angle / 15.0f, -4.0f, 4.0f));
+    const float dist = goal == enemy ? enemyDist : coinDist;
+    const bool facing = std::abs(angle) < 45.0f;
+    const float stopAt = goal == enemy ? kReach * 0.7f : 0.0f;
+    if (facing && dist > stopAt) input.setAxisContribution(kSource, names::kAxisVertical, dist > 3.0f ? 1.0f : 0.6f);
+    if (goal == enemy && dist < 3.0f)  // circle a little, as people do
+        input.setAxisContribution(kSource, names::kAxisHorizontal, std::sin(static_cast<float>(time) * 1.3f) * 0.4f);
+
+    if (goal != enemy) return;
+    if (dist < kReach && std::abs(angle) < 50.0f && time >= nextAttack_) {
+        input.pressPointer(names::kPointerAttack);
+        attackHeld_ = true;
+        nextAttack_ = time + random_.range(0.55f, 0.9f);
+    }
+    SceneObject* cool = world_.scene().find(names::kCooldownText);
+    const TextLabel* label = cool ? cool->getComponent<TextLabel>() : nullptr;
+    if (label && label->text.empty() && dist < 4.0f) {
+        input.press(Key::Space);
+        skillHeld_ = true;
+    }
+    if (time >= nextJump_ && dist < 3.0f) {
+        input.pressPointer(names::kPointerJump);
+        jumpHeld_ = true;
+        nextJump_ = time + random_.range(5.0f, 9.0f);
+        nextAttack_ = time + 0.15;  // a jump attack follows
+    }
+}
+
+}  // namespace brawler

@@ -1,0 +1,41 @@
+#pragma once
+// Plays the arena the way a person would, through the same inputs a person has: turns toward
+// the nearest enemy with the look axis, walks up to it, attacks in reach, uses the skill when
+// the cool-down label is empty, jumps now and then, and picks up coins when no enemy is near.
+// It reads the scene as a player reads the screen and never calls the fighter's own code.
+#include <cstdint>
+#include <set>
+
+#include "platform/core/Random.h"
+#include "platform/input/Input.h"
+
+namespace brawler {
+
+class World;
+class SceneObject;
+
+class Autopilot : public InputSource {
+public:
+    Autopilot(World& world, std::uint64_t seed);
+    void sample(double time, Input& input) override;
+
+    // What the run came to, for the summary.
+    int enemiesDefeated() const { return defeated_; }
+    int timesDefeated() const { return timesDefeated_; }
+
+private:
+    void release(Input& input);
+    void observe();
+    SceneObject* nearest(const char* tag, SceneObject& from, float& distance) const;
+
+    World& world_;
+    Random random_;
+    bool attackHeld_ = false, jumpHeld_ = false, skillHeld_ = false;
+    double nextAttack_ = 0.0, nextJump_ = 4.0;
+    std::set<const void*> deadSeen_;
+    int defeated_ = 0;
+    int timesDefeated_ = 0;
+    bool playerDown_ = false;
+};
+
+}  // namespace brawler

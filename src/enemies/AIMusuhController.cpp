@@ -1,0 +1,318 @@
+#include "enemies/AIMusuhController.h"
+
+#include "enemies/GameManagersAI.h"
+#include "enemies/SIstemInfoDarah.h"
+#include "fighter/L_P_Controller.h"
+#include "platform/animation/Animator.h"
+#include "platform/core/Register.h"
+#include "platform/core/World.h"
+#include "platform/data/EventHookCodec.h"
+#include "platform/navigation/NavAgent.h"
+#include "platform/navigation/RangeSensor.h"
+#include "platform/net/RoomService.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/tween/TweenService.h"
+
+namespace brawler {
+
+namespace {
+const char* triggerFor(AttackType a) {
+    switch (a) {
+        case AttackType::Punch: return names::kPunchTrigger;
+        case AttackType::Kick: return names::kKickTrigger;
+        case AttackType::Slam: return names::kUppercutTrigger;
+    }
+    return nullptr;
+}
+}  // namespace
+
+// ---- behaviour ----
+
+void AIMusuhController::lookupTarget() { Target = scene().findWithTag(StringMusuhTag); }
+
+void AIMusuhController::onCreate() { lookupTarget(); }
+
+void AIMusuhController::onEnable() {
+    RangeSensor* sensor = Sensor ? Sensor.get() : getComponent<RangeSensor>();
+    if (sensor) sensor->detectionRadius = 1.0f;
+    lookupTarget();
+}
+
+void AIMusuhController::onStart() {
+    // The parts are found first so that the warm-up has its sensor to widen.
+    rb = object().getComponentInParent<RigidBody>();
+    Nav = object().getComponentInParent<NavAgent>();
+    anim = getComponent<Animator>();
+    Sensor = getComponent<RangeSensor>();
+    start(ResetSensor());
+    MaxHp = HP;
+}
+
+void AIMusuhController::setBool(const char* name, bool v) {
+    if (anim) anim->setBool(name, v);
+}
+
+void AIMusuhController::setTrigger(const char* name) {
+    if (anim) anim->setTrigger(name);
+}
+
+void AIMusuhController::turnTowardTarget() {
+    SceneObject* parent = object().parent();
+    if (parent && Target) tweenLookAt(*parent, Target->transform().position(), 0.1);
+}
+
+void AIMusuhController::pauseIfOnMesh() {
+    if (Nav && Nav->isOnNavMesh()) Nav->pause();
+}
+
+void AIMusuhController::onUpdate() {
+    lookupTarget();
+    if (!Target) {
+        if (Nav) Nav->pause();
+        setBool(names::kRun, false);
+        setBool(names::kIdle, true);
+        return;
+    }
+    if (IsAttack || IsKnock || HP < 1) return;
+    if (Sensor && !Sensor->detected().empty()) {
+        setBool(names::kRun, false);
+        setBool(names::kIdle, true);
+        s += static_cast<float>(deltaTime());
+        if (s >= TimeAttack) {
+            s = 0.0f;
+            v_Nyerang();
+        }
+        return;
+    }
+    const float d = glm::distance(transform().position(), Target->transform().position());
+    if (d < 100.0f) {
+        if (Nav) Nav->setDestination(Target->transform().position());
+        setBool(names::kRun, true);
+        setBool(names::kIdle, false);
+        setBool(names::kLightHitTrigger, false);
+        setBool(names::kKnockdownTrigger, false);
+        turnTowardTarget();
+    } else if (d > 100.0f) {
+        setBool(names::kLightHitTrigger, false);
+        setBool(names::kKnockdownTrigger, false);
+        setBool(names::kRun, false);
+        setBool(names::kIdle, true);
+        if (Nav) Nav->pause();
+    }
+}
+
+void AIMusuhController::v_Nyerang() {
+    if (IsAttack || isTriggered) return;
+    turnTowardTarget();
+    OnNyerang.fire();
+    if (!MacamSerangan.empty()) {
+        const int k = random().range(0, static_cast<int>(MacamSerangan.size()));
+        if (const char* trig = triggerFor(MacamSerangan[static_cast<std::size_t>(k)])) setTrigger(trig);
+    }
+    start(ResetNyerang());
+    pauseIfOnMesh();
+}
+
+Routine AIMusuhController::ResetSensor() {
+    if (Sensor) Sensor->detectionRadius = 100.0f;
+    co_await wait(5.0);
+    if (Sensor) Sensor->detectionRadius = 1.0f;
+}
+
+Routine AIMusuhController::ResetNyerang() {
+    IsAttack = true;
+    co_await wait(TimeAttack);
+    if (Nav && Nav->isOnNavMesh()) Nav->resume();
+    IsAttack = false;
+}
+
+// ---- hits ----
+
+void AIMusuhController::send(const char* method, bool toAll) {
+    if (auto* view = getComponent<NetworkView>()) view->call(method, toAll ? RpcTarget::All : RpcTarget::Others);
+}
+
+void AIMusuhController::send(const char* method, bool value, bool toAll) {
+    if (auto* view = getComponent<NetworkView>())
+        view->call(method, toAll ? RpcTarget::All : RpcTarget::Others, Json::array({value}));
+}
+
+void AIMusuhController::onTriggerEnter(Collider& other) {
+    Mode mode;
+    if (scene().name() == names::kSceneOnline) {
+        auto* view = getComponent<NetworkView>();
+        mode = !view || view->isMine() ? Mode::Owner : Mode::Guest;
+    } else if (scene().name() == names::kSceneArena) {
+        mode = Mode::Offline;
+    } else {
+        return;
+    }
+    const std::string& tag = other.object().tag();
+    for (std::size_t i = 0; i < TagDamaged.size(); ++i)
+        if (TagDamaged[i].NamaTag == tag) hit(TagDamaged[i], other, mode);
+}
+
+void AIMusuhController::hit(const Damaged& ruleRef, Collider& other, Mode mode) {
+    const Damaged rule = ruleRef;
+    if (mode == Mode::Owner) send("PanggilPartikelTambahanRPC", true);
+    else PanggilPartikelTambahan(0, 0);
+    damageBlock(rule, other);
+    const bool heavy = heavyRoll(random().range(0.0f, 100.0f));
+    if (heavy) {
+        isTriggered = true;
+        IsKnock = true;
+        if (mode == Mode::Owner) {
+            send("SetIsTriggered", true, true);
+            send("SetIsKnock", true, true);
+        }
+        setTrigger(names::kKnockdownTrigger);
+        if (mode != Mode::Offline) send("KnockdownTrigger", mode == Mode::Owner);
+        heavyKnockback();
+    } else {
+        setTrigger(names::kLightHitTrigger);
+        if (mode != Mode::Offline) send("LightHitTrigger", mode == Mode::Owner);
+        if (mode == Mode::Owner) send("SetIsTriggered", true, true);
+        lightKnockback();
+    }
+    soundAndDeathCheck();
+}
+
+void AIMusuhController::damageBlock(const Damaged& rule, Collider& other) {
+    const L_P_Controller* player = L_P_Controller::instance.get();
+    HP -= player && player->isSkillActive ? player->damageMultiplier : 1;
+    if (SceneObject* fx = rule.ParticleEffect.get()) {
+        const Vec3 p = other.closestPoint(transform().position());
+        scene().instantiate(*fx, Vec3(p.x, p.y + 0.5f, p.z), identityQuat());
+    }
+    if (InfoDarah) InfoDarah->UpdateText(NamaMusuh, static_cast<float>(HP), static_cast<float>(MaxHp));
+    start(ResetKnock());
+}
+
+void AIMusuhController::heavyKnockback() {
+    RigidBody* body = rb.get();
+    if (!body) return;
+    const Transform& t = body->transform();
+    body->setVelocity(Vec3(0.0f));
+    body->setVelocity(body->velocity() - t.forward() * 15.0f);
+    body->addForce(t.up() * 5.0f, ForceMode::Force);
+}
+
+void AIMusuhController::lightKnockback() {
+    isTriggered = true;
+    RigidBody* body = rb.get();
+    if (!body) return;
+    body->setVelocity(Vec3(0.0f));
+    body->setVelocity(body->velocity() - body->transform().forward());
+}
+
+void AIMusuhController::soundAndDeathCheck() {
+    auto* sfx = L_KumpulanSuara::instance.get();
+    if (sfx) sfx->PanggilSfx(0);
+    if (HP >= 1) return;
+    OnDarahHabis.fire();
+    if (const SoundRef* cry = SuaraMusuh.v_SuaraTerbang(random()); cry && sfx) sfx->PanggilSfxClip(*cry);
+    start(Meninggal());
+}
+
+void AIMusuhController::KnockdownTrigger() { setTrigger(names::kKnockdownTrigger); }
+void AIMusuhController::LightHitTrigger() { setTrigger(names::kLightHitTrigger); }
+
+void AIMusuhController::PanggilPartikelTambahan(int id, int index) {
+    if (id < 0 || index < 0 || id >= static_cast<int>(PartikelTambahan.size()) ||
+        index >= static_cast<int>(PosisiPartikel.size()))
+        return;
+    SceneObject* effect = PartikelTambahan[static_cast<std::size_t>(id)].get();
+    SceneObject* point = PosisiPartikel[static_cast<std::size_t>(index)].get();
+    if (!effect || !point) return;
+    SceneObject& copy = scene().instantiate(*effect, point->transform().position(), point->transform().rotation());
+    copy.setParent(point, true);
+    scene().remove(copy, 3.0);
+}
+
+Routine AIMusuhController::ResetKnock() {
+    setBool(names::kLightHitTrigger, false);
+    setBool(names::kKnockdownTrigger, false);
+    co_await wait(TimeNyerang);
+    if (scene().name() == names::kSceneOnline) {
+        send("SetIsTriggered", false, true);
+        send("SetIsKnock", false, true);
+    }
+    isTriggered = false;
+    IsKnock = false;
+}
+
+// ---- death ----
+
+Routine AIMusuhController::Meninggal() {
+    Dead = true;
+    setTrigger(names::kDeathTrigger);
+    if (RigidBody* body = rb.get()) {
+        body->addForce(body->transform().forward() * -40.0f, ForceMode::Impulse);
+        SceneObject& lifted = body->object();
+        tweenHeight(lifted, lifted.transform().position().y + 5.0f, 0.5);
+    }
+    pauseIfOnMesh();
+    co_await wait(2.0);
+    // Two deaths can fall due in one frame; the first one removes the fighter.
+    if (object().pendingRemoval()) co_return;
+    OnMeninggal.fire();
+    scene().remove(object());
+}
+
+void AIMusuhController::onDestroy() {
+    if (!Dead) return;
+    if (object().compareTag(names::kTagEnemy)) {
+        if (scene().name() == names::kSceneArena)
+            if (auto* spawner = GameManagersAI::instance.get()) spawner->OnEnemyDestroyed(object());
+    }
+}
+
+}  // namespace brawler
+
+using namespace brawler;
+using AIDamaged = AIMusuhController::Damaged;
+BRAWLER_RECORD(AIDamaged, "AIMusuhController.Damaged") {
+    t.field("NamaTag", &AIDamaged::NamaTag);
+    t.field("IsObjHasParent", &AIDamaged::IsObjHasParent);
+    t.field("IsLangsungHancur", &AIDamaged::IsLangsungHancur);
+    t.field("CustomDMG", &AIDamaged::CustomDMG);
+    t.field("CustomKnock", &AIDamaged::CustomKnock);
+    t.field("CustomSuara", &AIDamaged::CustomSuara);
+    t.field("ParticleEffect", &AIDamaged::ParticleEffect);
+    t.field("OnDamaged", &AIDamaged::OnDamaged);
+}
+BRAWLER_COMPONENT(AIMusuhController) {
+    t.field("HP", &AIMusuhController::HP);
+    t.field("MaxHp", &AIMusuhController::MaxHp);
+    t.field("NamaMusuh", &AIMusuhController::NamaMusuh);
+    t.field("StringMusuhTag", &AIMusuhController::StringMusuhTag);
+    t.field("InfoDarah", &AIMusuhController::InfoDarah);
+    t.field("rb", &AIMusuhController::rb);
+    t.field("Nav", &AIMusuhController::Nav);
+    t.field("Target", &AIMusuhController::Target);
+    t.field("anim", &AIMusuhController::anim);
+    t.field("Sensor", &AIMusuhController::Sensor);
+    t.field("MacamSerangan", &AIMusuhController::MacamSerangan);
+    t.field("IsAttack", &AIMusuhController::IsAttack);
+    t.field("IsKnock", &AIMusuhController::IsKnock);
+    t.field("TimeAttack", &AIMusuhController::TimeAttack);
+    t.field("TimeNyerang", &AIMusuhController::TimeNyerang);
+    t.field("Dead", &AIMusuhController::Dead);
+    t.field("SuaraMusuh", &AIMusuhController::SuaraMusuh);
+    t.field("TagDamaged", &AIMusuhController::TagDamaged);
+    t.field("isTriggered", &AIMusuhController::isTriggered);
+    t.field("PartikelTambahan", &AIMusuhController::PartikelTambahan);
+    t.field("PosisiPartikel", &AIMusuhController::PosisiPartikel);
+    t.field("OnNyerang", &AIMusuhController::OnNyerang);
+    t.field("OnHitted", &AIMusuhController::OnHitted);
+    t.field("OnDarahHabis", &AIMusuhController::OnDarahHabis);
+    t.field("OnMeninggal", &AIMusuhController::OnMeninggal);
+    t.field("s", &AIMusuhController::s);
+    t.op("v_Nyerang", &AIMusuhController::v_Nyerang);
+    t.op("SetIsTriggered", &AIMusuhController::SetIsTriggered);
+    t.op("SetIsKnock", &AIMusuhController::SetIsKnock);
+    t.op("PanggilPartikelTambahanRPC", &AIMusuhController::PanggilPartikelTambahanRPC);
+    t.op("KnockdownTrigger", &AIMusuhController::KnockdownTrigger);
+    t.op("LightHitTrigger", &AIMusuhController::LightHitTrigger);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Counts enemies entering its trigger volume as the player's hits in a row; the count drops to
+// 0 while the player's fighter is itself hit, and lives in the profile under "ComboCount".
+#include "platform/core/Component.h"
+#include "platform/ui/TextLabel.h"
+
+namespace brawler {
+
+class ComboCount : public Component {
+public:
+    static constexpr const char* COMBO_COUNT_KEY = "ComboCount";
+
+    Ref<TextLabel> comboText;
+    int comboCount = 0;
+
+    void onEnable() override;
+    void onTriggerEnter(Collider& other) override;
+    void onLateUpdate() override;
+
+private:
+    void show(bool on);
+    void setText(const std::string& s);
+    void store(int value);
+    bool playerHit() const;
+};
+
+}  // namespace brawler

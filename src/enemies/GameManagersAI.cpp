@@ -1,0 +1,53 @@
+#include "enemies/GameManagersAI.h"
+
+#include <algorithm>
+
+#include "common/Names.h"
+#include "platform/core/Register.h"
+#include "platform/core/World.h"
+
+namespace brawler {
+
+void GameManagersAI::onStart() {
+    instance = this;
+    if (scene().name() == names::kSceneArena) SpawnMusuhAI();
+}
+
+void GameManagersAI::SpawnMusuhAI() {
+    for (int i = 0; i < SizeSpawn; ++i) start(SpawnRandomEnemyWithDelay(1.0f));
+}
+
+Routine GameManagersAI::SpawnRandomEnemyWithDelay(float delay) {
+    co_await wait(delay);
+    if (static_cast<int>(spawnedEnemies.size()) >= SizeSpawn) co_return;
+    if (MusuhAI.empty() || spawnPoints.empty()) co_return;
+    // Never the same template twice in a row, unless there is only one.
+    const int index = random().rangeNoRepeat(0, static_cast<int>(MusuhAI.size()), lastIndexSpawned);
+    lastIndexSpawned = index;
+    const int at = random().range(0, static_cast<int>(spawnPoints.size()));
+    SceneObject* tpl = MusuhAI[static_cast<std::size_t>(index)].get();
+    SceneObject* point = spawnPoints[static_cast<std::size_t>(at)].get();
+    if (!tpl || !point) co_return;
+    SceneObject& enemy = scene().instantiate(*tpl, point->transform().position(), point->transform().rotation());
+    spawnedEnemies.emplace_back(&enemy);
+    enemy.setActive(true);
+}
+
+void GameManagersAI::OnEnemyDestroyed(SceneObject& enemy) {
+    auto it = std::find_if(spawnedEnemies.begin(), spawnedEnemies.end(),
+                           [&](const Ref<SceneObject>& r) { return r.get() == &enemy; });
+    if (it != spawnedEnemies.end()) spawnedEnemies.erase(it);
+    if (static_cast<int>(spawnedEnemies.size()) < SizeSpawn) start(SpawnRandomEnemyWithDelay(1.0f));
+}
+
+}  // namespace brawler
+
+using namespace brawler;
+BRAWLER_COMPONENT(GameManagersAI) {
+    t.field("MusuhAI", &GameManagersAI::MusuhAI);
+    t.field("SizeSpawn", &GameManagersAI::SizeSpawn);
+    t.field("spawnedEnemies", &GameManagersAI::spawnedEnemies);
+    t.field("lastIndexSpawned", &GameManagersAI::lastIndexSpawned);
+    t.field("spawnPoints", &GameManagersAI::spawnPoints);
+    t.op("SpawnMusuhAI", &GameManagersAI::SpawnMusuhAI);
+}

@@ -1,0 +1,54 @@
+#include "enemies/SIstemInfoDarah.h"
+
+#include "common/Format.h"
+#include "platform/core/Register.h"
+#include "platform/core/Scene.h"
+#include "platform/render/Camera.h"
+
+namespace brawler {
+
+void SIstemInfoDarah::onUpdate() {
+    if (TimerSaatIni >= 0.0f) {
+        TimerSaatIni -= static_cast<float>(deltaTime());
+    } else {
+        TimerSaatIni = 5.0f;
+        object().setActive(false);
+    }
+}
+
+void SIstemInfoDarah::UpdateText(const std::string& nama, float darah, float MaxDarah) {
+    object().setActive(true);  // a fresh countdown only when it was hidden
+    DarahSaatIni = darah;
+    DarahMax = MaxDarah;
+    if (GambarDarah) GambarDarah->setFillAmount(darah / MaxDarah);
+    if (TeksNama) TeksNama->text = nama;
+    if (TeksDarah) TeksDarah->text = formatNumber(DarahSaatIni) + " / " + formatNumber(DarahMax);
+}
+
+void HadapPlayer::onStart() {
+    Camera* cam = Camera::main(scene());
+    cameraMain = cam ? &cam->object() : nullptr;
+}
+
+void HadapPlayer::onUpdate() {
+    if (!lookToCamera || !cameraMain) return;
+    transform().lookAt(cameraMain->transform().position());
+    const Vec3 e = transform().localEulerAngles();
+    transform().setLocalEulerAngles({0.0f, e.y, 0.0f});
+}
+
+}  // namespace brawler
+
+using namespace brawler;
+BRAWLER_COMPONENT(SIstemInfoDarah) {
+    t.field("TeksNama", &SIstemInfoDarah::TeksNama);
+    t.field("TeksDarah", &SIstemInfoDarah::TeksDarah);
+    t.field("GambarDarah", &SIstemInfoDarah::GambarDarah);
+    t.field("DarahSaatIni", &SIstemInfoDarah::DarahSaatIni);
+    t.field("DarahMax", &SIstemInfoDarah::DarahMax);
+    t.field("TimerSaatIni", &SIstemInfoDarah::TimerSaatIni);
+}
+BRAWLER_COMPONENT(HadapPlayer) {
+    t.field("lookToCamera", &HadapPlayer::lookToCamera);
+    t.field("cameraMain", &HadapPlayer::cameraMain);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// A fighter's floating health label: shown by each hit, hidden again about 5 s after it was
+// last shown; and the billboard that turns such a label toward the main camera.
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/TextLabel.h"
+
+namespace brawler {
+
+class SIstemInfoDarah : public Component {
+public:
+    Ref<TextLabel> TeksNama;
+    Ref<TextLabel> TeksDarah;
+    Ref<Image> GambarDarah;
+    float DarahSaatIni = 0.0f;
+    float DarahMax = 0.0f;
+    float TimerSaatIni = 5.0f;
+
+    void onEnable() override { TimerSaatIni = 5.0f; }
+    void onUpdate() override;
+    void UpdateText(const std::string& nama, float darah, float MaxDarah);
+};
+
+class HadapPlayer : public Component {
+public:
+    bool lookToCamera = true;
+    Ref<SceneObject> cameraMain;
+
+    void onStart() override;
+    void onUpdate() override;
+};
+
+}  // namespace brawler

@@ -1,0 +1,31 @@
+#include "fighter/FighterRecords.h"
+
+#include "platform/core/Register.h"
+#include "platform/data/EventHookCodec.h"
+
+using namespace brawler;
+
+BRAWLER_RECORD(DataPlayer, "DataPlayer") {
+    t.field("HP", &DataPlayer::HP);
+    t.field("MaxHp", &DataPlayer::MaxHp);
+}
+
+BRAWLER_RECORD(Damaged, "Damaged") {
+    t.field("NamaTag", &Damaged::NamaTag);
+    t.field("IsObjHasParent", &Damaged::IsObjHasParent);
+    t.field("IsLangsungHancur", &Damaged::IsLangsungHancur);
+    t.field("CustomDMG", &Damaged::CustomDMG);
+    t.field("CustomKnock", &Damaged::CustomKnock);
+    t.field("CustomSuara", &Damaged::CustomSuara);
+    t.field("ParticleEffect", &Damaged::ParticleEffect);
+    t.field("OnDamaged", &Damaged::OnDamaged);
+}
+
+BRAWLER_RECORD(Collectable, "Collectable") {
+    t.field("NamaTag", &Collectable::NamaTag);
+    t.field("IsObjHasParent", &Collectable::IsObjHasParent);
+    t.field("TambahScore", &Collectable::TambahScore);
+    t.field("TambahUang", &Collectable::TambahUang);
+    t.field("CustomSuara", &Collectable::CustomSuara);
+    t.field("OnCollected", &Collectable::OnCollected);
+}

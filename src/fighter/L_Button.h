@@ -1,0 +1,38 @@
+#pragma once
+// The on-screen action buttons' targets and the player's health bar.
+#include "platform/core/Component.h"
+#include "platform/net/RoomService.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/TextLabel.h"
+
+namespace brawler {
+
+// Attack, skill and jump buttons, forwarded to the player's fighter.
+class UIControl : public Component {
+public:
+    void Attack();
+    void Skill();
+    void Lompat();
+};
+
+class L_Button : public Component, public StreamObserver {
+public:
+    static inline Ref<L_Button> instance;
+
+    Ref<TextLabel> TeksDarah;
+    Ref<Image> GambarDarah;
+    float DarahSaatIni = 0.0f;
+    float DarahMax = 0.0f;
+
+    void onCreate() override { instance = this; }
+    void btn_hit();
+    void Skill();
+    void Lompat();
+    // Shows "darah / MaxDarah HP" and fills the bar by their ratio.
+    void UpdateText(float darah, float MaxDarah);
+
+    void onStreamWrite(StateStream& s) override;
+    void onStreamRead(StateStream& s) override;
+};
+
+}  // namespace brawler

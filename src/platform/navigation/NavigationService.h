@@ -1,0 +1,129 @@
+#pragma once
+// The scene's navigation: a mesh baked from its walkable static geometry when it loads, one
+// Detour crowd that moves every NavAgent, and the range sensors' refresh. Advances at step 7,
+// before tweens and animation.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Handle.h"
+#include "platform/core/Math.h"
+#include "platform/core/Service.h"
+#include "platform/navigation/NavMeshBuilder.h"
+#include "platform/physics/StaticGeometry.h"
+
+class dtCrowd;
+class dtNavMeshQuery;
+class dtQueryFilter;
+
+namespace brawler {
+
+class World;
+class NavAgent;
+class RangeSensor;
+class SceneObject;
+
+class NavigationService : public Service {
+public:
+    explicit NavigationService(World& world);
+    ~NavigationService() override;
+
+    int order() const override { return 100; }
+    void sceneBuilt(Scene& scene) override;
+    void sceneUnloading(Scene& scene) override;
+    void advance(double frameTime) override;
+
+    // Replaces the mesh (tests, code-built levels); agents are re-placed where their objects
+    // stand. False, with an error logged, when nothing usable came out.
+    bool buildFromTriangles(const std::vector<Vec3>& vertices, const std::vector<int>& indices,
+                            NavBuildSettings settings = {});
+    // Bakes again from the active scene's walkable geometry.
+    bool rebuild();
+    bool hasNavMesh() const { return mesh_ != nullptr; }
+    // Settings of the active scene's mesh (its "navigation" section, or the defaults).
+    const NavBuildSettings& settings() const { return settings_; }
+
+    // The closest point of the mesh within halfExtents of pos.
+    bool nearestPoint(Vec3 pos, Vec3 halfExtents, Vec3& out) const;
+    // Corner points of the shortest path (start and end included); false when there is none.
+    bool findPath(Vec3 from, Vec3 to, std::vector<Vec3>& points) const;
+
+    std::size_t agentCount() const { return agents_.size(); }
+    int crowdCapacity() const { return capacity_; }
+
+    // Where baked triangles come from; the physics area's walkable colliders by default.
+    using GeometrySource = std::function<WalkableGeometry(const Scene&)>;
+    void setGeometrySource(GeometrySource source) { geometry_ = std::move(source); }
+
+    // The "navigation" section of a scene file lands here before the scene is built.
+    void setSceneSettings(Scene& scene, const NavBuildSettings& settings);
+
+private:
+    friend class NavAgent;
+    friend class RangeSensor;
+
+    struct Candidate {
+        SceneObject* object;
+        Vec3 position;
+    };
+
+    // NavAgent's calls.
+    void addAgent(NavAgent& a);
+    void removeAgent(NavAgent& a);
+    void setDestination(NavAgent& a);
+    void pause(NavAgent& a);
+    void resume(NavAgent& a);
+    bool onNavMesh(NavAgent& a);
+    float remainingDistance(NavAgent& a);
+
+    // RangeSensor's calls.
+    void addSensor(RangeSensor& s);
+    void removeSensor(RangeSensor& s);
+    const std::vector<Candidate>& candidates(Scene& scene, std::string_view tag);
+
+    bool buildMesh(const WalkableGeometry& g, const NavBuildSettings& settings, bool quietWhenEmpty,
+                   const std::string& sceneName);
+    void ensureMesh();
+    void clearMesh();
+    void rebuildCrowd(int capacity, float maxRadius);
+    void setupAvoidance();
+    void enterCrowd(NavAgent& a);
+    void sync(NavAgent& a);
+    bool place(NavAgent& a, Vec3 surfacePos);
+    void submit(NavAgent& a);
+    void stopMoving(NavAgent& a);
+    void syncParams(NavAgent& a);
+    void stepCrowd(double frameTime);
+    void afterStep(NavAgent& a, float dt);
+    bool arrived(NavAgent& a) const;
+    float arriveDistance(const NavAgent& a) const;
+
+    World& world_;
+    GeometrySource geometry_;
+    NavBuildSettings settings_;
+    NavMeshPtr mesh_;
+    dtNavMeshQuery* query_ = nullptr;
+    dtCrowd* crowd_ = nullptr;
+    std::unique_ptr<dtQueryFilter> filter_;
+    int capacity_ = 0;
+    int inCrowd_ = 0;
+    float crowdRadius_ = 0.0f;
+    bool meshTried_ = false;  // for the active scene
+
+    std::vector<NavAgent*> agents_;
+    std::vector<RangeSensor*> sensors_;
+    std::unordered_map<std::string, std::vector<Candidate>> candidateCache_;
+    std::vector<Candidate> scratch_;
+    bool cacheLive_ = false;
+
+    // Settings from a scene file, kept for the scene they came with.
+    Scene* pendingScene_ = nullptr;
+    Ref<SceneObject> pendingWitness_;
+    bool pendingHasWitness_ = false;
+    NavBuildSettings pendingSettings_;
+};
+
+}  // namespace brawler

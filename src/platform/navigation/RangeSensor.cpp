@@ -1,0 +1,75 @@
+#include "platform/navigation/RangeSensor.h"
+
+#include <algorithm>
+
+#include "platform/core/Register.h"
+#include "platform/core/World.h"
+#include "platform/navigation/NavigationService.h"
+
+namespace brawler {
+
+BRAWLER_COMPONENT(RangeSensor) {
+    t.field("detectionRadius", &RangeSensor::detectionRadius);
+    t.field("tags", &RangeSensor::tags);
+    t.field("layerMask", &RangeSensor::layerMask);
+    t.op("pulse", &RangeSensor::pulse);
+}
+
+void RangeSensor::onEnable() { world().service<NavigationService>().addSensor(*this); }
+
+void RangeSensor::onDisable() {
+    if (service_) service_->removeSensor(*this);
+    detected_.clear();
+}
+
+std::vector<SceneObject*> RangeSensor::detected() const {
+    std::vector<SceneObject*> out;
+    out.reserve(detected_.size());
+    for (const auto& r : detected_)
+        if (SceneObject* o = r.get()) out.push_back(o);
+    return out;
+}
+
+bool RangeSensor::anyDetected() const {
+    return std::any_of(detected_.begin(), detected_.end(), [](const auto& r) { return static_cast<bool>(r); });
+}
+
+void RangeSensor::pulse() { refresh(world().service<NavigationService>()); }
+
+bool RangeSensor::accepts(const SceneObject& o) const {
+    if (&o == &object() || o.isDescendantOf(&object()) || !o.activeInHierarchy()) return false;
+    return (static_cast<unsigned>(layerMask) >> static_cast<unsigned>(o.layer())) & 1u;
+}
+
+void RangeSensor::refresh(NavigationService& nav) {
+    detected_.clear();
+    if (!isActiveAndEnabled()) return;
+    const Vec3 centre = transform().position();
+    const float r2 = detectionRadius * detectionRadius;
+    struct Hit {
+        float d2;
+        SceneObject* o;
+    };
+    std::vector<Hit> hits;
+    auto scan = [&](const std::vector<NavigationService::Candidate>& list) {
+        for (const auto& c : list) {
+            const Vec3 d = c.position - centre;
+            const float d2 = glm::dot(d, d);
+            if (d2 <= r2 && accepts(*c.object)) hits.push_back({d2, c.object});
+        }
+    };
+    if (detectionRadius >= 0.0f) {
+        if (tags.empty()) scan(nav.candidates(scene(), ""));
+        for (const std::string& tag : tags)
+            if (!tag.empty()) scan(nav.candidates(scene(), tag));  // "" names no tag
+    }
+    // Nearest first; equal distances keep scene order. A tag listed twice counts once.
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        return a.d2 != b.d2 ? a.d2 < b.d2 : a.o->order() < b.o->order();
+    });
+    hits.erase(std::unique(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.o == b.o; }), hits.end());
+    detected_.reserve(hits.size());
+    for (const Hit& h : hits) detected_.emplace_back(h.o);
+}
+
+}  // namespace brawler

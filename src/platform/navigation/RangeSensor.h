@@ -1,0 +1,40 @@
+#pragma once
+// Lists the objects within a radius of its object, nearest first, refreshed every frame at
+// step 7 (after the agents have moved). Filters come from data: tags, layers.
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+
+namespace brawler {
+
+class NavigationService;
+
+class RangeSensor : public Component {
+public:
+    float detectionRadius = 1.0f;
+    std::vector<std::string> tags;  // empty: any tag
+    int layerMask = -1;             // bit per layer; all by default
+
+    // Active objects within detectionRadius of this object, nearest first; never this object
+    // or anything under it. As of the last refresh, less what has been removed since.
+    std::vector<SceneObject*> detected() const;
+    bool anyDetected() const;
+    // Refreshes now instead of waiting for the frame's refresh.
+    void pulse();
+
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    friend class NavigationService;
+    void refresh(NavigationService& nav);
+    bool accepts(const SceneObject& o) const;
+
+    NavigationService* service_ = nullptr;
+    int slot_ = -1;
+    std::vector<Ref<SceneObject>> detected_;
+};
+
+}  // namespace brawler

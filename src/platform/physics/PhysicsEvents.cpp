@@ -1,0 +1,202 @@
+// Trigger and collision enters after each step. Trigger overlaps are tested exactly against the
+// poses the step produced (contact manifolds report them a step late and keep them a while);
+// contacts come from the manifolds. Both are diffed against the previous step.
+#include <algorithm>
+
+#include "platform/core/Scene.h"
+#include "platform/physics/PhysicsInternal.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RigidBody.h"
+
+namespace brawler::physics {
+
+namespace {
+
+// A contact that has come this close counts as begun; once begun it lasts while the manifold
+// keeps a point (Bullet drops points past its breaking distance), so resting bodies do not
+// flicker in and out.
+constexpr float kTouch = 1e-3f;
+
+struct TriggerProbe : btCollisionWorld::ContactResultCallback {
+    explicit TriggerProbe(ColliderEntry& t) : trigger(t) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const ObjectInfo* i = infoOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+        if (!i || ownerOf(*i) == trigger.owner) return false;
+        if (isTriggerObject(*i) && !(trigger.collider->hitsTriggers && i->collider->collider->hitsTriggers))
+            return false;
+        return true;
+    }
+
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        if (cp.getDistance() >= 0.0f) return 0.0f;
+        const btCollisionObjectWrapper* other = w0->getCollisionObject() == trigger.object.get() ? w1 : w0;
+        ColliderEntry* c = colliderOf(other);
+        if (!c || c == &trigger || c->owner == trigger.owner) return 0.0f;
+        // Two pieces of level geometry never report to each other: one side has to move.
+        if (!trigger.onMover && !c->onMover) return 0.0f;
+        if (!PhysicsWorld::layersCollide(trigger.layer, c->layer)) return 0.0f;
+        hits.push_back(c);
+        return 0.0f;
+    }
+
+    ColliderEntry& trigger;
+    std::vector<ColliderEntry*> hits;
+};
+
+struct ContactSample {
+    PairKey key;
+    ColliderEntry* a;  // the lower creation order
+    ColliderEntry* b;
+    const btCollisionObject* objectA;
+    const btCollisionObject* objectB;
+    ContactPoint point;  // as seen from a
+};
+
+struct Event {
+    PairKey key;
+    bool trigger = false;
+    Ref<Collider> a, b;
+    Ref<SceneObject> receiversA[2], receiversB[2];
+    Ref<RigidBody> bodyA, bodyB;
+    std::vector<ContactPoint> contacts;  // as seen from a
+    Vec3 velocityA{0.0f}, velocityB{0.0f};
+};
+
+Vec3 velocityOf(const btCollisionObject* o) {
+    const ObjectInfo* i = infoOf(o);
+    if (!i) return Vec3(0.0f);
+    if (i->body) return i->body->kinematic ? toVec(i->body->body->getLinearVelocity()) : i->body->preStepVelocity;
+    if (const btRigidBody* rb = btRigidBody::upcast(o)) return toVec(rb->getLinearVelocity());
+    return Vec3(0.0f);
+}
+
+void fillSides(Event& ev, ColliderEntry& a, ColliderEntry& b) {
+    ev.a = a.collider;
+    ev.b = b.collider;
+    auto receivers = [](ColliderEntry& e, Ref<SceneObject>* out) {
+        SceneObject* own = &e.collider->object();
+        out[0] = own;
+        if (e.body && &e.body->rb->object() != own) out[1] = &e.body->rb->object();
+    };
+    receivers(a, ev.receiversA);
+    receivers(b, ev.receiversB);
+    if (a.body) ev.bodyA = a.body->rb;
+    if (b.body) ev.bodyB = b.body->rb;
+}
+
+template <class F>
+void deliverTo(const Ref<SceneObject>& target, F&& call) {
+    SceneObject* o = target.get();
+    if (!o || !o->activeInHierarchy()) return;
+    std::vector<Ref<Component>> comps;
+    comps.reserve(o->components().size());
+    for (const auto& c : o->components()) comps.emplace_back(c.get());
+    for (const auto& r : comps) {
+        Component* c = r.get();
+        if (c && c->enabled() && o->activeInHierarchy()) call(*c);
+    }
+}
+
+void deliver(const Event& ev) {
+    Collider* a = ev.a.get();
+    Collider* b = ev.b.get();
+    if (!a || !b) return;
+    if (ev.trigger) {
+        for (const auto& r : ev.receiversA) deliverTo(r, [&](Component& c) { c.onTriggerEnter(*b); });
+        for (const auto& r : ev.receiversB) deliverTo(r, [&](Component& c) { c.onTriggerEnter(*a); });
+        return;
+    }
+    Collision forA{b, &b->object(), ev.bodyB.get(), ev.contacts, ev.velocityB - ev.velocityA};
+    Collision forB{a, &a->object(), ev.bodyA.get(), ev.contacts, ev.velocityA - ev.velocityB};
+    for (ContactPoint& p : forB.contacts) p.normal = -p.normal;
+    for (const auto& r : ev.receiversA) deliverTo(r, [&](Component& c) { c.onCollisionEnter(forA); });
+    for (const auto& r : ev.receiversB) deliverTo(r, [&](Component& c) { c.onCollisionEnter(forB); });
+}
+
+}  // namespace
+
+void WorldImpl::deliverEvents() {
+    std::vector<Event> events;
+
+    // Trigger overlaps, exact at the poses this step produced.
+    std::vector<std::pair<PairKey, std::pair<ColliderEntry*, ColliderEntry*>>> overlaps;
+    for (auto& e : colliders) {
+        if (e->role != Role::Trigger || !e->object) continue;
+        TriggerProbe probe(*e);
+        dynamics->contactTest(e->object.get(), probe);
+        for (ColliderEntry* other : probe.hits) {
+            ColliderEntry* lo = e->order < other->order ? e.get() : other;
+            ColliderEntry* hi = lo == e.get() ? other : e.get();
+            overlaps.push_back({PairKey{lo->order, hi->order}, {lo, hi}});
+        }
+    }
+    std::sort(overlaps.begin(), overlaps.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    overlaps.erase(std::unique(overlaps.begin(), overlaps.end(), [](const auto& x, const auto& y) { return x.first == y.first; }),
+                   overlaps.end());
+    std::vector<PairKey> nowOverlapping;
+    nowOverlapping.reserve(overlaps.size());
+    for (auto& [key, pair] : overlaps) {
+        nowOverlapping.push_back(key);
+        if (std::binary_search(triggerPairs.begin(), triggerPairs.end(), key)) continue;
+        Event ev;
+        ev.key = key;
+        ev.trigger = true;
+        fillSides(ev, *pair.first, *pair.second);
+        events.push_back(std::move(ev));
+    }
+    triggerPairs = std::move(nowOverlapping);
+
+    // Contacts, per pair of colliders.
+    std::vector<ContactSample> samples;
+    for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
+        const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        for (int j = 0; j < m->getNumContacts(); ++j) {
+            const btManifoldPoint& pt = m->getContactPoint(j);
+            ColliderEntry* c0 = colliderOf(o0, pt.m_index0);
+            ColliderEntry* c1 = colliderOf(o1, pt.m_index1);
+            if (!c0 || !c1 || c0 == c1) continue;
+            const bool swap = c1->order < c0->order;
+            // Bullet's normal points from body 1 to body 0.
+            const Vec3 n = toVec(pt.m_normalWorldOnB);
+            ContactPoint cp{toVec((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f), swap ? -n : n,
+                            pt.getDistance()};
+            if (swap) samples.push_back({PairKey{c1->order, c0->order}, c1, c0, o1, o0, cp});
+            else samples.push_back({PairKey{c0->order, c1->order}, c0, c1, o0, o1, cp});
+        }
+    }
+    std::stable_sort(samples.begin(), samples.end(), [](const auto& x, const auto& y) { return x.key < y.key; });
+    std::vector<PairKey> nowTouching;
+    for (std::size_t i = 0; i < samples.size();) {
+        std::size_t j = i;
+        float closest = samples[i].point.separation;
+        while (j < samples.size() && samples[j].key == samples[i].key) closest = std::min(closest, samples[j++].point.separation);
+        const ContactSample& s = samples[i];
+        const bool was = std::binary_search(contactPairs.begin(), contactPairs.end(), s.key);
+        if (was || closest <= kTouch) {
+            nowTouching.push_back(s.key);
+            if (!was) {
+                Event ev;
+                ev.key = s.key;
+                fillSides(ev, *s.a, *s.b);
+                for (std::size_t k = i; k < j; ++k) ev.contacts.push_back(samples[k].point);
+                ev.velocityA = velocityOf(s.objectA);
+                ev.velocityB = velocityOf(s.objectB);
+                events.push_back(std::move(ev));
+            }
+        }
+        i = j;
+    }
+    contactPairs = std::move(nowTouching);
+
+    std::stable_sort(events.begin(), events.end(), [](const Event& x, const Event& y) {
+        if (x.key != y.key) return x.key < y.key;
+        return x.trigger && !y.trigger;
+    });
+    for (const Event& ev : events) deliver(ev);
+}
+
+}  // namespace brawler::physics

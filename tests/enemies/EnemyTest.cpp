@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include "enemies/AIMusuhController.h"
+#include "enemies/ComboCount.h"
+#include "enemies/GameManagersAI.h"
+#include "enemies/L_Loot_Drop.h"
+#include "enemies/SIstemInfoDarah.h"
+#include "fighter/L_P_Controller.h"
+#include "platform/animation/Animator.h"
+#include "platform/data/AssetStore.h"
+#include "platform/navigation/NavAgent.h"
+#include "platform/navigation/RangeSensor.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/prefs/ProfileService.h"
+#include "support/RecordingRoom.h"
+#include "support/TestWorld.h"
+
+namespace brawler::test {
+namespace {
+
+class EnemyFixture : public ::testing::Test {
+protected:
+    explicit EnemyFixture(const char* sceneName = "scene1") {
+        tw.world.service<AssetStore>().setRoot(BRAWLER_ASSETS_DIR);
+        tw.world.setScene(std::make_unique<Scene>(tw.world, sceneName));
+        SceneObject& p = tw.scene().createDormant("Player");
+        p.setTag("Player");
+        player = static_cast<L_P_Controller*>(&p.addComponent(std::make_unique<L_P_Controller>()));
+        tw.scene().wake(p);
+    }
+
+    AIMusuhController& enemy(Vec3 at, int hp = 10) {
+        SceneObject& o = tw.scene().createDormant("Enemy");
+        o.setTag("Musuh");
+        o.transform().setPosition(at);
+        auto& ai = static_cast<AIMusuhController&>(o.addComponent(std::make_unique<AIMusuhController>()));
+        auto& anim = static_cast<Animator&>(o.addComponent(std::make_unique<Animator>()));
+        std::string err;
+        anim.controller.name = "Enemy";
+        anim.controller.ptr = tw.world.service<AssetStore>().get<AnimatorController>("controller", "Enemy", err);
+        auto& sensor = static_cast<RangeSensor&>(o.addComponent(std::make_unique<RangeSensor>()));
+        sensor.tags = {"Player"};
+        static_cast<RigidBody&>(o.addComponent(std::make_unique<RigidBody>())).useGravity = false;  // no floor here
+        ai.HP = hp;
+        ai.NamaMusuh = "Grunt";
+        ai.StringMusuhTag = "Player";
+        ai.MacamSerangan = {AttackType::Punch};
+        ai.TimeNyerang = 0.5f;
+        AIMusuhController::Damaged r;
+        r.NamaTag = "PlayerHit";
+        ai.TagDamaged = {r};
+        tw.scene().wake(o);
+        return ai;
+    }
+    Collider& hitbox(const std::string& tag = "PlayerHit") {
+        SceneObject& o = tw.scene().createObject("Fist");
+        o.setTag(tag);
+        return o.addComponent<BoxCollider>();
+    }
+
+    TestWorld tw;
+    L_P_Controller* player = nullptr;
+};
+
+using Enemy = EnemyFixture;
+
+TEST_F(Enemy, TheSensorWarmsUpWideForFiveSecondsAndAttacksFromWhereItStands) {
+    AIMusuhController& ai = enemy({0, 0, -20});
+    int attacks = 0;
+    ai.OnNyerang.addListener([&] { ++attacks; });
+    tw.frames(2);
+    EXPECT_FLOAT_EQ(ai.Sensor->detectionRadius, 100.0f);
+    tw.until(3.1);
+    EXPECT_EQ(attacks, 1);  // the player 20 away was "in reach"
+    tw.until(5.2);
+    EXPECT_FLOAT_EQ(ai.Sensor->detectionRadius, 1.0f);
+}
+
+TEST_F(Enemy, AttacksFallAtThreeNineAndFifteenSecondsInReach) {
+    AIMusuhController& ai = enemy({0, 0, -0.5f});
+    std::vector<double> at;
+    ai.OnNyerang.addListener([&] { at.push_back(tw.world.time()); });
+    tw.until(16.0);
+    ASSERT_EQ(at.size(), 3u);
+    const double starts[] = {3.0, 9.0, 15.0};
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(at[static_cast<std::size_t>(i)], starts[i], 0.05) << i;
+}
+
+TEST_F(Enemy, AnAttackDueDuringAHitReactionIsLost) {
+    AIMusuhController& ai = enemy({0, 0, -0.5f});
+    int attacks = 0;
+    ai.OnNyerang.addListener([&] { ++attacks; });
+    tw.until(2.95);
+    ai.isTriggered = true;
+    tw.until(3.1);
+    EXPECT_EQ(attacks, 0);
+    EXPECT_LT(ai.s, 0.2f);  // the timer went back to 0
+}
+
+TEST_F(Enemy, ATargetAtExactlyOneHundredChangesNothing) {
+    AIMusuhController& ai = enemy({0, 0, 0});
+    tw.until(6.2);  // past the warm-up and the attack it made
+    player->object().transform().setPosition({0, 0, 100});
+    tw.frames(1);  // the sensor sees the move at the end of the frame
+    ai.anim->setBool("Run", true);
+    ai.anim->setBool("Idle", true);
+    tw.frames(3);
+    EXPECT_TRUE(ai.anim->getBool("Run"));
+    EXPECT_TRUE(ai.anim->getBool("Idle"));
+    player->object().transform().setPosition({0, 0, 101});
+    tw.frames(1);
+    EXPECT_FALSE(ai.anim->getBool("Run"));
+}
+
+TEST_F(Enemy, HitsTakeOneOrTheSkillMultiplierPerMatchingRule) {
+    AIMusuhController& ai = enemy({0, 0, -30});
+    AIMusuhController::Damaged second;
+    second.NamaTag = "PlayerHit";
+    ai.TagDamaged.push_back(second);
+    tw.frames(1);
+    ai.onTriggerEnter(hitbox());
+    EXPECT_EQ(ai.HP, 8);  // two rules, two hits
+    player->isSkillActive = true;
+    ai.onTriggerEnter(hitbox());
+    EXPECT_EQ(ai.HP, -2);
+    ai.onTriggerEnter(hitbox("SomethingElse"));
+    EXPECT_EQ(ai.HP, -2);
+}
+
+TEST_F(Enemy, DeathAtOneHealthRaisesTheHookOnceAndReportsOnce) {
+    SceneObject& mgrObj = tw.scene().createObject("GameManager");
+    GameManagersAI& spawner = mgrObj.addComponent<GameManagersAI>();
+    spawner.SizeSpawn = 0;
+    AIMusuhController& ai = enemy({0, 0, -30}, 1);
+    spawner.spawnedEnemies.emplace_back(&ai.object());
+    int empty = 0, died = 0;
+    ai.OnDarahHabis.addListener([&] { ++empty; });
+    ai.OnMeninggal.addListener([&] { ++died; });
+    tw.frames(1);
+    Ref<SceneObject> ref(ai.object());
+    ai.onTriggerEnter(hitbox());
+    ai.onTriggerEnter(hitbox());  // hits go on after health ran out
+    EXPECT_EQ(empty, 2);
+    EXPECT_TRUE(ai.Dead);
+    tw.until(tw.world.time() + 1.9);
+    EXPECT_TRUE(ref);
+    tw.until(tw.world.time() + 0.2);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(died, 1);
+    EXPECT_TRUE(spawner.spawnedEnemies.empty());
+}
+
+TEST(EnemyRoll, FiftyIsALightHit) {
+    EXPECT_TRUE(AIMusuhController::heavyRoll(0.0f));
+    EXPECT_TRUE(AIMusuhController::heavyRoll(49.999f));
+    EXPECT_FALSE(AIMusuhController::heavyRoll(50.0f));
+    EXPECT_FALSE(AIMusuhController::heavyRoll(100.0f));
+}
+
+struct OnlineEnemy : EnemyFixture {
+    OnlineEnemy() : EnemyFixture("mabar") {}
+};
+
+TEST_F(OnlineEnemy, OwnerAndGuestCopiesSendTheirOwnCalls) {
+    auto& room = tw.world.replaceService<RoomService>(std::make_unique<RecordingRoom>(tw.world));
+    AIMusuhController& ai = enemy({0, 0, -30});
+    ai.object().addComponent<NetworkView>();
+    tw.frames(1);
+    for (bool owner : {true, false}) {
+        room.ownsEverything = owner;
+        for (int tries = 0; tries < 40; ++tries) {  // until both a heavy and a light hit were seen
+            room.sent.clear();
+            ai.onTriggerEnter(hitbox());
+            const auto m = room.methods();
+            const bool heavy = ai.IsKnock;
+            using V = std::vector<std::string>;
+            if (owner && heavy)
+                EXPECT_EQ(m, (V{"PanggilPartikelTambahanRPC@all", "SetIsTriggered@all", "SetIsKnock@all",
+                                "KnockdownTrigger@all"}));
+            else if (owner)
+                EXPECT_EQ(m, (V{"PanggilPartikelTambahanRPC@all", "LightHitTrigger@all", "SetIsTriggered@all"}));
+            else if (heavy)
+                EXPECT_EQ(m, (V{"KnockdownTrigger@others"}));
+            else
+                EXPECT_EQ(m, (V{"LightHitTrigger@others"}));
+            ai.IsKnock = false;
+            ai.isTriggered = false;
+        }
+    }
+    // Each hit's recovery sends its pair after TimeNyerang.
+    room.sent.clear();
+    tw.until(tw.world.time() + 0.6);
+    ASSERT_GE(room.sent.size(), 2u);
+    EXPECT_EQ(room.sent[0].method, "SetIsTriggered");
+    EXPECT_EQ(room.sent[0].args, Json::array({false}));
+    EXPECT_EQ(room.sent[1].method, "SetIsKnock");
+}
+
+// ---- spawner ----
+
+TEST_F(Enemy, TheSpawnerWaitsOneSecondAlternatesTemplatesAndIgnoresForeignReports) {
+    SceneObject& a = tw.scene().createDormant("Grunt");
+    a.setTag("Musuh");
+    SceneObject& b = tw.scene().createDormant("Brute");
+    b.setTag("Musuh");
+    SceneObject& point = tw.scene().createObject("Spawn");
+    SceneObject& mgrObj = tw.scene().createDormant("GameManager");
+    auto& spawner = static_cast<GameManagersAI&>(mgrObj.addComponent(std::make_unique<GameManagersAI>()));
+    spawner.MusuhAI = {&a, &b};
+    spawner.spawnPoints = {&point};
+    tw.scene().wake(mgrObj);
+    tw.until(0.99);
+    EXPECT_TRUE(spawner.spawnedEnemies.empty());
+    tw.until(1.02);
+    ASSERT_EQ(spawner.spawnedEnemies.size(), 10u);
+    for (std::size_t i = 1; i < 10; ++i)
+        EXPECT_NE(spawner.spawnedEnemies[i]->name(), spawner.spawnedEnemies[i - 1]->name());
+    SceneObject& stranger = tw.scene().createObject("Stranger");
+    spawner.OnEnemyDestroyed(stranger);
+    tw.until(2.5);
+    EXPECT_EQ(spawner.spawnedEnemies.size(), 10u);
+    EXPECT_EQ(tw.scene().findAllWithTag("Musuh").size(), 10u);
+    // A real report: replaced one second later.
+    SceneObject& gone = *spawner.spawnedEnemies[3];
+    spawner.OnEnemyDestroyed(gone);
+    EXPECT_EQ(spawner.spawnedEnemies.size(), 9u);
+    tw.until(3.55);
+    EXPECT_EQ(spawner.spawnedEnemies.size(), 10u);
+    // One template: the same one every time.
+    spawner.MusuhAI = {&a};
+    spawner.OnEnemyDestroyed(*spawner.spawnedEnemies[0]);
+    tw.until(4.6);
+    EXPECT_EQ(spawner.spawnedEnemies.back()->name(), "Grunt");
+}
+
+// ---- label, combo, loot ----
+
+TEST_F(Enemy, TheLabelHidesFiveSecondsAfterShowingEvenUnderHits) {
+    SceneObject& lab = tw.scene().createObject("Label");
+    auto& info = lab.addComponent<SIstemInfoDarah>();
+    auto& hpText = tw.scene().createObject("HP", &lab).addComponent<TextLabel>();
+    auto& bar = tw.scene().createObject("Bar", &lab).addComponent<Image>();
+    info.TeksDarah = &hpText;
+    info.GambarDarah = &bar;
+    lab.setActive(false);
+    // A hit every 0.8 s from 0.5 s: shown at the first, hidden about 5 s later although the
+    // hits go on, shown again by the next one.
+    std::vector<bool> shownBefore;
+    for (int i = 0; i < 10; ++i) {
+        tw.until(0.5 + 0.8 * i);
+        shownBefore.push_back(lab.activeSelf());
+        info.UpdateText("Grunt", static_cast<float>(9 - i), 10.0f);
+        EXPECT_TRUE(lab.activeSelf());
+    }
+    const std::vector<bool> expected = {false, true, true, true, true, true, true, false, true, true};
+    EXPECT_EQ(shownBefore, expected);
+    info.UpdateText("Grunt", -3.0f, 10.0f);
+    EXPECT_EQ(hpText.text, "-3 / 10");
+    EXPECT_FLOAT_EQ(bar.fillAmount, 0.0f);
+}
+
+TEST_F(Enemy, TheComboCounterRestoresCountsResetsAndStores) {
+    ProfileStore& store = tw.world.service<ProfileService>().store();
+    store.setInt("ComboCount", 5);
+    SceneObject& labelObj = tw.scene().createObject("ComboLabel");
+    auto& label = labelObj.addComponent<TextLabel>();
+    SceneObject& vol = tw.scene().createDormant("ComboVolume");
+    auto& combo = static_cast<ComboCount&>(vol.addComponent(std::make_unique<ComboCount>()));
+    combo.comboText = &label;
+    tw.scene().wake(vol);
+    EXPECT_EQ(label.text, "Combo: 5");
+    SceneObject& e = tw.scene().createObject("E");
+    e.setTag("Musuh");
+    auto& ec = e.addComponent<BoxCollider>();
+    combo.onTriggerEnter(ec);
+    combo.onTriggerEnter(ec);
+    EXPECT_EQ(label.text, "Combo: 7");
+    EXPECT_EQ(store.getInt("ComboCount", 0), 7);
+    combo.onTriggerEnter(hitbox("NotAnEnemy"));
+    EXPECT_EQ(label.text, "Combo: 7");
+    player->isTriggered = true;
+    tw.frames(1);
+    EXPECT_EQ(store.getInt("ComboCount", 0), 7);  // the first frame stores the count reached
+    tw.frames(1);
+    EXPECT_EQ(store.getInt("ComboCount", 0), 0);
+    EXPECT_EQ(label.text, "Combo: ");
+    EXPECT_FALSE(labelObj.activeSelf());
+    player->isTriggered = false;
+    tw.frames(1);
+    EXPECT_TRUE(labelObj.activeSelf());
+    EXPECT_EQ(label.text, "Combo: ");
+}
+
+TEST_F(Enemy, LootThrowsTheDrawnCountUpAndAwayFromNegativeAxes) {
+    SceneObject& item = tw.scene().createDormant("Coin");
+    item.addComponent(std::make_unique<RigidBody>());
+    SceneObject& dropper = tw.scene().createObject("Dropper");
+    dropper.transform().setPosition({4, 1, -2});
+    dropper.transform().setEulerAngles({0, 135, 0});
+    auto& loot = dropper.addComponent<L_Loot_Drop>();
+    loot._templatesList.add(Ref<SceneObject>(&item), 1.0f);
+    loot._GachaRate.add(0, 1.0f);
+    loot.SpawnRandom();
+    EXPECT_EQ(tw.scene().findComponents<RigidBody>().size(), 0u);
+    loot._GachaRate.clear();
+    loot._GachaRate.add(3, 1.0f);
+    loot.SpawnRandom();
+    auto bodies = tw.scene().findComponents<RigidBody>();
+    ASSERT_EQ(bodies.size(), 3u);
+    tw.frames(2);
+    for (RigidBody* b : bodies) {
+        const Vec3 v = b->velocity();
+        EXPECT_GE(v.x, -0.5f);
+        EXPECT_GE(v.z, -0.5f);
+        EXPECT_GT(v.y, 0.5f);
+        EXPECT_LT(glm::distance(b->transform().position(), Vec3(4, 1, -2)), 1.0f);
+    }
+    Ref<SceneObject> first(&bodies[0]->object());
+    tw.until(tw.world.time() + 20.1);
+    EXPECT_FALSE(first);
+}
+
+TEST_F(Enemy, AutoCloseStartsAFullWaitOnEachActivation) {
+    SceneObject& panel = tw.scene().createDormant("Panel");
+    auto& close = static_cast<L_AutoClose&>(panel.addComponent(std::make_unique<L_AutoClose>()));
+    close.Timer = 2.0f;
+    tw.scene().wake(panel);
+    tw.until(1.5);
+    panel.setActive(false);
+    panel.setActive(true);
+    tw.until(3.0);
+    EXPECT_TRUE(panel.activeSelf());
+    tw.until(3.6);
+    EXPECT_FALSE(panel.activeSelf());
+}
+
+}  // namespace
+}  // namespace brawler::test

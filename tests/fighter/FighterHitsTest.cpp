@@ -1,0 +1,216 @@
+#include "fighter/FighterFixture.h"
+
+#include "fighter/Cameras.h"
+#include "fighter/playermovement.h"
+#include "platform/physics/Collision.h"
+#include "platform/ui/VirtualJoystick.h"
+#include "support/RecordingRoom.h"
+
+namespace brawler::test {
+namespace {
+
+using Hits = FighterFixture;
+
+TEST_F(Hits, AHurtfulContactTakesHealthStunsFiveSecondsAndShowsOnTheBar) {
+    player->TagDamaged = {rule("Hazard", 30)};
+    Collider& spike = toucher("Hazard");
+    player->onTriggerEnter(spike);
+    EXPECT_EQ(player->DataPlayerGame.HP, 70);
+    EXPECT_EQ(barText->text, "70 / 100 HP");
+    EXPECT_FLOAT_EQ(barFill->fillAmount, 0.7f);
+    EXPECT_TRUE(player->isTriggered);
+    EXPECT_FALSE(spike.object().activeSelf());  // not removed, only switched off
+    EXPECT_TRUE(tw.logLines->contains("Trigger"));
+    EXPECT_TRUE(tw.logLines->contains("Hitted with Hazard"));
+    EXPECT_TRUE(tw.logLines->contains("Hitted with 30"));
+    const bool heavy = tw.logLines->contains("isTriggered TRUE Gak Bisa Nyerang");
+    EXPECT_NE(heavy, tw.logLines->contains("isTriggered TRUE  Gak Bisa Nyerang"));
+    EXPECT_EQ(player->IsKnock, heavy);
+    player->v_Nyerang();  // stunned: refused
+    EXPECT_FALSE(player->IsNyerang);
+    tw.until(tw.world.time() + 4.9);
+    EXPECT_TRUE(player->isTriggered);
+    tw.until(tw.world.time() + 0.2);
+    EXPECT_FALSE(player->isTriggered);
+    EXPECT_TRUE(tw.logLines->contains("isTriggered FALSE == Bisa Nyerang"));
+}
+
+TEST_F(Hits, TwoRulesWithOneTagBothApplyAndTheHitHookFiresTwicePerRule) {
+    player->TagDamaged = {rule("Hazard", 10), rule("Hazard", 15)};
+    int hooks = 0;
+    player->OnHitted.addListener([&] { ++hooks; });
+    player->onTriggerEnter(toucher("Hazard"));
+    EXPECT_EQ(player->DataPlayerGame.HP, 75);
+    EXPECT_EQ(hooks, 4);
+    player->onTriggerEnter(toucher("Nothing"));
+    EXPECT_EQ(player->DataPlayerGame.HP, 75);
+}
+
+TEST_F(Hits, DefeatHidesTheInterfaceAndRevivesAtTwentyWithTheArenaCleared) {
+    for (int i = 0; i < 3; ++i) tw.scene().createObject("Enemy").setTag("Musuh");
+    player->DataPlayerGame.HP = 10;
+    player->TagDamaged = {rule("Hazard", 30)};
+    int lost = 0;
+    player->OnKalah.addListener([&] { ++lost; });
+    player->onTriggerEnter(toucher("Hazard"));
+    EXPECT_EQ(player->DataPlayerGame.HP, 0);
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(interstitials(), 1);
+    EXPECT_FALSE(canvasUI->activeSelf());
+    EXPECT_TRUE(transitionAnim->getBool("end"));
+    EXPECT_EQ(player->object().tag(), "Untagged");
+    tw.frames(1);
+    EXPECT_EQ(anim->currentState(), "Death");
+    EXPECT_EQ(tw.scene().findAllWithTag("Musuh").size(), 3u);
+    tw.until(tw.world.time() + 2.05);
+    EXPECT_EQ(player->object().tag(), "Player");
+    EXPECT_EQ(player->DataPlayerGame.HP, 20);
+    EXPECT_EQ(barText->text, "20 / 20 HP");
+    EXPECT_TRUE(tw.scene().findAllWithTag("Musuh").empty());
+}
+
+TEST_F(Hits, HealingStopsAtTheMaximumAndPickupsAddMoney) {
+    player->DataPlayerGame.HP = 60;
+    player->v_Add_Darah(500);
+    EXPECT_EQ(player->DataPlayerGame.HP, 100);
+    EXPECT_EQ(barText->text, "100 / 100 HP");
+
+    Collectable coin;
+    coin.NamaTag = "Coin";
+    coin.TambahUang = 50;
+    coin.IsObjHasParent = true;
+    player->TagCollectable = {coin};
+    SceneObject& item = tw.scene().createObject("CoinItem");
+    SceneObject& pickup = tw.scene().createObject("Pickup", &item);
+    pickup.setTag("Coin");
+    Ref<SceneObject> itemRef(item);
+    player->onTriggerEnter(pickup.addComponent<BoxCollider>());
+    tw.frames(1);
+    EXPECT_FALSE(itemRef);  // the parent goes
+    EXPECT_EQ(profile().getInt("Uang", 0), 50);
+}
+
+TEST_F(Hits, AHurtfulCollisionStunsWithoutDamage) {
+    player->TagDamaged = {rule("Hazard", 30)};
+    player->IsNyerang = true;
+    Collider& c = toucher("Hazard");
+    Collision hit;
+    hit.collider = &c;
+    hit.object = &c.object();
+    player->onCollisionEnter(hit);
+    EXPECT_TRUE(player->isTriggered);
+    EXPECT_FALSE(player->IsNyerang);
+    EXPECT_EQ(player->DataPlayerGame.HP, 100);
+    EXPECT_TRUE(player->isPlayingSound);  // chatter in 3 s
+}
+
+struct OnlineHits : FighterFixture {
+    OnlineHits() : FighterFixture("mabar") {}
+};
+
+TEST_F(OnlineHits, ACopyOwnedElsewhereIgnoresContactsButNotCollisions) {
+    auto& room = tw.world.replaceService<RoomService>(std::make_unique<RecordingRoom>(tw.world));
+    player->object().addComponent<NetworkView>();
+    player->TagDamaged = {rule("Hazard", 30)};
+    room.ownsEverything = false;
+    player->onTriggerEnter(toucher("Hazard"));
+    EXPECT_EQ(player->DataPlayerGame.HP, 100);
+    Collider& c = toucher("Hazard");
+    Collision hit;
+    hit.collider = &c;
+    hit.object = &c.object();
+    player->onCollisionEnter(hit);
+    EXPECT_TRUE(player->isTriggered);
+    room.ownsEverything = true;
+    player->onTriggerEnter(toucher("Hazard"));
+    EXPECT_EQ(player->DataPlayerGame.HP, 70);
+}
+
+// ---- locomotion ----
+
+struct Walk : FighterFixture {
+    Walk() {
+        SceneObject& stickObj = tw.scene().createObject("FixedJoystick");
+        stick = &stickObj.addComponent<VirtualJoystick>();
+        move = &player->object().addComponent<playermovement>();
+        move->karakter = player->getComponent<CharacterController>();
+        tw.frames(1);
+    }
+    Vec3 stepWith(float h, float v) {
+        stick->setDeflection({h, v});
+        const Vec3 before = player->transform().position();
+        tw.frames(1);
+        return player->transform().position() - before;
+    }
+    VirtualJoystick* stick = nullptr;
+    playermovement* move = nullptr;
+};
+
+TEST_F(Walk, LocomotionFlagsFollowTheInputLengthDirectionAndAttack) {
+    struct Case {
+        Vec2 input;
+        bool attacking;
+        bool run, back, idle;
+        bool moves;
+    };
+    const Case cases[] = {
+        {{0, 0}, false, false, false, true, false},
+        {{0, 0.1f}, false, false, false, true, false},  // exactly 0.1 is no input
+        {{0, 0.11f}, false, true, false, false, true},
+        {{0.5f, 0}, false, true, false, false, true},   // sideways counts as forward
+        {{0, -1}, false, false, true, false, true},
+        {{0, 1}, true, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        player->IsNyerang = c.attacking;
+        const Vec3 d = stepWith(c.input.x, c.input.y);
+        EXPECT_EQ(animBool(names::kRun), c.run) << c.input.x << "," << c.input.y;
+        EXPECT_EQ(animBool(names::kWalkBackward), c.back) << c.input.y;
+        EXPECT_EQ(animBool(names::kIdle), c.idle) << c.input.y;
+        EXPECT_EQ(glm::length(Vec2(d.x, d.z)) > 1e-4f, c.moves) << c.input.y;
+    }
+    // Pulling back moves backwards at speed × input length.
+    player->IsNyerang = false;
+    const Vec3 d = stepWith(0, -1);
+    EXPECT_NEAR(glm::dot(d, player->transform().forward()), -move->speed * kDt, 0.02);
+    // Attacking and standing still keeps "Run" as it was.
+    player->IsNyerang = true;
+    anim->setBool(names::kRun, true);
+    stepWith(0, 0);
+    EXPECT_TRUE(animBool(names::kRun));
+    EXPECT_FALSE(animBool(names::kIdle));
+}
+
+TEST_F(Hits, LookPitchStopsAtItsClampAndTheFollowCameraJumpsWhenFasterThanOne) {
+    SceneObject& pivot = tw.scene().createObject("Pivot", &player->object());
+    fpscam& look = pivot.addComponent<fpscam>();
+    tw.frames(1);
+    tw.world.afterInput.push_back([&] { tw.world.input().setVirtualAxis("Look Y", 5.0f); });
+    tw.frames(120);
+    EXPECT_FLOAT_EQ(look.xrotate, -90.0f);
+    tw.world.afterInput.back() = [&] { tw.world.input().setVirtualAxis("Look Y", -5.0f); };
+    tw.frames(120);
+    EXPECT_FLOAT_EQ(look.xrotate, 90.0f);
+    tw.world.afterInput.back() = [&] { tw.world.input().setVirtualAxis("Look X", 1.0f); };
+    const float yaw0 = player->transform().eulerAngles().y;
+    tw.frames(30);
+    EXPECT_NEAR(player->transform().eulerAngles().y - yaw0, 50.0f, 1.0f);  // 100 deg/s × 0.5 s
+    tw.world.afterInput.clear();
+
+    SceneObject& camObj = tw.scene().createObject("Follow");
+    MainCameraScript& follow = camObj.addComponent<MainCameraScript>();
+    follow.player = &player->object();
+    follow.offset = {0, 3, 6};
+    follow.smoothSpeed = 4.0f;
+    tw.frames(1);
+    EXPECT_NEAR(glm::distance(camObj.transform().position(), player->transform().position() + follow.offset), 0, 1e-4);
+    follow.smoothSpeed = 0.125f;
+    const Vec3 goal = player->transform().position() + follow.offset;
+    tw.frames(5);
+    EXPECT_NEAR(glm::distance(camObj.transform().position(), goal), 0, 1e-4);  // at its goal it stays
+    const Vec3 toPlayer = glm::normalize(player->transform().position() - camObj.transform().position());
+    EXPECT_GT(glm::dot(camObj.transform().forward(), toPlayer), 0.999f);
+}
+
+}  // namespace
+}  // namespace brawler::test

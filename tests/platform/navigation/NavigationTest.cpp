@@ -1,0 +1,407 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/core/Register.h"
+#include "platform/data/AssetStore.h"
+#include "platform/data/SceneLoader.h"
+#include "platform/navigation/NavAgent.h"
+#include "platform/navigation/NavigationService.h"
+#include "platform/navigation/RangeSensor.h"
+#include "support/TestWorld.h"
+
+namespace brawler {
+namespace {
+
+using test::TestWorld;
+
+// Closed boxes, as a collider would hand them over.
+void addBox(WalkableGeometry& g, Vec3 centre, Vec3 size) {
+    const Vec3 h = size * 0.5f;
+    const int base = static_cast<int>(g.vertices.size());
+    for (int i = 0; i < 8; ++i)
+        g.vertices.push_back(centre + Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z));
+    const int faces[6][4] = {{2, 6, 7, 3}, {0, 1, 5, 4}, {0, 4, 6, 2}, {1, 3, 7, 5}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+    for (const auto& f : faces)
+        for (int k : {f[0], f[1], f[2], f[0], f[2], f[3]}) g.indices.push_back(base + k);
+}
+
+// A 20x20 floor with its top at y = 0 and a wall across the middle, 12 wide, from x -6 to 6.
+WalkableGeometry arenaWithWall() {
+    WalkableGeometry g;
+    addBox(g, {0, -0.5f, 0}, {20, 1, 20});
+    addBox(g, {0, 1.5f, 0}, {12, 3, 1});
+    return g;
+}
+
+bool insideWall(Vec3 p) { return std::abs(p.x) < 6.0f && std::abs(p.z) < 0.5f; }
+
+class Navigation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        nav = &tw.world.service<NavigationService>();
+        const WalkableGeometry g = arenaWithWall();
+        ASSERT_TRUE(nav->buildFromTriangles(g.vertices, g.indices));
+    }
+    NavAgent& agentAt(Vec3 p, const std::string& name = "Agent") {
+        SceneObject& o = tw.scene().createObject(name);
+        o.transform().setPosition(p);
+        return o.addComponent<NavAgent>();
+    }
+    Vec3 pos(NavAgent& a) { return a.transform().position(); }
+    // Runs until the agent stands still (or time runs out); returns seconds taken.
+    double settle(NavAgent& a, double maxSeconds) {
+        const double t0 = tw.world.time();
+        Vec3 last = pos(a);
+        int still = 0;
+        while (tw.world.time() - t0 < maxSeconds && still < 30) {
+            tw.frames(1);
+            still = glm::distance(pos(a), last) < 1e-5f ? still + 1 : 0;
+            last = pos(a);
+        }
+        return tw.world.time() - t0;
+    }
+
+    TestWorld tw;
+    NavigationService* nav = nullptr;
+};
+
+TEST_F(Navigation, ReachesGoalAroundWallAndStopsAtStoppingDistance) {
+    const Vec3 start{0, 0, 5}, goal{0, 0, -5};
+    std::vector<Vec3> path;
+    ASSERT_TRUE(nav->findPath(start, goal, path));
+    EXPECT_GT(path.size(), 2u) << "the straight line is blocked";
+
+    struct Case {
+        float stoppingDistance;
+        float minLeft, maxLeft;
+    };
+    for (const Case c : {Case{0.0f, 0.0f, 0.1f}, Case{2.0f, 1.8f, 2.05f}}) {
+        SCOPED_TRACE(c.stoppingDistance);
+        NavAgent& a = agentAt(start);
+        a.stoppingDistance = c.stoppingDistance;
+        a.setDestination(goal);
+        tw.frames(1);
+        EXPECT_GT(a.remainingDistance(), 14.0f) << "measured along the way around the wall";
+        bool turned = false;
+        for (int i = 0; i < 60 * 12; ++i) {
+            tw.frames(1);
+            ASSERT_FALSE(insideWall(pos(a))) << "at frame " << i;
+            const Vec3 v = a.velocity();
+            if (glm::length(v) > 2.0f && glm::dot(glm::normalize(v), a.transform().forward()) > 0.95f) turned = true;
+            if (i > 10 && v == Vec3(0.0f)) break;
+        }
+        const float left = glm::distance(pos(a), goal);
+        EXPECT_GE(left, c.minLeft);
+        EXPECT_LE(left, c.maxLeft);
+        EXPECT_TRUE(turned) << "the agent faces where it goes";
+        EXPECT_EQ(a.velocity(), Vec3(0.0f));
+        tw.scene().remove(a.object());
+        tw.frames(1);
+    }
+}
+
+TEST_F(Navigation, RotationIsLeftAloneWhenTurningIsOff) {
+    NavAgent& a = agentAt({-8, 0, 5});
+    a.updateRotation = false;
+    const Quat before = a.transform().rotation();
+    a.setDestination({8, 0, 5});
+    tw.frames(60);
+    EXPECT_GT(pos(a).x, -7.0f);
+    EXPECT_EQ(a.transform().rotation(), before);
+}
+
+TEST_F(Navigation, StaysPausedAcrossNewDestinationsUntilResumed) {
+    NavAgent& a = agentAt({-8, 0, 5});
+    a.setDestination({8, 0, 5});
+    tw.frames(30);
+    a.pause();
+    const Vec3 held = pos(a);
+    EXPECT_TRUE(a.isPaused());
+    for (Vec3 d : {Vec3(8, 0, 8), Vec3(-8, 0, 8), Vec3(0, 0, 9)}) {
+        a.setDestination(d);
+        tw.frames(20);
+        EXPECT_TRUE(a.isPaused());
+        EXPECT_LT(glm::distance(pos(a), held), 1e-4f) << "a paused agent stands";
+        EXPECT_EQ(a.velocity(), Vec3(0.0f));
+    }
+    a.resume();
+    EXPECT_FALSE(a.isPaused());
+    settle(a, 10.0);
+    EXPECT_LT(glm::distance(pos(a), Vec3(0, 0, 9)), 0.1f) << "heads for the last destination given";
+}
+
+TEST_F(Navigation, MovedAgentCarriesOnFromWhereItLanded) {
+    struct Case {
+        bool paused;
+        const char* what;
+    };
+    for (const Case c : {Case{true, "knocked back while paused"}, Case{false, "moved while walking"}}) {
+        SCOPED_TRACE(c.what);
+        NavAgent& a = agentAt({-8, 0, 5});
+        a.setDestination({8, 0, 5});
+        tw.frames(30);
+        if (c.paused) a.pause();
+        const Vec3 landing{-6, 0.3f, 8};  // thrown back and up a little
+        a.transform().setPosition(landing);
+        if (c.paused) {
+            tw.frames(30);
+            EXPECT_EQ(pos(a), landing) << "the agent does not pull its object back";
+            EXPECT_TRUE(a.isOnNavMesh());
+            a.resume();
+        }
+        tw.frames(1);
+        EXPECT_LT(glm::distance(Vec3(pos(a).x, 0, pos(a).z), Vec3(landing.x, 0, landing.z)), a.speed / 60.0f + 1e-3f)
+            << "first step starts at the landing point";
+        EXPECT_NEAR(pos(a).y, 0.0f, 0.05f) << "back on the surface";
+        settle(a, 10.0);
+        EXPECT_LT(glm::distance(pos(a), Vec3(8, 0, 5)), 0.1f);
+        tw.scene().remove(a.object());
+        tw.frames(1);
+    }
+}
+
+TEST_F(Navigation, OnNavMeshOnlyWhereTheMeshIs) {
+    NavAgent& a = agentAt({0, 0, 5});
+    struct Case {
+        Vec3 at;
+        bool on;
+    };
+    for (const Case c : {Case{{0, 0, 5}, true}, Case{{3, 0.5f, -7}, true}, Case{{15, 0, 5}, false},
+                         Case{{0, 10, 5}, false}, Case{{0, -6, 5}, false}, Case{{0, 0, 5}, true}}) {
+        SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y << "," << c.at.z);
+        a.transform().setPosition(c.at);
+        EXPECT_EQ(a.isOnNavMesh(), c.on);
+        tw.frames(1);
+        EXPECT_EQ(a.isOnNavMesh(), c.on);
+    }
+    // Off the mesh it neither moves nor moves its object.
+    a.transform().setPosition({15, 0, 5});
+    a.setDestination({0, 0, -5});
+    tw.frames(30);
+    EXPECT_EQ(pos(a), Vec3(15, 0, 5));
+    EXPECT_EQ(a.velocity(), Vec3(0.0f));
+}
+
+TEST(NavigationNoMesh, AgentsWaitForAMesh) {
+    TestWorld tw;
+    SceneObject& o = tw.scene().createObject("Agent");
+    o.transform().setPosition({-8, 0, 5});
+    NavAgent& a = o.addComponent<NavAgent>();
+    a.setDestination({8, 0, 5});
+    tw.frames(10);
+    EXPECT_FALSE(a.isOnNavMesh());
+    EXPECT_EQ(o.transform().position(), Vec3(-8, 0, 5));
+    // The remembered destination is taken up once there is somewhere to walk.
+    const WalkableGeometry g = arenaWithWall();
+    ASSERT_TRUE(tw.world.service<NavigationService>().buildFromTriangles(g.vertices, g.indices));
+    EXPECT_TRUE(a.isOnNavMesh());
+    tw.frames(60);
+    EXPECT_GT(o.transform().position().x, -6.0f);
+}
+
+TEST_F(Navigation, BadTrianglesAreRefusedAndTheMeshKept) {
+    NavAgent& a = agentAt({0, 0, 5});
+    struct Case {
+        std::vector<Vec3> v;
+        std::vector<int> i;
+        NavBuildSettings s;
+    };
+    NavBuildSettings negative;
+    negative.agentRadius = -1.0f;
+    const std::vector<Vec3> quad{{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+    for (const Case& c : {Case{quad, {0, 1, 7}, {}}, Case{quad, {0, 1}, {}}, Case{{}, {}, {}}, Case{quad, {0, 1, 2}, negative},
+                          Case{{{0, 0, 0}, {0, 5, 0}, {0, 5, 5}}, {0, 1, 2}, {}}}) {
+        const std::size_t errorsBefore = tw.logLines->lines.size();
+        EXPECT_FALSE(nav->buildFromTriangles(c.v, c.i, c.s));
+        ASSERT_GT(tw.logLines->lines.size(), errorsBefore);
+        EXPECT_EQ(tw.logLines->lines.back().level, LogLevel::Error);
+        EXPECT_EQ(tw.logLines->lines.back().text.rfind("navigation: ", 0), 0u) << tw.logLines->lines.back().text;
+        EXPECT_TRUE(nav->hasNavMesh());
+        EXPECT_TRUE(a.isOnNavMesh());
+    }
+}
+
+TEST_F(Navigation, CrowdGrowsForHundredsOfAgentsAndKeepsTheirState) {
+    NavAgent& held = agentAt({-8, 0, 8}, "Held");
+    held.setDestination({8, 0, 8});
+    tw.frames(10);
+    held.pause();
+    const Vec3 heldAt = pos(held);
+    std::vector<NavAgent*> crowd;
+    for (int i = 0; i < 300; ++i) {
+        NavAgent& a = agentAt({-9.0f + 0.9f * static_cast<float>(i % 20), 0, -9.0f + 0.6f * static_cast<float>(i / 20)});
+        a.radius = 0.25f;
+        a.setDestination({0, 0, 9});
+        crowd.push_back(&a);
+    }
+    EXPECT_GE(nav->crowdCapacity(), 301);
+    EXPECT_EQ(nav->agentCount(), 301u);
+    std::vector<Vec3> starts;
+    for (NavAgent* a : crowd) starts.push_back(pos(*a));
+    tw.frames(60);
+    // Removing agents mid-run leaves the rest walking.
+    for (int i = 0; i < 300; i += 3) tw.scene().remove(crowd[static_cast<std::size_t>(i)]->object());
+    tw.frames(60);
+    int walked = 0;
+    for (int i = 0; i < 300; ++i) {
+        if (i % 3 == 0) continue;
+        NavAgent& a = *crowd[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(a.isOnNavMesh());
+        EXPECT_FALSE(insideWall(pos(a)));
+        walked += glm::distance(pos(a), starts[static_cast<std::size_t>(i)]) > 1.0f ? 1 : 0;
+    }
+    EXPECT_GT(walked, 180) << "most of the 200 left are on their way";
+    EXPECT_EQ(nav->agentCount(), 201u);
+    EXPECT_TRUE(held.isPaused());
+    EXPECT_LT(glm::distance(pos(held), heldAt), 1e-4f);
+    held.resume();
+    settle(held, 10.0);
+    EXPECT_LT(glm::distance(pos(held), Vec3(8, 0, 8)), 0.5f);
+}
+
+// A scene's mesh is baked from its walkable geometry when it is built, with the settings of
+// its "navigation" section.
+TEST(NavigationScene, BakesWhenTheSceneIsBuiltWithItsSection) {
+    TestWorld tw;
+    NavigationService& nav = tw.world.service<NavigationService>();
+    int bakes = 0;
+    nav.setGeometrySource([&](const Scene&) {
+        ++bakes;
+        return arenaWithWall();
+    });
+    auto scene = std::make_unique<Scene>(tw.world, "arena");
+    std::string err;
+    const Json doc = Json::parse(R"({"objects":[{"name":"Enemy","position":[-8,0,5],
+        "components":[{"type":"NavAgent","fields":{"speed":5.0}}]}],
+        "navigation":{"agentRadius":0.3,"agentHeight":1.8}})");
+    ASSERT_TRUE(SceneLoader::buildFile(*scene, tw.world.service<AssetStore>(), doc, false, "arena.json", err)) << err;
+    tw.world.setScene(std::move(scene));
+    EXPECT_EQ(bakes, 1);
+    ASSERT_TRUE(nav.hasNavMesh());
+    EXPECT_FLOAT_EQ(nav.settings().agentRadius, 0.3f);
+    EXPECT_FLOAT_EQ(nav.settings().agentHeight, 1.8f);
+    NavAgent* a = tw.scene().find("Enemy")->getComponent<NavAgent>();
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->isOnNavMesh());
+    a->setDestination({8, 0, 5});
+    tw.frames(60);
+    // Its own speed of 5 (the default 3.5 would leave it short of -5).
+    EXPECT_GT(a->transform().position().x, -4.9f);
+    EXPECT_LT(a->transform().position().x, -4.0f);
+
+    // The next scene without a section gets the defaults again.
+    tw.world.setScene(std::make_unique<Scene>(tw.world, "plain"));
+    EXPECT_EQ(bakes, 2);
+    EXPECT_FLOAT_EQ(nav.settings().agentRadius, NavBuildSettings{}.agentRadius);
+}
+
+TEST(NavigationScene, BadSectionsFailTheLoadWithAClearMessage) {
+    TestWorld tw;
+    struct Case {
+        const char* section;
+        const char* says;
+    };
+    for (const Case c : {Case{R"({"agentRadius":"wide"})", "expected a number"},
+                         Case{R"({"agentRaduis":0.5})", "unknown field \"agentRaduis\""},
+                         Case{R"({"agentRadius":-1})", "radius"}, Case{R"([1,2])", "expected an object"},
+                         Case{R"({"agentMaxSlope":90})", "slope"}}) {
+        auto scene = std::make_unique<Scene>(tw.world, "bad");
+        std::string err;
+        const Json doc = Json::parse(std::string(R"({"objects":[],"navigation":)") + c.section + "}");
+        EXPECT_FALSE(SceneLoader::buildFile(*scene, tw.world.service<AssetStore>(), doc, false, "bad.json", err));
+        EXPECT_NE(err.find("bad.json: $.navigation: "), std::string::npos) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
+}
+
+// ---- range sensor ----
+
+class Sensing : public ::testing::Test {
+protected:
+    SceneObject& at(const std::string& name, Vec3 p, const std::string& tag = "Untagged", int layer = 0,
+                    SceneObject* parent = nullptr) {
+        SceneObject& o = tw.scene().createObject(name, parent);
+        o.transform().setPosition(p);
+        o.setTag(tag);
+        o.setLayer(layer);
+        return o;
+    }
+    static std::vector<std::string> names(const RangeSensor& s) {
+        std::vector<std::string> out;
+        for (SceneObject* o : s.detected()) out.push_back(o->name());
+        return out;
+    }
+    TestWorld tw;
+};
+
+TEST_F(Sensing, ListsExactlyWhatIsInRangeNearestFirst) {
+    SceneObject& self = at("Self", {0, 0, 0}, "Musuh");
+    at("Hand", {0.5f, 1, 0}, "Player", 0, &self);  // its own parts never count
+    at("Far", {3, 0, 0}, "Player");
+    at("Edge", {0, 0, -2}, "Player", 3);  // exactly on the radius counts
+    at("Near", {1, 0, 0}, "Player", 8);
+    at("Ally", {0, 1.5f, 0}, "Musuh", 3);
+    at("Gone", {0.5f, 0, 0}, "Player").setActive(false);
+    at("Mid", {1.2f, 0, 1.0f}, "Pickup", 8);
+    const std::vector<std::string> everything{"Near", "Ally", "Mid", "Edge"};
+
+    struct Case {
+        std::vector<std::string> tags;
+        int layerMask;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{}, -1, everything},
+        {{"Player"}, -1, {"Near", "Edge"}},
+        {{"Player", "Musuh"}, -1, {"Near", "Ally", "Edge"}},
+        {{"Player", "Player"}, -1, {"Near", "Edge"}},
+        {{}, 1 << 3, {"Ally", "Edge"}},
+        {{"Player"}, 1 << 8, {"Near"}},
+        {{"Nobody"}, -1, {}},
+        {{}, 0, {}},
+    };
+    RangeSensor& s = self.addComponent<RangeSensor>();
+    s.detectionRadius = 2.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tags.size() << " tags, mask " << c.layerMask);
+        s.tags = c.tags;
+        s.layerMask = c.layerMask;
+        tw.frames(1);
+        EXPECT_EQ(names(s), c.expected);
+        EXPECT_EQ(s.anyDetected(), !c.expected.empty());
+    }
+}
+
+TEST_F(Sensing, FollowsMovesRemovalsAndRadiusChanges) {
+    SceneObject& self = at("Self", {0, 0, 0});
+    SceneObject& target = at("Target", {5, 0, 0}, "Player");
+    RangeSensor& s = self.addComponent<RangeSensor>();
+    s.tags = {"Player"};
+    s.detectionRadius = 1.0f;
+    tw.frames(1);
+    EXPECT_TRUE(names(s).empty());
+    s.detectionRadius = 100.0f;  // the fighters' warm-up radius
+    tw.frames(1);
+    EXPECT_EQ(names(s), std::vector<std::string>{"Target"});
+    s.detectionRadius = 1.0f;
+    target.transform().setPosition({0.2f, 0, 0.9f});
+    EXPECT_EQ(names(s), std::vector<std::string>{"Target"}) << "until the next refresh";
+    s.pulse();
+    EXPECT_EQ(names(s), std::vector<std::string>{"Target"});
+    self.transform().setPosition({-3, 0, 0});
+    tw.frames(1);
+    EXPECT_TRUE(names(s).empty()) << "measured from where the sensor's object is now";
+    self.transform().setPosition({0, 0, 0});
+    tw.frames(1);
+    ASSERT_EQ(names(s).size(), 1u);
+    tw.scene().remove(target);
+    tw.frames(1);
+    EXPECT_TRUE(names(s).empty());
+    EXPECT_FALSE(s.anyDetected());
+}
+
+}  // namespace
+}  // namespace brawler

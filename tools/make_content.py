@@ -1,0 +1,526 @@
+#!/usr/bin/env python3
+"""Writes the game's figure templates, animation clips and controllers under assets/.
+
+The fighters are jointed figures of primitive parts; every clip is keyframes on the joints.
+Run it after changing a figure or a move:  python3 tools/make_content.py
+"""
+import json
+import math
+import os
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+VISUALS = "--no-visuals" not in sys.argv
+
+
+def write(rel, data):
+    path = os.path.join(ROOT, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+
+
+def comp(type_, **fields):
+    c = {"type": type_}
+    if fields:
+        c["fields"] = fields
+    return c
+
+
+def mesh(shape, color, **extra):
+    if not VISUALS:
+        return []
+    return [comp("MeshRenderer", mesh=shape, color=list(color) + [1.0], **extra)]
+
+
+def node(name, pos=(0, 0, 0), components=None, children=None, **kw):
+    n = {"name": name, "position": [round(v, 4) for v in pos]}
+    n.update(kw)
+    if components:
+        n["components"] = components
+    if children:
+        n["children"] = children
+    return n
+
+
+# ---------------------------------------------------------------------------------------------
+# Figures
+
+class Look:
+    def __init__(self, shirt, pants, skin, belt, gloves, scale=1.0, bulk=1.0):
+        self.shirt, self.pants, self.skin, self.belt, self.gloves = shirt, pants, skin, belt, gloves
+        self.scale, self.bulk = scale, bulk
+
+
+def part(name, pos, shape, size, color):
+    """A joint-free mesh part; size is the box size or (diameter,) for spheres."""
+    return node(name, pos, mesh(shape, color), scale=list(size))
+
+
+def limb_hitbox(name, tag, radius):
+    return node(name, (0, 0, 0), [comp("SphereCollider", radius=radius, isTrigger=True)],
+                tag=tag, active=False)
+
+
+def arm(side, look, hit_tag):
+    x = -0.28 if side == "L" else 0.28
+    b = look.bulk
+    hand_children = [part("Hand" + side + "Mesh", (0, 0, 0), "sphere", (0.17 * b, 0.17 * b, 0.17 * b), look.gloves)]
+    if hit_tag:
+        hand_children.append(limb_hitbox("Hitbox" + side, hit_tag, 0.2))
+    return node("Shoulder" + side, (x * b, 0.45, 0), children=[
+        part("UpperArm" + side, (0, -0.15, 0), "box", (0.13 * b, 0.32, 0.13 * b), look.shirt),
+        node("Elbow" + side, (0, -0.3, 0), children=[
+            part("Forearm" + side, (0, -0.13, 0), "box", (0.11 * b, 0.27, 0.11 * b), look.skin),
+            node("Hand" + side, (0, -0.3, 0), children=hand_children)])])
+
+
+def leg(side, look, hit_tag):
+    x = -0.11 if side == "L" else 0.11
+    b = look.bulk
+    foot_children = [part("Foot" + side + "Mesh", (0, 0, -0.05), "box", (0.15 * b, 0.09, 0.28), look.belt)]
+    if hit_tag:
+        foot_children.append(limb_hitbox("FootHitbox" + side, hit_tag, 0.22))
+    return node("Hip" + side, (x * b, -0.05, 0), children=[
+        part("Thigh" + side, (0, -0.21, 0), "box", (0.17 * b, 0.44, 0.17 * b), look.pants),
+        node("Knee" + side, (0, -0.42, 0), children=[
+            part("Shin" + side, (0, -0.2, 0), "box", (0.14 * b, 0.42, 0.14 * b), look.pants),
+            node("Ankle" + side, (0, -0.43, 0), children=foot_children)])])
+
+
+def figure(look, hit_tag):
+    b = look.bulk
+    return node("Model", (0, 0, 0), scale=[look.scale] * 3, children=[
+        node("Hips", (0, 0.95, 0), children=[
+            part("HipsMesh", (0, 0, 0), "box", (0.38 * b, 0.18, 0.24 * b), look.belt),
+            node("Spine", (0, 0.08, 0), children=[
+                part("Chest", (0, 0.27, 0), "box", (0.46 * b, 0.5, 0.27 * b), look.shirt),
+                node("Neck", (0, 0.55, 0), children=[
+                    part("Head", (0, 0.15, 0), "sphere", (0.3, 0.32, 0.3), look.skin),
+                    part("Band", (0, 0.22, 0), "box", (0.31, 0.05, 0.31), look.belt)]),
+                arm("L", look, hit_tag), arm("R", look, hit_tag)]),
+            leg("L", look, hit_tag), leg("R", look, hit_tag)])])
+
+
+# ---------------------------------------------------------------------------------------------
+# Clips: joint rotations in degrees (x < 0 swings a limb forward), on paths below the root.
+
+J = {
+    "spine": "Model/Hips/Spine", "neck": "Model/Hips/Spine/Neck", "hips": "Model/Hips", "model": "Model",
+    "shL": "Model/Hips/Spine/ShoulderL", "shR": "Model/Hips/Spine/ShoulderR",
+    "elL": "Model/Hips/Spine/ShoulderL/ElbowL", "elR": "Model/Hips/Spine/ShoulderR/ElbowR",
+    "hipL": "Model/Hips/HipL", "hipR": "Model/Hips/HipR",
+    "knL": "Model/Hips/HipL/KneeL", "knR": "Model/Hips/HipR/KneeR",
+    "hbL": "Model/Hips/Spine/ShoulderL/ElbowL/HandL/HitboxL",
+    "hbR": "Model/Hips/Spine/ShoulderR/ElbowR/HandR/HitboxR",
+    "fhL": "Model/Hips/HipL/KneeL/AnkleL/FootHitboxL",
+    "fhR": "Model/Hips/HipR/KneeR/AnkleR/FootHitboxR",
+}
+GUARD = {"shL": (-45, 0, -10), "shR": (-45, 0, 10), "elL": (-80, 0, 0), "elR": (-80, 0, 0)}
+HITBOXES = ("hbL", "hbR", "fhL", "fhR")
+
+
+def clip(length, loop, keys, active=None, hips_y=None, model=None):
+    """keys: joint -> [(t, (x, y, z)), ...]."""
+    tracks = {}
+    for j, ks in keys.items():
+        tracks.setdefault(J[j], {})["rotation"] = [{"t": t, "euler": list(e)} for t, e in ks]
+    if hips_y:
+        tracks.setdefault(J["hips"], {})["position"] = [{"t": t, "v": [0, y, 0]} for t, y in hips_y]
+    if model:
+        for prop, ks in model.items():
+            if prop == "rotation":
+                tracks.setdefault(J["model"], {})["rotation"] = [{"t": t, "euler": list(e)} for t, e in ks]
+            else:
+                tracks.setdefault(J["model"], {})["position"] = [{"t": t, "v": list(v)} for t, v in ks]
+    # Every clip says where every hitbox is: off unless the move switches it on.
+    for hb in HITBOXES:
+        windows = (active or {}).get(hb)
+        keys_ = [{"t": 0, "v": False}]
+        if windows:
+            on, off = windows
+            keys_ = [{"t": 0, "v": False}, {"t": on, "v": True}, {"t": off, "v": False}]
+        tracks.setdefault(J[hb], {})["active"] = keys_
+    out = [dict(path=p, **c) for p, c in tracks.items()]
+    return {"length": length, "loop": loop, "tracks": out}
+
+
+def still(pose, t=0.0):
+    return {j: [(t, e)] for j, e in pose.items()}
+
+
+def merge(*dicts):
+    out = {}
+    for d in dicts:
+        for k, v in d.items():
+            out.setdefault(k, []).extend(v)
+    for k in out:
+        out[k].sort(key=lambda kv: kv[0])
+    return out
+
+
+def cycle(length, swing, arm_swing, sign=1):
+    """A walk or run loop: legs and arms swing against each other."""
+    q = length / 4
+    s, a = swing * sign, arm_swing * sign
+    legs = {
+        "hipL": [(0, (-s, 0, 0)), (2 * q, (s, 0, 0)), (length, (-s, 0, 0))],
+        "hipR": [(0, (s, 0, 0)), (2 * q, (-s, 0, 0)), (length, (s, 0, 0))],
+        "knL": [(0, (10, 0, 0)), (q, (50, 0, 0)), (2 * q, (5, 0, 0)), (length, (10, 0, 0))],
+        "knR": [(0, (5, 0, 0)), (2 * q, (10, 0, 0)), (3 * q, (50, 0, 0)), (length, (5, 0, 0))],
+        "shL": [(0, (a - 30, 0, -8)), (2 * q, (-a - 30, 0, -8)), (length, (a - 30, 0, -8))],
+        "shR": [(0, (-a - 30, 0, 8)), (2 * q, (a - 30, 0, 8)), (length, (-a - 30, 0, 8))],
+        "elL": [(0, (-75, 0, 0))], "elR": [(0, (-75, 0, 0))],
+        "spine": [(0, (8 * sign, 0, 0))],
+    }
+    bob = [(0, 0.95), (q, 0.99), (2 * q, 0.95), (3 * q, 0.99), (length, 0.95)]
+    return legs, bob
+
+
+def clips():
+    c = {}
+    c["Idle"] = clip(1.6, True, merge(still(GUARD), {
+        "spine": [(0, (4, 0, 0)), (0.8, (7, 0, 0)), (1.6, (4, 0, 0))],
+        "hipL": [(0, (-8, 0, -4))], "hipR": [(0, (12, 0, 4))], "knL": [(0, (12, 0, 0))], "knR": [(0, (8, 0, 0))]}),
+        hips_y=[(0, 0.95), (0.8, 0.92), (1.6, 0.95)])
+    legs, bob = cycle(0.5, 40, 35)
+    c["Run"] = clip(0.5, True, legs, hips_y=bob)
+    legs, bob = cycle(0.8, 22, 15, sign=-1)
+    c["WalkBackward"] = clip(0.8, True, merge(legs, still({"shL": GUARD["shL"], "shR": GUARD["shR"]})), hips_y=bob)
+    c["Punch"] = clip(0.45, False, merge({
+        "shR": [(0, GUARD["shR"]), (0.14, (-92, -5, 5)), (0.3, (-80, 0, 8)), (0.45, GUARD["shR"])],
+        "elR": [(0, (-80, 0, 0)), (0.14, (-5, 0, 0)), (0.3, (-20, 0, 0)), (0.45, (-80, 0, 0))],
+        "spine": [(0, (5, 0, 0)), (0.14, (8, -28, 0)), (0.45, (5, 0, 0))],
+        "hipL": [(0, (-20, 0, 0))], "hipR": [(0, (15, 0, 0))]}, still({"shL": GUARD["shL"], "elL": GUARD["elL"]})),
+        active={"hbR": (0.06, 0.28)})
+    c["Kick"] = clip(0.6, False, merge({
+        "hipR": [(0, (0, 0, 0)), (0.1, (-40, 0, 0)), (0.24, (-95, 0, 0)), (0.42, (-30, 0, 0)), (0.6, (0, 0, 0))],
+        "knR": [(0, (10, 0, 0)), (0.1, (80, 0, 0)), (0.24, (2, 0, 0)), (0.42, (60, 0, 0)), (0.6, (10, 0, 0))],
+        "spine": [(0, (5, 0, 0)), (0.24, (-18, 0, 0)), (0.6, (5, 0, 0))],
+        "hipL": [(0, (8, 0, 0))]}, still(GUARD)), active={"fhR": (0.14, 0.36)})
+    c["Uppercut"] = clip(0.6, False, merge({
+        "shL": [(0, GUARD["shL"]), (0.15, (-10, 0, -15)), (0.3, (-170, 0, -5)), (0.6, GUARD["shL"])],
+        "elL": [(0, (-80, 0, 0)), (0.15, (-100, 0, 0)), (0.3, (-30, 0, 0)), (0.6, (-80, 0, 0))],
+        "spine": [(0, (5, 0, 0)), (0.15, (20, 20, 0)), (0.3, (-15, -15, 0)), (0.6, (5, 0, 0))],
+        "knL": [(0, (10, 0, 0)), (0.15, (45, 0, 0)), (0.3, (0, 0, 0)), (0.6, (10, 0, 0))],
+        "knR": [(0, (10, 0, 0)), (0.15, (45, 0, 0)), (0.3, (0, 0, 0)), (0.6, (10, 0, 0))]},
+        still({"shR": GUARD["shR"], "elR": GUARD["elR"]})),
+        active={"hbL": (0.18, 0.38)}, hips_y=[(0, 0.95), (0.15, 0.8), (0.3, 1.02), (0.6, 0.95)])
+    c["HighSmash"] = clip(0.7, False, {
+        "shL": [(0, (-30, 0, 0)), (0.25, (-175, 0, -10)), (0.42, (-60, 0, 0)), (0.7, GUARD["shL"])],
+        "shR": [(0, (-30, 0, 0)), (0.25, (-175, 0, 10)), (0.42, (-60, 0, 0)), (0.7, GUARD["shR"])],
+        "elL": [(0, (-60, 0, 0)), (0.25, (-10, 0, 0)), (0.7, (-80, 0, 0))],
+        "elR": [(0, (-60, 0, 0)), (0.25, (-10, 0, 0)), (0.7, (-80, 0, 0))],
+        "spine": [(0, (0, 0, 0)), (0.25, (-20, 0, 0)), (0.42, (35, 0, 0)), (0.7, (5, 0, 0))],
+        "hipL": [(0, (-50, 0, 0)), (0.42, (-10, 0, 0)), (0.7, (0, 0, 0))],
+        "hipR": [(0, (-50, 0, 0)), (0.42, (-10, 0, 0)), (0.7, (0, 0, 0))],
+        "knL": [(0, (90, 0, 0)), (0.42, (40, 0, 0)), (0.7, (10, 0, 0))],
+        "knR": [(0, (90, 0, 0)), (0.42, (40, 0, 0)), (0.7, (10, 0, 0))]},
+        active={"hbL": (0.3, 0.5), "hbR": (0.3, 0.5)},
+        model={"position": [(0, (0, 0.6, 0)), (0.25, (0, 0.8, 0)), (0.42, (0, 0, 0)), (0.7, (0, 0, 0))]})
+    tuck = {"hipL": (-55, 0, 0), "hipR": (-35, 0, 0), "knL": (90, 0, 0), "knR": (70, 0, 0),
+            "shL": (-60, 0, -35), "shR": (-60, 0, 35), "elL": (-60, 0, 0), "elR": (-60, 0, 0)}
+    c["Jump"] = clip(0.35, False, merge({j: [(0, (0, 0, 0))] for j in tuck}, still(tuck, 0.2)),
+                     model={"position": [(0, (0, 0, 0)), (0.12, (0, -0.12, 0)), (0.35, (0, 0.75, 0))]})
+    c["InAir"] = clip(0.6, False, still(tuck),
+                      model={"position": [(0, (0, 0.75, 0)), (0.25, (0, 0.85, 0)), (0.6, (0, 0, 0))]})
+    c["Victory"] = clip(1.4, False, {
+        "shL": [(0, GUARD["shL"]), (0.3, (-170, 0, -20)), (0.7, (-160, 0, -40)), (1.1, (-170, 0, -20)), (1.4, GUARD["shL"])],
+        "shR": [(0, GUARD["shR"]), (0.3, (-170, 0, 20)), (0.7, (-160, 0, 40)), (1.1, (-170, 0, 20)), (1.4, GUARD["shR"])],
+        "elL": [(0, (-80, 0, 0)), (0.3, (-20, 0, 0)), (1.4, (-80, 0, 0))],
+        "elR": [(0, (-80, 0, 0)), (0.3, (-20, 0, 0)), (1.4, (-80, 0, 0))],
+        "spine": [(0, (5, 0, 0)), (0.3, (-12, 0, 0)), (1.1, (-12, 0, 0)), (1.4, (5, 0, 0))]},
+        hips_y=[(0, 0.95), (0.3, 1.05), (0.5, 0.95), (0.7, 1.05), (0.9, 0.95), (1.4, 0.95)])
+    c["LightHit"] = clip(0.4, False, merge({
+        "spine": [(0, (5, 0, 0)), (0.08, (-25, 10, 0)), (0.4, (5, 0, 0))],
+        "neck": [(0, (0, 0, 0)), (0.08, (-25, 0, 0)), (0.4, (0, 0, 0))]}, still(GUARD)),
+        hips_y=[(0, 0.95), (0.08, 0.9), (0.4, 0.95)])
+    fall = {"model": [(0, (0, 0, 0)), (0.35, (-88, 0, 0))]}
+    c["Knockdown"] = clip(1.9, False, {
+        "shL": [(0, (-150, 0, -30)), (1.4, (-150, 0, -30)), (1.9, GUARD["shL"])],
+        "shR": [(0, (-150, 0, 30)), (1.4, (-150, 0, 30)), (1.9, GUARD["shR"])],
+        "hipL": [(0, (-20, 0, 0)), (1.4, (-20, 0, 0)), (1.9, (0, 0, 0))]},
+        model={"rotation": [(0, (0, 0, 0)), (0.35, (-88, 0, 0)), (1.3, (-88, 0, 0)), (1.9, (0, 0, 0))],
+               "position": [(0, (0, 0, 0)), (0.35, (0, 0.12, 0.4)), (1.3, (0, 0.12, 0.4)), (1.9, (0, 0, 0))]})
+    c["Death"] = clip(2.2, False, {
+        "shL": [(0, (-150, 0, -40))], "shR": [(0, (-150, 0, 40))],
+        "hipL": [(0, (-25, 0, 0))], "knL": [(0, (40, 0, 0))]},
+        model={"rotation": [(0, (0, 0, 0)), (0.45, (-90, 0, 0)), (2.2, (-90, 0, 0))],
+               "position": [(0, (0, 0, 0)), (0.45, (0, 0.12, 0.45)), (2.2, (0, 0.12, 0.45))]})
+    return c
+
+
+# ---------------------------------------------------------------------------------------------
+# Controllers
+
+ATTACKS = [("PunchTrigger", "Punch"), ("KickTrigger", "Kick"), ("UppercutTrigger", "Uppercut"),
+           ("HighSmashTrigger", "HighSmash")]
+
+
+def controller(prefix, revive):
+    params = [{"name": n, "kind": "bool"} for n in
+              ["Run", "Walk Backward", "InAir", "PunchTrigger", "KickTrigger", "UppercutTrigger",
+               "LightHitTrigger", "KnockdownTrigger"]]
+    params.insert(2, {"name": "Idle", "kind": "bool", "default": True})
+    params += [{"name": n, "kind": "trigger"} for n in
+               ["PunchTrigger", "KickTrigger", "UppercutTrigger", "HighSmashTrigger", "Victory2Trigger",
+                "JumpTrigger", "InAir", "LightHitTrigger", "KnockdownTrigger", "DeathTrigger"]]
+    names = ["Idle", "Run", "WalkBackward", "Punch", "Kick", "Uppercut", "HighSmash", "Jump", "InAir",
+             "Victory", "LightHit", "Knockdown", "Death"]
+    states = [{"name": n, "clip": "clip:" + prefix + n} for n in names]
+    t = [{"from": "any", "to": "Death", "conditions": [{"trigger": "DeathTrigger"}]}]
+    t += [{"from": "any", "to": "Knockdown", "conditions": [{"trigger": "KnockdownTrigger"}], "toSelf": True},
+          {"from": "any", "to": "LightHit", "conditions": [{"trigger": "LightHitTrigger"}], "toSelf": True}]
+    t += [{"from": "any", "to": s, "conditions": [{"trigger": p}], "toSelf": True} for p, s in ATTACKS]
+    t += [{"from": "any", "to": "Victory", "conditions": [{"trigger": "Victory2Trigger"}]},
+          {"from": "any", "to": "Jump", "conditions": [{"trigger": "JumpTrigger"}]},
+          {"from": "Jump", "to": "InAir", "exitTime": 1.0},
+          {"from": "InAir", "to": "Idle", "exitTime": 1.0}]
+    for s in ["Punch", "Kick", "Uppercut", "HighSmash", "Victory", "LightHit", "Knockdown"]:
+        t.append({"from": s, "to": "Idle", "exitTime": 1.0})
+    if revive:
+        t.append({"from": "Death", "to": "Idle", "exitTime": 1.0})
+    for a, b, cond in [("Idle", "Run", ("Run", True)), ("Idle", "WalkBackward", ("Walk Backward", True)),
+                       ("Run", "Idle", ("Run", False)), ("WalkBackward", "Idle", ("Walk Backward", False)),
+                       ("Run", "WalkBackward", ("Walk Backward", True)), ("WalkBackward", "Run", ("Run", True))]:
+        t.append({"from": a, "to": b, "conditions": [{"bool": cond[0], "is": cond[1]}]})
+    return {"parameters": params, "states": states, "defaultState": "Idle", "transitions": t}
+
+
+
+def trigger_capsule(radius, height, center):
+    return comp("CapsuleCollider", radius=radius, height=height, center=list(center), isTrigger=True,
+                hitsTriggers=True)
+
+
+def set_hit_tags(n, tag):
+    """Fills in the hitboxes' tag (the figure is built with a placeholder)."""
+    if n.get("tag") == "__HIT__":
+        n["tag"] = tag
+    for c in n.get("children", []):
+        set_hit_tags(c, tag)
+
+
+def effect(name, **burst):
+    return node(name, components=[comp("ParticleBurst", **burst)] if VISUALS else None)
+
+
+def player_template(look):
+    fig = figure(look, "__HIT__")
+    set_hit_tags(fig, "PlayerHit")
+    damaged = [
+        {"NamaTag": "EnemyHit", "CustomDMG": 4, "ParticleEffect": "template:HitSpark"},
+        {"NamaTag": "Hazard", "CustomDMG": 30, "ParticleEffect": "template:HitSpark"},
+    ]
+    collect = [{"NamaTag": "Coin", "IsObjHasParent": True, "TambahUang": 50, "CustomSuara": "sound:coin"}]
+    root = node("Player", tag="Player", id="player", components=[
+        comp("L_P_Controller", AreaJurus="#jurus", AnimTangan="#player", TimeNyerang=0.45,
+             SuaraMukul=["sound:punch_1", "sound:punch_2", "sound:punch_3", "sound:kick_1"],
+             MacamSerangan=[0, 0, 1, 2], TagDamaged=damaged, TagCollectable=collect,
+             PartikelTambahan=["template:HitSpark"], PosisiPartikel=["#fxpoint"], Cam="#cam"),
+        comp("playermovement", karakter="#player", speed=6.0),
+        comp("Animator", controller="controller:Fighter"),
+        comp("CharacterController", radius=0.35, height=1.8, center=[0, 0.9, 0], stepOffset=0.35),
+        comp("RigidBody", useGravity=False, freezeRotationX=True, freezeRotationY=True, freezeRotationZ=True),
+        trigger_capsule(0.45, 1.8, (0, 0.9, 0)),
+        comp("L_KumpulanParticle", ParticleEfek=["template:JumpBlast", "template:SkillAura"],
+             PosisiEfekGround=["#ground0", "#ground1"]),
+    ], children=[
+        fig,
+        node("FxPoint", (0, 1.3, -0.2), id="fxpoint"),
+        node("GroundPoint0", (0, 0, 0), id="ground0"),
+        node("GroundPoint1", (0, 0, 0), id="ground1"),
+        node("AreaJurus", (0, 0, 0), id="jurus", tag="PlayerJurus", active=False, components=[
+            comp("SphereCollider", radius=2.2, center=[0, 0.6, 0], isTrigger=True, hitsTriggers=True)]),
+        node("CameraPivot", (0, 1.55, 0), components=[comp("fpscam", mousesensi=120.0)], children=[
+            node("Main Camera", (0.55, 0.75, 4.6), id="cam", euler=[6, 0, 0],
+                 components=[comp("Camera", isMain=True, fieldOfView=58)])]),
+    ])
+    return root
+
+
+def label():
+    def text(name, id_, pos, size, fontSize, color=(1, 1, 1)):
+        return node(name, id=id_, components=[comp("TextLabel", anchor=[0.5, 0.5], offset=list(pos), size=list(size),
+                                                   fontSize=fontSize, color=list(color) + [1])])
+
+    return node("Label", (0, 2.35, 0), id="label", active=False, components=[
+        comp("Canvas", worldSpace=True, worldScale=0.01, referenceResolution=[220, 70]),
+        comp("SIstemInfoDarah", TeksNama="#lname", TeksDarah="#lhp", GambarDarah="#lbar"),
+        comp("HadapPlayer"),
+    ], children=[
+        text("Name", "lname", (0, -20), (220, 30), 22),
+        node("BarBack", components=[comp("Image", offset=[0, 8], size=[180, 16], color=[0.1, 0.1, 0.1, 0.8])]),
+        node("Bar", id="lbar", components=[comp("Image", offset=[0, 8], size=[176, 12], color=[0.9, 0.15, 0.12, 1])]),
+        text("Health", "lhp", (0, 28), (220, 24), 18, (1, 0.95, 0.8)),
+    ])
+
+
+def enemy_template(name, look, hp, attacks, time_attack, speed):
+    fig = figure(look, "__HIT__")
+    set_hit_tags(fig, "EnemyHit")
+    rules = [{"NamaTag": "PlayerHit", "ParticleEffect": "template:HitSpark"},
+             {"NamaTag": "PlayerJurus", "ParticleEffect": "template:HitSpark"}]
+    return node(name, tag="Musuh", id="self", components=[
+        comp("AIMusuhController", HP=hp, NamaMusuh=name, StringMusuhTag="Player", InfoDarah="#label",
+             MacamSerangan=attacks, TimeAttack=time_attack, TimeNyerang=0.6,
+             SuaraMusuh={"ClipTerbang": ["sound:death_1", "sound:death_2", "sound:death_3"]},
+             TagDamaged=rules, PartikelTambahan=["template:HitSpark"], PosisiPartikel=["#fx"],
+             OnMeninggal=[{"target": "#self", "component": "L_Loot_Drop", "call": "SpawnRandom"}]),
+        comp("Animator", controller="controller:Enemy"),
+        comp("RangeSensor", detectionRadius=1.0, tags=["Player"]),
+        comp("NavAgent", speed=speed, acceleration=12, angularSpeed=540, stoppingDistance=0.6, radius=0.4,
+             height=1.8),
+        comp("RigidBody", mass=2.0, freezeRotationX=True, freezeRotationY=True, freezeRotationZ=True),
+        comp("CapsuleCollider", radius=0.35, height=1.8 * look.scale, center=[0, 0.9 * look.scale, 0]),
+        trigger_capsule(0.45, 1.8 * look.scale, (0, 0.9 * look.scale, 0)),
+        comp("L_Loot_Drop", _templatesList=[{"value": "template:Coin", "weight": 3},
+                                            {"value": "template:BigCoin", "weight": 1}],
+             _GachaRate=[{"value": 0, "weight": 2}, {"value": 1, "weight": 3}, {"value": 2, "weight": 1}]),
+    ], children=[fig, node("FxPoint", (0, 1.3, 0), id="fx"), label()])
+
+
+def coin(name, value_scale, color):
+    return node(name, components=[
+        comp("RigidBody", mass=0.3),
+        comp("SphereCollider", radius=0.18 * value_scale),
+    ] + mesh("cylinder", color, castShadow=True), scale=[0.45 * value_scale, 0.08, 0.45 * value_scale], children=[
+        node("Pickup", id="pickup", tag="Coin", components=[
+            {"type": "SphereCollider", "enabled": False,
+             "fields": {"radius": 0.5, "isTrigger": True, "hitsTriggers": True}}]),
+    ] + ([effect("Glint", count=6, color=[1, 0.95, 0.5, 1], speed=0.6, lifetime=0.8, size=0.08, gravity=0.0,
+                 loop=True)] if VISUALS else []))
+
+
+def with_drop_timer(n):
+    n["components"].append(comp("L_Drop_Aktif", waktu=0.6, Col="#pickup"))
+    return n
+
+
+def static_box(name, pos, size, color, walkable=True, **kw):
+    return node(name, pos, [comp("BoxCollider", size=[1, 1, 1], walkable=walkable)] + mesh("box", color), scale=list(size), **kw)
+
+
+def ui(name, type_, id_=None, **fields):
+    n = {"name": name, "components": [comp(type_, **fields)]}
+    if id_:
+        n["id"] = id_
+    return n
+
+
+def hud():
+    bar = node("HealthBar", id="healthbar", components=[
+        comp("Image", anchor=[0, 0], pivot=[0, 0], offset=[24, 20], size=[380, 40], color=[0.05, 0.05, 0.08, 0.75]),
+        comp("L_Button", TeksDarah="#hptext", GambarDarah="#hpfill")], children=[
+        ui("Fill", "Image", "hpfill", anchor=[0, 0], pivot=[0, 0], offset=[5, 5], size=[370, 30],
+           color=[0.2, 0.85, 0.3, 1]),
+        ui("Text", "TextLabel", "hptext", anchor=[0, 0], pivot=[0, 0], offset=[0, 0], size=[380, 40], fontSize=24,
+           text="100 / 100 HP")])
+
+    def button(name, label, offset, size, color, call, target="#healthbar", component="L_Button"):
+        return node(name, components=[comp("Button", anchor=[1, 1], pivot=[1, 1], offset=offset, size=size,
+                                           color=color, label=label,
+                                           onClick=[{"target": target, "component": component, "call": call}])])
+
+    return node("CanvasUI", id="canvasui", components=[comp("Canvas", referenceResolution=[1280, 720]),
+                                                        comp("UIControl")], children=[
+        ui("LookPad", "LookControl", anchor=[1, 0.5], pivot=[1, 0.5], size=[620, 720], color=[1, 1, 1, 0.04]),
+        bar,
+        ui("cooldownText", "TextLabel", anchor=[0.5, 0], pivot=[0.5, 0], offset=[0, 24], size=[420, 44],
+           fontSize=30, color=[0.55, 0.9, 1, 1]),
+        ui("ComboLabel", "TextLabel", "combolabel", anchor=[1, 0], pivot=[1, 0], offset=[-30, 24], size=[280, 48],
+           fontSize=34, color=[1, 0.85, 0.25, 1], text="Combo: 0"),
+        button("AttackButton", "ATTACK", [-40, -40], [160, 160], [0.9, 0.25, 0.2, 0.85], "btn_hit"),
+        button("SkillButton", "SKILL", [-220, -50], [110, 110], [0.2, 0.6, 0.95, 0.85], "Skill"),
+        button("JumpButton", "JUMP", [-60, -220], [110, 110], [0.3, 0.8, 0.35, 0.85], "Lompat", "#canvasui",
+               "UIControl"),
+        ui("FixedJoystick", "VirtualJoystick", anchor=[0, 1], pivot=[0, 1], offset=[40, -40], size=[230, 230],
+           color=[1, 1, 1, 0.35]),
+    ])
+
+
+def transition():
+    return node("CanvasTransisi", components=[comp("Canvas", referenceResolution=[1280, 720], sortOrder=10),
+                                              comp("Animator", controller="controller:Transition")], children=[
+        node("Panel", active=False, components=[comp("Image", size=[6000, 6000], color=[0.05, 0.0, 0.0, 0.55])],
+             children=[ui("KO", "TextLabel", size=[800, 160], fontSize=120, color=[1, 0.3, 0.2, 1],
+                          text="<b>K.O.</b>")])])
+
+
+def arena():
+    floor_c, wall_c, crate_c, stone_c = (0.52, 0.5, 0.44), (0.42, 0.3, 0.24), (0.62, 0.42, 0.22), (0.5, 0.52, 0.56)
+    objects = [
+        static_box("Floor", (0, -0.5, 0), (40, 1, 40), floor_c),
+        static_box("WallNorth", (0, 0.75, -20.5), (42, 2.5, 1), wall_c),
+        static_box("WallSouth", (0, 0.75, 20.5), (42, 2.5, 1), wall_c),
+        static_box("WallWest", (-20.5, 0.75, 0), (1, 2.5, 40), wall_c),
+        static_box("WallEast", (20.5, 0.75, 0), (1, 2.5, 40), wall_c),
+        static_box("Crate1", (-7, 0.6, -6), (2.4, 1.2, 2.4), crate_c),
+        static_box("Crate2", (8, 0.6, 5), (2.4, 1.2, 2.4), crate_c),
+        static_box("Pillar1", (6, 1.5, -9), (1.6, 3, 1.6), stone_c),
+        static_box("Pillar2", (-9, 1.5, 8), (1.6, 3, 1.6), stone_c),
+        static_box("Step", (12, 0.15, -14), (4, 0.3, 3), stone_c),
+    ]
+    spawns = []
+    for i, (x, z) in enumerate([(-16, -16), (0, -17), (16, -16), (17, 0), (16, 16), (0, 17), (-16, 16), (-17, 0)]):
+        yaw = math.degrees(math.atan2(x, z))
+        spawns.append(node("SpawnPoint%d" % i, (x, 0.05, z), id="spawn%d" % i, euler=[0, round(-yaw + 180, 1) % 360, 0]))
+    objects.append(node("SpawnPoints", children=spawns))
+    objects.append(node("GameManager", components=[comp("GameManagersAI", MusuhAI=["template:Grunt", "template:Brute"],
+                                                        SizeSpawn=10,
+                                                        spawnPoints=["#spawn%d" % i for i in range(len(spawns))])]))
+    objects.append(node("Sfx", id="sfx", components=[
+        comp("AudioSource"),
+        comp("L_KumpulanSuara", source="#sfx", Clip=["sound:hit_1", "sound:hit_3", "sound:whoosh", "sound:skill"] +
+             ["sound:chatter_%d" % i for i in range(1, 6)])]))
+    player = {"name": "Player", "template": "Fighter", "position": [0, 0.05, 4], "children": [
+        node("ComboVolume", (0, 1.0, -0.9), components=[
+            comp("SphereCollider", radius=0.8, isTrigger=True, hitsTriggers=True),
+            comp("ComboCount", comboText="#combolabel")])]}
+    objects.append(player)
+    for i, (x, z) in enumerate([(-3, -2), (4, -3), (-10, 2), (11, 10)]):
+        objects.append({"name": "Coin%d" % i, "template": "Coin", "position": [x, 0.3, z]})
+    for i, (x, z) in enumerate([(-12, -12), (13, -3)]):
+        objects.append(node("Hazard%d" % i, (x, 0.4, z), tag="Hazard", components=[
+            comp("BoxCollider", size=[1, 1, 1], isTrigger=True, hitsTriggers=True)] +
+            mesh("cylinder", (0.85, 0.2, 0.1), castShadow=True), scale=[0.9, 0.8, 0.9]))
+    objects += [hud(), transition()]
+    return {"navigation": {"agentRadius": 0.4, "agentHeight": 1.8, "agentMaxClimb": 0.35},
+            "objects": objects}
+
+
+def main():
+    for name, data in clips().items():
+        write("clips/Fighter" + name + ".json", data)
+    write("controllers/Fighter.json", controller("Fighter", revive=True))
+    write("controllers/Enemy.json", controller("Fighter", revive=False))
+    write("clips/TransitionEnd.json", {"length": 2.5, "loop": False, "tracks": [
+        {"path": "Panel", "active": [{"t": 0, "v": True}, {"t": 2.5, "v": False}]}]})
+    write("controllers/Transition.json", {
+        "parameters": [{"name": "end", "kind": "bool"}],
+        "states": [{"name": "Playing"}, {"name": "End", "clip": "clip:TransitionEnd"}],
+        "transitions": [{"from": "Playing", "to": "End", "conditions": [{"bool": "end", "is": True}]},
+                        {"from": "End", "to": "Playing", "exitTime": 1.0, "conditions": [{"bool": "end", "is": False}]}]})
+    player = Look(shirt=(0.12, 0.36, 0.86), pants=(0.12, 0.13, 0.22), skin=(0.96, 0.78, 0.62),
+                  belt=(0.9, 0.18, 0.12), gloves=(0.95, 0.85, 0.2))
+    grunt = Look(shirt=(0.85, 0.3, 0.12), pants=(0.3, 0.14, 0.1), skin=(0.72, 0.54, 0.42),
+                 belt=(0.15, 0.12, 0.1), gloves=(0.25, 0.22, 0.2), scale=0.95)
+    brute = Look(shirt=(0.48, 0.2, 0.62), pants=(0.2, 0.1, 0.24), skin=(0.55, 0.72, 0.45),
+                 belt=(0.1, 0.1, 0.1), gloves=(0.6, 0.12, 0.1), scale=1.2, bulk=1.3)
+    write("templates/Fighter.json", player_template(player))
+    write("templates/Grunt.json", enemy_template("Grunt", grunt, 5, [0, 0, 1], 3.0, 3.4))
+    write("templates/Brute.json", enemy_template("Brute", brute, 9, [2, 0], 2.5, 2.6))
+    write("templates/Coin.json", with_drop_timer(coin("Coin", 1.0, (1.0, 0.82, 0.2))))
+    write("templates/BigCoin.json", with_drop_timer(coin("BigCoin", 1.5, (1.0, 0.6, 0.1))))
+    write("templates/HitSpark.json", effect("HitSpark", count=16, color=[1, 0.9, 0.45, 1], speed=4.5, lifetime=0.35,
+                                            size=0.09, gravity=-6.0, removeWhenDone=True))
+    write("templates/JumpBlast.json", effect("JumpBlast", count=40, color=[1, 0.55, 0.15, 1], speed=6.0,
+                                             lifetime=0.6, size=0.14, gravity=-2.0, spread=1.0, removeWhenDone=True))
+    write("scenes/scene1.json", arena())
+    write("templates/SkillAura.json", effect("SkillAura", count=24, color=[0.35, 0.85, 1, 1], speed=1.4,
+                                             lifetime=1.2, size=0.12, gravity=1.5, loop=True))
+
+
+if __name__ == "__main__":
+    main()
