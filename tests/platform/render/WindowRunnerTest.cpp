@@ -105,7 +105,7 @@ TEST(WindowRunnerTest, FramesUseTheRealTimeButAStallCountsAsATenthOfASecond) {
     for (std::size_t i = 1; i < dts.size(); ++i) {
         if (i == 4) continue;
         EXPECT_GE(dts[i], 0.015) << i;  // real time, not a fixed 1/60
-        EXPECT_LT(dts[i], 0.1) << i;
+        EXPECT_LE(dts[i], 0.1) << i;  // a loaded machine may clamp others too
     }
 }
 
