@@ -69,7 +69,8 @@ void crowd(World& world, int n) {
     SceneObject* label = scene.find("Musuh 1/InfoDarah");
     int have = static_cast<int>(scene.findAllWithTag("Musuh").size()) + 1;
     for (int i = 0; have < n; ++i, ++have) {
-        const Vec3 at{static_cast<float>(i % 7) * 1.6f - 5.0f, 0.0f, -10.0f - static_cast<float>(i / 7) * 1.6f};
+        const Vec3 at{static_cast<float>(i % 7) * 1.6f - 5.0f, 0.0f,
+                      -10.0f - static_cast<float>(i / 7) * 1.6f};
         SceneObject& f = scene.instantiate(*fighter, at, identityQuat());
         f.setTag("Musuh");
         if (label) scene.instantiate(*label, &f);
@@ -103,7 +104,12 @@ void BM_GpuSubmission(benchmark::State& state) {
     }
     report(state, rig.renderer);
 }
-BENCHMARK(BM_GpuSubmission)->Args({0, 10})->Args({4, 10})->Args({0, 30})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GpuSubmission)
+    ->Args({0, 10})
+    ->Args({4, 10})
+    ->Args({0, 30})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The whole windowed frame as the game runs it (simulation, drawing, swap), with the split.
 void BM_WholeFrame(benchmark::State& state) {

@@ -43,11 +43,14 @@ void startSound(World& world, float volume) {
 int WindowRunner::run() {
     Settings settings;
     std::string message;
-    const std::string settingsPath = window_.settingsPath.empty() ? Settings::defaultPath() : window_.settingsPath;
-    if (!Settings::load(settingsPath, settings, message)) std::fprintf(stderr, "brawler: %s\n", message.c_str());
+    const std::string settingsPath =
+        window_.settingsPath.empty() ? Settings::defaultPath() : window_.settingsPath;
+    if (!Settings::load(settingsPath, settings, message))
+        std::fprintf(stderr, "brawler: %s\n", message.c_str());
 
     std::vector<Screenshot> shots = window_.screenshots;
-    std::stable_sort(shots.begin(), shots.end(), [](const Screenshot& a, const Screenshot& b) { return a.at < b.at; });
+    std::stable_sort(shots.begin(), shots.end(),
+                     [](const Screenshot& a, const Screenshot& b) { return a.at < b.at; });
     const bool fixed = window_.fixedStep || !shots.empty();
     const bool endless = window_.seconds < 0.0 && window_.frames < 0;
 
@@ -87,7 +90,8 @@ int WindowRunner::run() {
             if (window.wantsClose(e)) world.quit();
             // F11 or Alt+Enter: fullscreen on and off.
             if (e.type == SDL_KEYDOWN && !e.key.repeat &&
-                (e.key.keysym.sym == SDLK_F11 || (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
+                (e.key.keysym.sym == SDLK_F11 ||
+                 (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
                 window.setFullscreen(fullscreen = !fullscreen);
             input.handleEvent(e);
         }
@@ -104,7 +108,8 @@ int WindowRunner::run() {
         ++frames;
         while (nextShot < shots.size() && shown + 1e-9 >= shots[nextShot].at) {
             const Vec2 size = window.drawableSize();
-            if (!writeScreenshot(shots[nextShot].path, static_cast<int>(size.x), static_cast<int>(size.y), err))
+            if (!writeScreenshot(shots[nextShot].path, static_cast<int>(size.x),
+                                 static_cast<int>(size.y), err))
                 world.log().error(err);
             ++nextShot;
         }

@@ -12,8 +12,8 @@ void DrawList::clear() {
     transparent_.clear();
 }
 
-void DrawList::add(Primitive mesh, std::uint32_t texture, bool transparent, const MeshInstance& inst, float depth,
-                   std::uint8_t detail) {
+void DrawList::add(Primitive mesh, std::uint32_t texture, bool transparent,
+                   const MeshInstance& inst, float depth, std::uint8_t detail) {
     const auto index = static_cast<std::uint32_t>(added_.size());
     added_.push_back(inst);
     transparent_.push_back(transparent);
@@ -25,8 +25,10 @@ void DrawList::build() {
     opaque.reserve(items_.size());
     for (const Item& it : items_) (transparent_[it.index] ? clear : opaque).push_back(it);
     // Stable, so instances of one batch keep the scene's order (a steady picture).
-    std::stable_sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
-    std::stable_sort(clear.begin(), clear.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    std::stable_sort(opaque.begin(), opaque.end(),
+                     [](const Item& a, const Item& b) { return a.key < b.key; });
+    std::stable_sort(clear.begin(), clear.end(),
+                     [](const Item& a, const Item& b) { return a.depth > b.depth; });
 
     sorted_.clear();
     batches_.clear();
@@ -39,7 +41,8 @@ void DrawList::build() {
             DrawBatch* last = batches_.empty() ? nullptr : &batches_.back();
             if (!last || last->mesh != mesh || last->detail != detail || last->texture != texture ||
                 last->transparent != transparent)
-                batches_.push_back({mesh, detail, texture, transparent, static_cast<std::uint32_t>(sorted_.size()), 0});
+                batches_.push_back({mesh, detail, texture, transparent,
+                                    static_cast<std::uint32_t>(sorted_.size()), 0});
             ++batches_.back().count;
             sorted_.push_back(added_[it.index]);
         }

@@ -29,11 +29,11 @@ struct DrawBatch {
 };
 
 class DrawList {
-public:
+  public:
     void clear();
     // depth: distance from the camera (orders see-through instances).
-    void add(Primitive mesh, std::uint32_t texture, bool transparent, const MeshInstance& inst, float depth,
-             std::uint8_t detail = 0);
+    void add(Primitive mesh, std::uint32_t texture, bool transparent, const MeshInstance& inst,
+             float depth, std::uint8_t detail = 0);
     // Sorts and groups what was added; instances() and batches() are valid afterwards.
     void build();
 
@@ -41,14 +41,15 @@ public:
     const std::vector<MeshInstance>& instances() const { return sorted_; }
     const std::vector<DrawBatch>& batches() const { return batches_; }
 
-private:
+  private:
     struct Item {
         std::uint64_t key;
         float depth;
         std::uint32_t index;
     };
     static std::uint64_t keyOf(Primitive mesh, std::uint8_t detail, std::uint32_t texture) {
-        return (static_cast<std::uint64_t>(mesh) << 40) | (static_cast<std::uint64_t>(detail) << 32) | texture;
+        return (static_cast<std::uint64_t>(mesh) << 40) |
+               (static_cast<std::uint64_t>(detail) << 32) | texture;
     }
     std::vector<MeshInstance> added_;
     std::vector<Item> items_;

@@ -1,7 +1,8 @@
 #include "platform/render/Sprite.h"
 
-#include <memory>
 #include <stb/stb_image.h>
+
+#include <memory>
 
 #include "platform/data/AssetStore.h"
 

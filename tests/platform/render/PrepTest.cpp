@@ -1,6 +1,7 @@
 // Draw preparation without a GPU: meshes, batching, shadows, culling, particles, flashes.
 #include <gtest/gtest.h>
 
+#include "RenderTestSupport.h"
 #include "platform/core/Register.h"
 #include "platform/data/EventHook.h"
 #include "platform/render/Camera.h"
@@ -10,7 +11,6 @@
 #include "platform/render/ParticleBurst.h"
 #include "platform/render/ScenePrep.h"
 #include "platform/render/Sprite.h"
-#include "RenderTestSupport.h"
 
 namespace brawler::test {
 namespace {
@@ -29,7 +29,12 @@ TEST(MeshTest, PrimitivesHaveTheExpectedSizeAndFaceOutwards) {
         {"sphere 12x6", buildSphere(12, 6), 13 * 7, 12 * 6 * 2, {0.5f, 0.5f, 0.5f}, true},
         {"capsule 24/8", buildCapsule(24, 8), 25 * 18, 24 * 17 * 2, {0.5f, 1.0f, 0.5f}, true},
         {"capsule 12/3", buildCapsule(12, 3), 13 * 8, 12 * 7 * 2, {0.5f, 1.0f, 0.5f}, true},
-        {"cylinder 24", buildCylinder(24), 25 * 2 + 2 * 26, 24 * 2 + 2 * 24, {0.5f, 1.0f, 0.5f}, true},
+        {"cylinder 24",
+         buildCylinder(24),
+         25 * 2 + 2 * 26,
+         24 * 2 + 2 * 24,
+         {0.5f, 1.0f, 0.5f},
+         true},
         {"plane", buildPlane(), 11 * 11, 10 * 10 * 2, {5.0f, 0.0f, 5.0f}, false},
         {"quad", buildQuad(), 4, 2, {0.5f, 0.5f, 0.0f}, false},
     };
@@ -49,7 +54,8 @@ TEST(MeshTest, PrimitivesHaveTheExpectedSizeAndFaceOutwards) {
                              &cc = m.vertices.at(m.indices[t + 2]);
             const Vec3 face = glm::cross(b.position - a.position, cc.position - a.position);
             if (glm::length(face) < 1e-6f) continue;  // the poles' slivers
-            ASSERT_GT(glm::dot(face, a.normal + b.normal + cc.normal), 0.0f) << "triangle " << t / 3;
+            ASSERT_GT(glm::dot(face, a.normal + b.normal + cc.normal), 0.0f)
+                << "triangle " << t / 3;
             if (c.closed) {
                 ASSERT_GE(glm::dot(a.normal, a.position), -1e-4f);
             }
@@ -78,7 +84,8 @@ TEST(DrawListTest, ThirtyFightersOfFifteenPartsBecomeOneDrawPerMeshAndTexture) {
     const Primitive parts[] = {Primitive::Box, Primitive::Sphere, Primitive::Capsule};
     for (int f = 0; f < 30; ++f)
         for (int p = 0; p < 15; ++p)
-            list.add(parts[p % 3], p == 0 ? 7u : 0u, false, at(static_cast<float>(f * 100 + p)), 1.0f);
+            list.add(parts[p % 3], p == 0 ? 7u : 0u, false, at(static_cast<float>(f * 100 + p)),
+                     1.0f);
     // Two see-through ones, added near first: they must come last, far first.
     list.add(Primitive::Sphere, 0, true, at(-1), 2.0f);
     list.add(Primitive::Sphere, 0, true, at(-2), 9.0f);
@@ -93,7 +100,8 @@ TEST(DrawListTest, ThirtyFightersOfFifteenPartsBecomeOneDrawPerMeshAndTexture) {
         total += batches[i].count;
         // No two neighbouring opaque batches could have been one.
         if (i + 1 < batches.size() && !batches[i + 1].transparent) {
-            EXPECT_FALSE(batches[i + 1].mesh == batches[i].mesh && batches[i + 1].texture == batches[i].texture);
+            EXPECT_FALSE(batches[i + 1].mesh == batches[i].mesh &&
+                         batches[i + 1].texture == batches[i].texture);
         }
     }
     EXPECT_EQ(total, 30u * 15u + 2u);
@@ -106,7 +114,8 @@ TEST(DrawListTest, ThirtyFightersOfFifteenPartsBecomeOneDrawPerMeshAndTexture) {
     ASSERT_EQ(textured.texture, 7u);
     ASSERT_EQ(textured.count, 30u);
     for (std::uint32_t i = 1; i < textured.count; ++i)
-        EXPECT_LT(list.instances()[textured.first + i - 1].model[3].x, list.instances()[textured.first + i].model[3].x);
+        EXPECT_LT(list.instances()[textured.first + i - 1].model[3].x,
+                  list.instances()[textured.first + i].model[3].x);
 }
 
 // A hand-built arena: a floor, n fighters of 15 parts, a camera.
@@ -123,7 +132,8 @@ void buildArena(Scene& scene, int fighters) {
     for (int f = 0; f < fighters; ++f) {
         SceneObject& root = scene.createObject("Fighter");
         root.setTag(f == 0 ? "Player" : "Musuh");
-        root.transform().setPosition({static_cast<float>(f % 6) * 2.0f - 5.0f, 0, -static_cast<float>(f / 6) * 2.0f});
+        root.transform().setPosition(
+            {static_cast<float>(f % 6) * 2.0f - 5.0f, 0, -static_cast<float>(f / 6) * 2.0f});
         for (int p = 0; p < 15; ++p) {
             SceneObject& part = scene.createObject("Part", &root);
             part.transform().setLocalPosition({0, 0.1f + 0.12f * static_cast<float>(p), 0});
@@ -185,8 +195,9 @@ TEST(ScenePrepTest, MaterialsGiveColourAndGlowAndAnUnknownMeshIsReportedOnce) {
     ScenePrep prep(font);
     FramePrep f;
     for (int i = 0; i < 3; ++i) prep.prepare(sw.scene(), {1280, 720}, 0.0, f);
-    EXPECT_EQ(sw.tw.logLines->count("MeshRenderer on Odd: unknown mesh \"teapot\" (box, sphere, capsule, cylinder, "
-                                    "plane, quad); drawn as a box"),
+    EXPECT_EQ(sw.tw.logLines->count(
+                  "MeshRenderer on Odd: unknown mesh \"teapot\" (box, sphere, capsule, cylinder, "
+                  "plane, quad); drawn as a box"),
               1);
 }
 
@@ -196,7 +207,8 @@ TEST(MaterialTest, BadMaterialFilesAreRefusedWithTheKeyAtFault) {
         const char* error;  // empty: accepted
     };
     const Case cases[] = {
-        {R"({"color": [1, 0, 0, 1], "texture": "crate", "tiling": [2, 2], "emissive": [0.1, 0, 0]})", ""},
+        {R"({"color": [1, 0, 0, 1], "texture": "crate", "tiling": [2, 2], "emissive": [0.1, 0, 0]})",
+         ""},
         {R"({})", ""},
         {R"({"colour": [1, 0, 0, 1]})", "colour: unknown key"},
         {R"({"color": [1, 0, 0]})", "color: expected an array of 4 numbers"},
@@ -278,7 +290,7 @@ TEST(ParticleTest, BurstsFlyOutFallAndEndWhileLoopsKeepAStream) {
         EXPECT_LT(late[i].size, early[i].size);
     }
     EXPECT_GT(spreadLate, spreadEarly);
-    EXPECT_LT(yLate, yEarly);  // gravity wins by the end
+    EXPECT_LT(yLate, yEarly);                                 // gravity wins by the end
     EXPECT_EQ(live(0.3)[3].position, live(0.3)[3].position);  // a pure function of time
 
     p.loop = true;

@@ -12,7 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(SettingsTest, AGoodFileIsReadAndABadOneGivesOneMessageAndTheDefaults) {
-    const fs::path dir = fs::temp_directory_path() / ("brawler-settings-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("brawler-settings-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string path = (dir / "settings.json").string();
     struct Case {
@@ -72,9 +73,12 @@ TEST(SettingsTest, TheFileLivesInTheUsersConfigFolder) {
     EXPECT_EQ(Settings::defaultPath(), "/tmp/cfg/brawler/settings.json");
     setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
     setenv("HOME", std::getenv("HOME") ? std::getenv("HOME") : "/root", 1);
-    EXPECT_EQ(Settings::defaultPath(), std::string(std::getenv("HOME")) + "/.config/brawler/settings.json");
-    if (oldXdg) setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(Settings::defaultPath(),
+              std::string(std::getenv("HOME")) + "/.config/brawler/settings.json");
+    if (oldXdg)
+        setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <thread>
 
+#include "RenderTestSupport.h"
 #include "app/WindowRunner.h"
 #include "platform/core/World.h"
 #include "platform/prefs/ProfileService.h"
 #include "platform/prefs/ProfileStore.h"
-#include "RenderTestSupport.h"
 
 namespace brawler::test {
 namespace {
@@ -95,8 +95,10 @@ TEST(WindowRunnerTest, FramesUseTheRealTimeButAStallCountsAsATenthOfASecond) {
     runner.onWorldReady = [&](World& w) {
         w.frameEnd.push_back([&w, &dts] {
             dts.push_back(w.deltaTime());
-            if (w.frameCount() == 3) std::this_thread::sleep_for(std::chrono::milliseconds(350));
-            else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (w.frameCount() == 3)
+                std::this_thread::sleep_for(std::chrono::milliseconds(350));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
         });
     };
     ASSERT_EQ(runner.run(), 0);
@@ -105,7 +107,7 @@ TEST(WindowRunnerTest, FramesUseTheRealTimeButAStallCountsAsATenthOfASecond) {
     for (std::size_t i = 1; i < dts.size(); ++i) {
         if (i == 4) continue;
         EXPECT_GE(dts[i], 0.015) << i;  // real time, not a fixed 1/60
-        EXPECT_LE(dts[i], 0.1) << i;  // a loaded machine may clamp others too
+        EXPECT_LE(dts[i], 0.1) << i;    // a loaded machine may clamp others too
     }
 }
 
