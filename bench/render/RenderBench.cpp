@@ -1,10 +1,11 @@
-// Frame cost of the windowed game on the arena test scene (10 fighters of 17 parts, labels,
-// particles, the interface) at 1280x720 in an offscreen window, split three ways:
+// Frame cost of the windowed game in the single-player arena ("scene1": the player and 10
+// enemies fighting, with physics, navigation, animation and the interface) at 1280x720 in an
+// offscreen window, after 3 s of play, split three ways:
 //   simulation       World::frame without drawing
 //   draw preparation walking the scene, batching, interface layout (CPU)
 //   GPU submission   uploads and GL calls, waiting for the GPU (glFinish) so its work counts
-// Goal: preparation <= 1 ms and <= 50 draw calls. The preparation and submission runs also
-// take 30 fighters (copies of the same template, each with its label).
+// Goal: preparation <= 1 ms and <= 50 draw calls. Preparation and submission are also measured
+// on the render tests' arena filled up to 30 fighters (each with a health label).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,7 @@
 namespace brawler {
 namespace {
 
-const char* kData = BRAWLER_ASSETS_DIR "/../tests/data/render";
+const char* kTestData = BRAWLER_ASSETS_DIR "/../tests/data/render";
 
 struct Rig {
     Window window;
@@ -31,19 +32,23 @@ struct Rig {
     bool ok = false;
     std::string error;
 
-    explicit Rig(int msaa) {
+    // scene1 from the game's data, or the render tests' arena.
+    explicit Rig(int msaa, bool game = true) {
+        const std::string root = game ? BRAWLER_ASSETS_DIR : kTestData;
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         WindowOptions o;
         o.vsync = false;
         o.msaa = msaa;
         if (!window.open(o, error) || !renderer.init(error)) return;
-        renderer.assetsRoot = kData;
+        renderer.assetsRoot = root;
         renderer.finishEachFrame = true;
         world = std::make_unique<World>(1);
         world->setFixedFrameTime(1.0 / 60.0);
-        world->service<AssetStore>().setRoot(kData);
+        world->service<AssetStore>().setRoot(root);
         world->setSceneSource(&loader);
-        ok = world->loadSceneNow("arena", &error);
+        ok = world->loadSceneNow(game ? "scene1" : "arena", &error);
+        // Into the fight: enemies spawned and closing in.
+        for (int i = 0; ok && i < 180; ++i) world->frame(1.0 / 60.0);
     }
     Vec2 viewport() const { return window.drawableSize(); }
 };
@@ -77,11 +82,11 @@ void crowd(World& world, int n) {
     }
 }
 
-// Argument: fighters in the arena (the scene has 10).
+// Argument: 0 for scene1, else fighters in the test arena.
 void BM_DrawPreparation(benchmark::State& state) {
-    Rig rig(0);
+    Rig rig(0, state.range(0) == 0);
     if (!rig.ok) return state.SkipWithError(rig.error.c_str());
-    crowd(*rig.world, static_cast<int>(state.range(0)));
+    if (state.range(0) > 0) crowd(*rig.world, static_cast<int>(state.range(0)));
     double t = 0.0;
     for (auto _ : state) {
         rig.renderer.prepare(rig.world->scene(), rig.viewport(), t);
@@ -90,13 +95,14 @@ void BM_DrawPreparation(benchmark::State& state) {
     rig.renderer.submit();
     report(state, rig.renderer);
 }
-BENCHMARK(BM_DrawPreparation)->Arg(10)->Arg(30)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawPreparation)->Arg(0)->Arg(30)->Unit(benchmark::kMicrosecond);
 
-// Arguments: multisampling (the game asks for 4 samples), fighters.
+// Arguments: multisampling (the game asks for 4 samples); 0 for scene1, else fighters in the
+// test arena.
 void BM_GpuSubmission(benchmark::State& state) {
-    Rig rig(static_cast<int>(state.range(0)));
+    Rig rig(static_cast<int>(state.range(0)), state.range(1) == 0);
     if (!rig.ok) return state.SkipWithError(rig.error.c_str());
-    crowd(*rig.world, static_cast<int>(state.range(1)));
+    if (state.range(1) > 0) crowd(*rig.world, static_cast<int>(state.range(1)));
     rig.renderer.prepare(rig.world->scene(), rig.viewport(), 0.5);
     for (auto _ : state) {
         rig.renderer.submit();
@@ -105,8 +111,8 @@ void BM_GpuSubmission(benchmark::State& state) {
     report(state, rig.renderer);
 }
 BENCHMARK(BM_GpuSubmission)
-    ->Args({0, 10})
-    ->Args({4, 10})
+    ->Args({0, 0})
+    ->Args({4, 0})
     ->Args({0, 30})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
