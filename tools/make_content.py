@@ -479,9 +479,11 @@ def arena():
             comp("SphereCollider", radius=0.8, isTrigger=True, hitsTriggers=True),
             comp("ComboCount", comboText="#combolabel")])]}
     objects.append(player)
-    for i, (x, z) in enumerate([(-3, -2), (4, -3), (-10, 2), (11, 10)]):
+    # One coin and one hazard straight ahead of the fighter's start: the first things a new
+    # player walks into.
+    for i, (x, z) in enumerate([(0, 1.5), (-3, -2), (4, -3), (-10, 2), (11, 10)]):
         objects.append({"name": "Coin%d" % i, "template": "Coin", "position": [x, 0.3, z]})
-    for i, (x, z) in enumerate([(-12, -12), (13, -3)]):
+    for i, (x, z) in enumerate([(0, -2.5), (-12, -12), (13, -3)]):
         objects.append(node("Hazard%d" % i, (x, 0.4, z), tag="Hazard", components=[
             comp("BoxCollider", size=[1, 1, 1], isTrigger=True, hitsTriggers=True)] +
             mesh("cylinder", (0.85, 0.2, 0.1), castShadow=True), scale=[0.9, 0.8, 0.9]))

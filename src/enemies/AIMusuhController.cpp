@@ -1,5 +1,6 @@
 #include "enemies/AIMusuhController.h"
 
+#include "common/Effects.h"
 #include "enemies/GameManagersAI.h"
 #include "enemies/SIstemInfoDarah.h"
 #include "fighter/L_P_Controller.h"
@@ -219,15 +220,7 @@ void AIMusuhController::KnockdownTrigger() { setTrigger(names::kKnockdownTrigger
 void AIMusuhController::LightHitTrigger() { setTrigger(names::kLightHitTrigger); }
 
 void AIMusuhController::PanggilPartikelTambahan(int id, int index) {
-    if (id < 0 || index < 0 || id >= static_cast<int>(PartikelTambahan.size()) ||
-        index >= static_cast<int>(PosisiPartikel.size()))
-        return;
-    SceneObject* effect = PartikelTambahan[static_cast<std::size_t>(id)].get();
-    SceneObject* point = PosisiPartikel[static_cast<std::size_t>(index)].get();
-    if (!effect || !point) return;
-    SceneObject& copy = scene().instantiate(*effect, point->transform().position(), point->transform().rotation());
-    copy.setParent(point, true);
-    scene().remove(copy, 3.0);
+    showAttachedEffect(scene(), PartikelTambahan, PosisiPartikel, id, index, 3.0);
 }
 
 Routine AIMusuhController::ResetKnock() {

@@ -1,5 +1,6 @@
 #include "fighter/L_P_Controller.h"
 
+#include "common/Effects.h"
 #include <cmath>
 
 #include "fighter/L_Button.h"
@@ -185,15 +186,7 @@ const SoundRef* L_P_Controller::RandomSuaraMukul() {
 float L_P_Controller::DataAcak() { return random().range(0.0f, 100.0f); }
 
 void L_P_Controller::PanggilPartikelTambahan(int id, int index) {
-    if (id < 0 || index < 0 || id >= static_cast<int>(PartikelTambahan.size()) ||
-        index >= static_cast<int>(PosisiPartikel.size()))
-        return;
-    SceneObject* effect = PartikelTambahan[static_cast<std::size_t>(id)].get();
-    SceneObject* anchor = PosisiPartikel[static_cast<std::size_t>(index)].get();
-    if (!effect || !anchor) return;
-    SceneObject& copy = scene().instantiate(*effect, anchor->transform().position(), anchor->transform().rotation());
-    copy.setParent(anchor, true);
-    scene().remove(copy, 3.0);
+    showAttachedEffect(scene(), PartikelTambahan, PosisiPartikel, id, index, 3.0);
 }
 
 // ---- delayed routines ----

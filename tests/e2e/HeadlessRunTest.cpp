@@ -47,14 +47,16 @@ protected:
 TEST_F(HeadlessRunTest, ARunWritesTheSceneLineAndTheSameSeedGivesTheSameTraceByteForByte) {
     std::ofstream(dir / "script.json") << R"([{"at": 0.5, "key": "Space"}, {"at": 0.5, "pointer": 0},
         {"at": 0.75, "axis": "Vertical", "value": 1, "for": 0.25}, {"at": 1.0, "dump": true}])";
-    const std::string common = "--scene scene1 --seed 7 --frames 90 --dump-at-end --script " + (dir / "script.json").string();
+    const std::string common =
+        "--scene scene1 --seed 7 --seconds 20 --autopilot --dump-at-end --script " + (dir / "script.json").string();
     ASSERT_EQ(run(common + " --trace " + (dir / "a.jsonl").string()).exitCode, 0);
+    fs::remove(dir / "p.db");  // both runs start from a fresh profile
     ASSERT_EQ(run(common + " --trace " + (dir / "b.jsonl").string()).exitCode, 0);
     const std::string a = slurp(dir / "a.jsonl");
     EXPECT_EQ(a, slurp(dir / "b.jsonl"));
     EXPECT_EQ(a.rfind(R"({"frame":0,"t":0.0,"scene":"scene1"})", 0), 0u) << a.substr(0, 200);
     EXPECT_NE(a.find(R"({"frame":60,"t":1.0,"dump":{"scene":"scene1")"), std::string::npos);
-    EXPECT_NE(a.find(R"({"frame":90,"t":1.5,"profile":{)"), std::string::npos);
+    EXPECT_NE(a.find(R"({"frame":1200,"t":20.0,"profile":{)"), std::string::npos);
 }
 
 TEST_F(HeadlessRunTest, BadArgumentsAndFilesExitWithTwoAndOneMessage) {

@@ -14,6 +14,7 @@ BRAWLER_COMPONENT(Animator) {
     t.field("state", &Animator::state);
     t.field("stateTime", &Animator::stateSeconds);
     t.field("parameters", &Animator::parameters);
+    t.field("written", &Animator::written);
     t.op("setTrigger", &Animator::setTrigger);
     t.op("resetTrigger", &Animator::resetTrigger);
     t.op("rebind", &Animator::rebind);
@@ -42,7 +43,13 @@ int Animator::parameterIndex(std::string_view name) {
 
 void Animator::setBool(std::string_view name, bool value) {
     const int i = parameterIndex(name);
-    if (i >= 0) parameters.values[static_cast<std::size_t>(i)] = value ? 1 : 0;
+    if (i < 0) return;
+    parameters.values[static_cast<std::size_t>(i)] = value ? 1 : 0;
+    if (written.values.size() != parameters.values.size()) {
+        written.controller = parameters.controller;
+        written.values.assign(parameters.values.size(), 0);
+    }
+    written.values[static_cast<std::size_t>(i)] = value ? 1 : 0;
 }
 
 bool Animator::getBool(std::string_view name) const {
@@ -95,6 +102,7 @@ void Animator::bind() {
     bound_ = controller.get();
     parameters.controller = controller.ptr;
     parameters.values.clear();
+    written.values.clear();
     targets_.clear();
     bindings_.clear();
     state_ = -1;

@@ -50,6 +50,9 @@ class Animator : public Component {
     Readout<std::string> state;    // the current state's name, "" without a controller
     Readout<double> stateSeconds;  // time in the current state, scaled by the speeds
     AnimatorParameters parameters;
+    // The value code last wrote to each name, kept after a transition has used a trigger up
+    // (dumps show what the game asked for, not only what is still pending).
+    AnimatorParameters written;
 
     void setBool(std::string_view name, bool value);
     bool getBool(std::string_view name) const;
