@@ -21,8 +21,10 @@ Json profileDump(ProfileStore& store) {
     j[profile::kNickname] = store.getString(profile::kNickname);
     for (const auto& [key, value] : store.entries()) {
         if (j.contains(key)) continue;
-        if (std::holds_alternative<int>(value)) j[key] = std::get<int>(value);
-        else j[key] = std::get<std::string>(value);
+        if (std::holds_alternative<int>(value))
+            j[key] = std::get<int>(value);
+        else
+            j[key] = std::get<std::string>(value);
     }
     return j;
 }
@@ -41,21 +43,29 @@ void perform(World& world, const ScriptAction& a) {
     SceneObject* o = scene.find(a.name);
     switch (a.kind) {
         case ScriptAction::Kind::Click:
-            if (auto* c = findOn<Clickable>(o)) c->click();
-            else world.log().error("script: no active button named \"" + a.name + "\"");
+            if (auto* c = findOn<Clickable>(o))
+                c->click();
+            else
+                world.log().error("script: no active button named \"" + a.name + "\"");
             break;
         case ScriptAction::Kind::Type:
-            if (auto* t = findOn<TextEntry>(o)) t->typeText(a.text);
-            else world.log().error("script: no active input field named \"" + a.name + "\"");
+            if (auto* t = findOn<TextEntry>(o))
+                t->typeText(a.text);
+            else
+                world.log().error("script: no active input field named \"" + a.name + "\"");
             break;
         case ScriptAction::Kind::Call: {
             Component* c = o ? findComponentByType(*o, a.component) : nullptr;
             std::string err;
-            if (!c) world.log().error("script: no " + a.component + " on an active object named \"" + a.name + "\"");
-            else if (!callOperation(*c, a.op, a.arg ? *a.arg : Json(), err)) world.log().error("script: " + err);
+            if (!c)
+                world.log().error("script: no " + a.component + " on an active object named \"" +
+                                  a.name + "\"");
+            else if (!callOperation(*c, a.op, a.arg ? *a.arg : Json(), err))
+                world.log().error("script: " + err);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -72,7 +82,8 @@ bool GameSession::start() {
         return false;
     }
     if (!options_.tracePath.empty() && !trace_.open(options_.tracePath)) {
-        std::fprintf(stderr, "brawler: cannot write the trace file %s\n", options_.tracePath.c_str());
+        std::fprintf(stderr, "brawler: cannot write the trace file %s\n",
+                     options_.tracePath.c_str());
         return false;
     }
 
@@ -82,11 +93,14 @@ bool GameSession::start() {
     world.log().addSink<CallbackSink>([this](const LogLine& l) {
         trace_.write(*world_, l.level == LogLevel::Error ? "error" : "log", l.text);
     });
-    world.traceListeners.push_back([this](const std::string& k, const std::string& v) { trace_.write(*world_, k, v); });
-    world.sceneActivated.push_back([this](const std::string& name) { trace_.write(*world_, "scene", name); });
+    world.traceListeners.push_back(
+        [this](const std::string& k, const std::string& v) { trace_.write(*world_, k, v); });
+    world.sceneActivated.push_back(
+        [this](const std::string& name) { trace_.write(*world_, "scene", name); });
 
     ProfileStore& store = world.service<ProfileService>().store();
-    store.open(options_.profilePath.empty() ? ProfileStore::defaultPath() : options_.profilePath, &world.log());
+    store.open(options_.profilePath.empty() ? ProfileStore::defaultPath() : options_.profilePath,
+               &world.log());
 
     AssetStore& assets = world.service<AssetStore>();
     if (!options_.assetsDir.empty()) assets.setRoot(options_.assetsDir);
@@ -102,12 +116,15 @@ bool GameSession::start() {
     world.afterInput.push_back([this] {
         while (nextAction_ < script_.size() && world_->time() + 1e-9 >= script_[nextAction_].at) {
             const ScriptAction& a = script_[nextAction_++];
-            if (a.kind == ScriptAction::Kind::Dump) dumpsDue_.push_back(&a);
-            else perform(*world_, a);
+            if (a.kind == ScriptAction::Kind::Dump)
+                dumpsDue_.push_back(&a);
+            else
+                perform(*world_, a);
         }
     });
     world.frameEnd.push_back([this] {
-        for (const ScriptAction* a : dumpsDue_) trace_.write(*world_, "dump", dumpScene(world_->scene(), a->dumpFilter));
+        for (const ScriptAction* a : dumpsDue_)
+            trace_.write(*world_, "dump", dumpScene(world_->scene(), a->dumpFilter));
         dumpsDue_.clear();
     });
     return true;
@@ -128,9 +145,11 @@ void GameSession::finish(const std::function<void(World&)>& onFinished) {
         trace_.write(world, "profile", profileDump(store));
     }
     if (autopilot_) {
-        std::printf("autopilot: %.0f s played, %d enemies defeated, %d money picked up, defeated %d times\n",
-                    world.time(), autopilot_->enemiesDefeated(), store.getInt(profile::kMoney, 0) - moneyAtStart_,
-                    autopilot_->timesDefeated());
+        std::printf(
+            "autopilot: %.0f s played, %d enemies defeated, %d money picked up, defeated %d "
+            "times\n",
+            world.time(), autopilot_->enemiesDefeated(),
+            store.getInt(profile::kMoney, 0) - moneyAtStart_, autopilot_->timesDefeated());
     }
     if (onFinished) onFinished(world);
     store.save();

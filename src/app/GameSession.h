@@ -18,7 +18,7 @@ namespace brawler {
 class World;
 
 class GameSession {
-public:
+  public:
     explicit GameSession(RunOptions options);
     ~GameSession();
     GameSession(const GameSession&) = delete;
@@ -34,7 +34,7 @@ public:
     World& world() { return *world_; }
     const RunOptions& options() const { return options_; }
 
-private:
+  private:
     RunOptions options_;
     std::vector<ScriptAction> script_;
     Trace trace_;

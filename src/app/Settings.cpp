@@ -16,9 +16,12 @@ std::string Settings::defaultPath() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
     // A relative XDG_CONFIG_HOME is invalid and ignored.
-    if (xdg && *xdg && fs::path(xdg).is_absolute()) base = xdg;
-    else if (home && *home) base = fs::path(home) / ".config";
-    else return {};
+    if (xdg && *xdg && fs::path(xdg).is_absolute())
+        base = xdg;
+    else if (home && *home)
+        base = fs::path(home) / ".config";
+    else
+        return {};
     return (base / "brawler" / "settings.json").string();
 }
 
@@ -41,19 +44,28 @@ bool apply(const Json& doc, Settings& s, std::string& err) {
     for (const auto& [key, v] : doc.items()) {
         double d = 0.0;
         bool ok = true;
-        if (key == "volume") ok = number(v, 0.0, 1.0, d, err), s.volume = static_cast<float>(d);
-        else if (key == "lookSensitivity") ok = number(v, 0.01, 20.0, d, err), s.lookSensitivity = static_cast<float>(d);
+        if (key == "volume")
+            ok = number(v, 0.0, 1.0, d, err), s.volume = static_cast<float>(d);
+        else if (key == "lookSensitivity")
+            ok = number(v, 0.01, 20.0, d, err), s.lookSensitivity = static_cast<float>(d);
         else if (key == "width" || key == "height") {
             ok = v.is_number_integer() && number(v, 64, 16384, d, err);
             if (!v.is_number_integer()) err = "expected a whole number of pixels";
             (key == "width" ? s.width : s.height) = static_cast<int>(d);
+        } else if (key == "msaa") {
+            ok = v.is_number_integer() && number(v, 0, 16, d, err);
+            if (!v.is_number_integer()) err = "expected a whole number of samples";
+            s.msaa = static_cast<int>(d);
         } else if (key == "fullscreen" || key == "vsync") {
             ok = v.is_boolean();
-            if (ok) (key == "fullscreen" ? s.fullscreen : s.vsync) = v.get<bool>();
-            else err = "expected true or false";
+            if (ok)
+                (key == "fullscreen" ? s.fullscreen : s.vsync) = v.get<bool>();
+            else
+                err = "expected true or false";
         } else {
             ok = false;
-            err = "unknown setting (volume, lookSensitivity, width, height, fullscreen, vsync)";
+            err =
+                "unknown setting (volume, lookSensitivity, width, height, fullscreen, vsync, msaa)";
         }
         if (!ok) return err = "\"" + key + "\": " + err, false;
     }
@@ -74,7 +86,8 @@ bool Settings::load(const std::string& path, Settings& out, std::string& message
     } else {
         const Json doc = Json::parse(text.str(), nullptr, false);
         Settings read;
-        if (doc.is_discarded()) err = "not valid JSON";
+        if (doc.is_discarded())
+            err = "not valid JSON";
         else if (apply(doc, read, err)) {
             out = read;
             return true;

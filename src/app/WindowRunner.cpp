@@ -7,16 +7,12 @@
 
 #include "app/GameSession.h"
 #include "app/Settings.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/core/World.h"
 #include "platform/input/SdlInput.h"
 #include "platform/render/RenderService.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
-
-#if __has_include("platform/audio/AudioMixer.h")
-#include "platform/audio/AudioMixer.h"
-#define BRAWLER_HAS_AUDIO 1
-#endif
 
 namespace brawler {
 
@@ -31,31 +27,30 @@ WindowOptions windowOptions(const WindowRunOptions& o, const Settings& s) {
     if (!o.heightGiven) w.height = s.height;
     if (!o.fullscreenGiven) w.fullscreen = s.fullscreen;
     if (!o.vsyncGiven) w.vsync = s.vsync;
+    if (!o.msaaGiven) w.msaa = s.msaa;
     return w;
 }
 
 }  // namespace
 
 void startSound(World& world, float volume) {
-#ifdef BRAWLER_HAS_AUDIO
     AudioMixer& mixer = world.service<AudioMixer>();
     mixer.setMasterVolume(volume);
+    // Without a sound device the mixer stays silent and the game plays on.
     mixer.openSdl();
-#else
-    // The sound area is not in this build yet: the windowed game runs silent.
-    (void)world;
-    (void)volume;
-#endif
 }
 
 int WindowRunner::run() {
     Settings settings;
     std::string message;
-    const std::string settingsPath = window_.settingsPath.empty() ? Settings::defaultPath() : window_.settingsPath;
-    if (!Settings::load(settingsPath, settings, message)) std::fprintf(stderr, "brawler: %s\n", message.c_str());
+    const std::string settingsPath =
+        window_.settingsPath.empty() ? Settings::defaultPath() : window_.settingsPath;
+    if (!Settings::load(settingsPath, settings, message))
+        std::fprintf(stderr, "brawler: %s\n", message.c_str());
 
     std::vector<Screenshot> shots = window_.screenshots;
-    std::stable_sort(shots.begin(), shots.end(), [](const Screenshot& a, const Screenshot& b) { return a.at < b.at; });
+    std::stable_sort(shots.begin(), shots.end(),
+                     [](const Screenshot& a, const Screenshot& b) { return a.at < b.at; });
     const bool fixed = window_.fixedStep || !shots.empty();
     const bool endless = window_.seconds < 0.0 && window_.frames < 0;
 
@@ -95,7 +90,8 @@ int WindowRunner::run() {
             if (window.wantsClose(e)) world.quit();
             // F11 or Alt+Enter: fullscreen on and off.
             if (e.type == SDL_KEYDOWN && !e.key.repeat &&
-                (e.key.keysym.sym == SDLK_F11 || (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
+                (e.key.keysym.sym == SDLK_F11 ||
+                 (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
                 window.setFullscreen(fullscreen = !fullscreen);
             input.handleEvent(e);
         }
@@ -112,7 +108,8 @@ int WindowRunner::run() {
         ++frames;
         while (nextShot < shots.size() && shown + 1e-9 >= shots[nextShot].at) {
             const Vec2 size = window.drawableSize();
-            if (!writeScreenshot(shots[nextShot].path, static_cast<int>(size.x), static_cast<int>(size.y), err))
+            if (!writeScreenshot(shots[nextShot].path, static_cast<int>(size.x),
+                                 static_cast<int>(size.y), err))
                 world.log().error(err);
             ++nextShot;
         }

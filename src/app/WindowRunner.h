@@ -21,7 +21,8 @@ struct Screenshot {
 struct WindowRunOptions {
     WindowOptions window;
     // Which of width, height and fullscreen the command line set (they win over the settings).
-    bool widthGiven = false, heightGiven = false, fullscreenGiven = false, vsyncGiven = false;
+    bool widthGiven = false, heightGiven = false, fullscreenGiven = false, vsyncGiven = false,
+         msaaGiven = false;
     std::string settingsPath;  // empty: the default location
     std::vector<Screenshot> screenshots;
     double seconds = -1.0;  // game seconds to run; -1: until closed (or the last screenshot)
@@ -31,13 +32,14 @@ struct WindowRunOptions {
 };
 
 class WindowRunner {
-public:
-    WindowRunner(RunOptions run, WindowRunOptions window) : run_(std::move(run)), window_(std::move(window)) {}
+  public:
+    WindowRunner(RunOptions run, WindowRunOptions window)
+        : run_(std::move(run)), window_(std::move(window)) {}
     // 0 when the game ended normally, 2 on bad arguments or files or no window (message on stderr).
     int run();
     std::function<void(World&)> onWorldReady;
 
-private:
+  private:
     RunOptions run_;
     WindowRunOptions window_;
 };

@@ -14,39 +14,71 @@ namespace brawler {
 namespace {
 
 constexpr float kStickDeadZone = 0.18f;
-constexpr float kPadLook = 1.5f;       // look axis units at full right stick
-constexpr float kMouseLook = 0.12f;    // look axis units per pixel per 1/60 s frame
+constexpr float kPadLook = 1.5f;     // look axis units at full right stick
+constexpr float kMouseLook = 0.12f;  // look axis units per pixel per 1/60 s frame
 constexpr int kMouse = 0, kFinger = 1;
 
 std::optional<Key> keyFor(SDL_Scancode s) {
-    switch (s) {
-        case SDL_SCANCODE_SPACE: return Key::Space;
-        case SDL_SCANCODE_ESCAPE:
-        case SDL_SCANCODE_AC_BACK: return Key::Escape;
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER: return Key::Enter;
-        case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
-        case SDL_SCANCODE_TAB: return Key::Tab;
-        case SDL_SCANCODE_UP: return Key::Up;
-        case SDL_SCANCODE_DOWN: return Key::Down;
-        case SDL_SCANCODE_LEFT: return Key::Left;
-        case SDL_SCANCODE_RIGHT: return Key::Right;
-        case SDL_SCANCODE_W: return Key::W;
-        case SDL_SCANCODE_A: return Key::A;
-        case SDL_SCANCODE_S: return Key::S;
-        case SDL_SCANCODE_D: return Key::D;
-        case SDL_SCANCODE_Q: return Key::Q;
-        case SDL_SCANCODE_E: return Key::E;
-        case SDL_SCANCODE_R: return Key::R;
-        case SDL_SCANCODE_F: return Key::F;
-        case SDL_SCANCODE_J: return Key::J;
-        case SDL_SCANCODE_K: return Key::K;
-        case SDL_SCANCODE_L: return Key::L;
-        case SDL_SCANCODE_F1: return Key::F1;
-        case SDL_SCANCODE_F2: return Key::F2;
-        case SDL_SCANCODE_F3: return Key::F3;
-        case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
-        default: return std::nullopt;
+    static const std::pair<SDL_Scancode, Key> kKeys[] = {
+        {SDL_SCANCODE_SPACE, Key::Space},
+        {SDL_SCANCODE_ESCAPE, Key::Escape},
+        {SDL_SCANCODE_AC_BACK, Key::Escape},
+        {SDL_SCANCODE_RETURN, Key::Enter},
+        {SDL_SCANCODE_KP_ENTER, Key::Enter},
+        {SDL_SCANCODE_BACKSPACE, Key::Backspace},
+        {SDL_SCANCODE_TAB, Key::Tab},
+        {SDL_SCANCODE_UP, Key::Up},
+        {SDL_SCANCODE_DOWN, Key::Down},
+        {SDL_SCANCODE_LEFT, Key::Left},
+        {SDL_SCANCODE_RIGHT, Key::Right},
+        {SDL_SCANCODE_W, Key::W},
+        {SDL_SCANCODE_A, Key::A},
+        {SDL_SCANCODE_S, Key::S},
+        {SDL_SCANCODE_D, Key::D},
+        {SDL_SCANCODE_Q, Key::Q},
+        {SDL_SCANCODE_E, Key::E},
+        {SDL_SCANCODE_R, Key::R},
+        {SDL_SCANCODE_F, Key::F},
+        {SDL_SCANCODE_J, Key::J},
+        {SDL_SCANCODE_K, Key::K},
+        {SDL_SCANCODE_L, Key::L},
+        {SDL_SCANCODE_F1, Key::F1},
+        {SDL_SCANCODE_F2, Key::F2},
+        {SDL_SCANCODE_F3, Key::F3},
+        {SDL_SCANCODE_LSHIFT, Key::LeftShift},
+    };
+    for (const auto& [code, key] : kKeys)
+        if (code == s) return key;
+    return std::nullopt;
+}
+
+// What a controller button does: a key, or a pointer button (attack 0, jump 1).
+struct PadAction {
+    std::optional<Key> key;
+    int pointer = -1;
+};
+
+PadAction padAction(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return {std::nullopt, 0};
+        case SDL_CONTROLLER_BUTTON_B:
+            return {std::nullopt, 1};
+        case SDL_CONTROLLER_BUTTON_X:
+        case SDL_CONTROLLER_BUTTON_Y:
+            return {Key::Space};
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return {Key::Escape};
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return {Key::Up};
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return {Key::Down};
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return {Key::Left};
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return {Key::Right};
+        default:
+            return {};
     }
 }
 
@@ -79,9 +111,13 @@ SdlInput::~SdlInput() {
     SDL_StopTextInput();
 }
 
-void SdlInput::handleEvent(const SDL_Event& e) { queue_.push_back(e); }
+void SdlInput::handleEvent(const SDL_Event& e) {
+    queue_.push_back(e);
+}
 
-InputField* SdlInput::focusedField() const { return dynamic_cast<InputField*>(focus_.get()); }
+InputField* SdlInput::focusedField() const {
+    return dynamic_cast<InputField*>(focus_.get());
+}
 
 Vec2 SdlInput::screen() const {
     int w = 1280, h = 720;
@@ -93,7 +129,8 @@ Vec2 SdlInput::mouseToPixels(int x, int y) const {
     int ww = 0, wh = 0;
     if (window_) SDL_GetWindowSize(window_, &ww, &wh);
     const Vec2 s = screen();
-    const Vec2 k = ww > 0 && wh > 0 ? s / Vec2(static_cast<float>(ww), static_cast<float>(wh)) : Vec2(1.0f);
+    const Vec2 k =
+        ww > 0 && wh > 0 ? s / Vec2(static_cast<float>(ww), static_cast<float>(wh)) : Vec2(1.0f);
     return Vec2(static_cast<float>(x), static_cast<float>(y)) * k;
 }
 
@@ -111,7 +148,8 @@ void SdlInput::unholdKey(Key k, Input& in) {
     if (n > 0 && --n == 0) in.release(k);
 }
 void SdlInput::holdPointer(int b, Input& in) {
-    if (b >= 0 && b < Input::kPointerButtons && pointerHolds_[static_cast<std::size_t>(b)]++ == 0) in.pressPointer(b);
+    if (b >= 0 && b < Input::kPointerButtons && pointerHolds_[static_cast<std::size_t>(b)]++ == 0)
+        in.pressPointer(b);
 }
 void SdlInput::unholdPointer(int b, Input& in) {
     if (b < 0 || b >= Input::kPointerButtons) return;
@@ -143,23 +181,31 @@ void SdlInput::sample(double time, Input& in) {
 void SdlInput::process(const SDL_Event& e, Input& in) {
     switch (e.type) {
         case SDL_KEYDOWN:
-        case SDL_KEYUP: key(e.key, in); break;
+        case SDL_KEYUP:
+            key(e.key, in);
+            break;
         case SDL_TEXTINPUT:
             if (InputField* f = focusedField()) f->appendText(e.text.text);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
-            const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+            const int b = e.button.button == SDL_BUTTON_LEFT    ? 0
+                          : e.button.button == SDL_BUTTON_RIGHT ? 1
+                                                                : 2;
             const Vec2 pos = mouseToPixels(e.button.x, e.button.y);
             if (e.button.button == SDL_BUTTON_MIDDLE) middleLook_ = e.type == SDL_MOUSEBUTTONDOWN;
-            if (e.type == SDL_MOUSEBUTTONDOWN) pointerDown({kMouse, b}, pos, b, false, in);
-            else pointerUp({kMouse, b}, pos, in);
+            if (e.type == SDL_MOUSEBUTTONDOWN)
+                pointerDown({kMouse, b}, pos, b, false, in);
+            else
+                pointerUp({kMouse, b}, pos, in);
             break;
         }
         case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            if (mouseLook_ || middleLook_) mouseDelta_ += Vec2(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
+            if (mouseLook_ || middleLook_)
+                mouseDelta_ +=
+                    Vec2(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
             if (mouseLook_) break;
             const Vec2 pos = mouseToPixels(e.motion.x, e.motion.y);
             in.setPointerPosition(pos);
@@ -172,16 +218,21 @@ void SdlInput::process(const SDL_Event& e, Input& in) {
         case SDL_FINGERMOTION: {
             const Vec2 pos = Vec2(e.tfinger.x, e.tfinger.y) * screen();
             const PointerId id{kFinger, static_cast<std::int64_t>(e.tfinger.fingerId)};
-            if (e.type == SDL_FINGERDOWN) pointerDown(id, pos, 0, true, in);
-            else if (e.type == SDL_FINGERUP) pointerUp(id, pos, in);
-            else pointerMove(id, pos, in);
+            if (e.type == SDL_FINGERDOWN)
+                pointerDown(id, pos, 0, true, in);
+            else if (e.type == SDL_FINGERUP)
+                pointerUp(id, pos, in);
+            else
+                pointerMove(id, pos, in);
             break;
         }
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
                 const SDL_JoystickID jid = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
-                if (pads_.count(jid)) SDL_GameControllerClose(c);
-                else pads_[jid].controller = c;
+                if (pads_.count(jid))
+                    SDL_GameControllerClose(c);
+                else
+                    pads_[jid].controller = c;
             }
             break;
         case SDL_CONTROLLERDEVICEREMOVED:
@@ -192,15 +243,21 @@ void SdlInput::process(const SDL_Event& e, Input& in) {
             break;
         case SDL_CONTROLLERAXISMOTION:
             if (auto it = pads_.find(e.caxis.which); it != pads_.end() && e.caxis.axis < 4)
-                it->second.sticks[e.caxis.axis] = std::max(-1.0f, static_cast<float>(e.caxis.value) / 32767.0f);
+                it->second.sticks[e.caxis.axis] =
+                    std::max(-1.0f, static_cast<float>(e.caxis.value) / 32767.0f);
             break;
-        case SDL_CONTROLLERBUTTONDOWN: padButton(e.cbutton, true, in); break;
-        case SDL_CONTROLLERBUTTONUP: padButton(e.cbutton, false, in); break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            padButton(e.cbutton, true, in);
+            break;
+        case SDL_CONTROLLERBUTTONUP:
+            padButton(e.cbutton, false, in);
+            break;
         case SDL_WINDOWEVENT:
             // Keys released while another window had the focus would stay held otherwise.
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseAll(in);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -212,8 +269,10 @@ void SdlInput::key(const SDL_KeyboardEvent& e, Input& in) {
     }
     if (InputField* f = focusedField()) {
         // While a field has the focus the keyboard types; the fighter stands still.
-        if (k == Key::Backspace) f->backspace();
-        else if (k == Key::Enter || k == Key::Escape) focus(nullptr);
+        if (k == Key::Backspace)
+            f->backspace();
+        else if (k == Key::Enter || k == Key::Escape)
+            focus(nullptr);
         return;
     }
     if (!k || e.repeat) return;
@@ -237,7 +296,8 @@ void SdlInput::focus(InputField* field) {
 UIElement* SdlInput::controlAt(Vec2 pos) const {
     const Vec2 s = screen();
     std::vector<UIElement*> drawn;
-    for (Canvas* c : screenCanvases(world_.scene())) forEachElement(*c, [&](UIElement& e) { drawn.push_back(&e); });
+    for (Canvas* c : screenCanvases(world_.scene()))
+        forEachElement(*c, [&](UIElement& e) { drawn.push_back(&e); });
     // The topmost element under the pointer decides; it acts through the nearest control at or
     // above it (a button's own label passes the press to the button).
     for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
@@ -295,8 +355,10 @@ void SdlInput::pointerMove(PointerId id, Vec2 pos, Input& in) {
     if (!t) return;
     if (auto* b = dynamic_cast<Button*>(t); b && cap.grab == Grab::Button)
         b->pressed = b->screenRect(screen()).contains(pos);
-    else if (auto* j = dynamic_cast<VirtualJoystick*>(t)) j->pointerAt(pos, screen());
-    else if (auto* l = dynamic_cast<LookControl*>(t)) l->drag(delta * lookSensitivity);
+    else if (auto* j = dynamic_cast<VirtualJoystick*>(t))
+        j->pointerAt(pos, screen());
+    else if (auto* l = dynamic_cast<LookControl*>(t))
+        l->drag(delta * lookSensitivity);
 }
 
 void SdlInput::pointerUp(PointerId id, Vec2 pos, Input& in) {
@@ -317,19 +379,9 @@ void SdlInput::pointerUp(PointerId id, Vec2 pos, Input& in) {
 }
 
 void SdlInput::padButton(const SDL_ControllerButtonEvent& e, bool down, Input& in) {
-    auto press = [&](auto hold, auto unhold) { down ? hold() : unhold(); };
-    switch (e.button) {
-        case SDL_CONTROLLER_BUTTON_A: press([&] { holdPointer(0, in); }, [&] { unholdPointer(0, in); }); break;
-        case SDL_CONTROLLER_BUTTON_B: press([&] { holdPointer(1, in); }, [&] { unholdPointer(1, in); }); break;
-        case SDL_CONTROLLER_BUTTON_X:
-        case SDL_CONTROLLER_BUTTON_Y: press([&] { holdKey(Key::Space, in); }, [&] { unholdKey(Key::Space, in); }); break;
-        case SDL_CONTROLLER_BUTTON_BACK: press([&] { holdKey(Key::Escape, in); }, [&] { unholdKey(Key::Escape, in); }); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: press([&] { holdKey(Key::Up, in); }, [&] { unholdKey(Key::Up, in); }); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: press([&] { holdKey(Key::Down, in); }, [&] { unholdKey(Key::Down, in); }); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: press([&] { holdKey(Key::Left, in); }, [&] { unholdKey(Key::Left, in); }); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: press([&] { holdKey(Key::Right, in); }, [&] { unholdKey(Key::Right, in); }); break;
-        default: break;
-    }
+    const PadAction a = padAction(e.button);
+    if (a.key) down ? holdKey(*a.key, in) : unholdKey(*a.key, in);
+    if (a.pointer >= 0) down ? holdPointer(a.pointer, in) : unholdPointer(a.pointer, in);
 }
 
 void SdlInput::applySticks(Input& in) {
@@ -352,7 +404,8 @@ void SdlInput::releaseAll(Input& in) {
         if (pointerHolds_[b] > 0) pointerHolds_[b] = 0, in.releasePointer(static_cast<int>(b));
     for (auto& [id, cap] : captures_) {
         if (auto* b = dynamic_cast<Button*>(cap.target.get())) b->pressed = false;
-        if (auto* j = dynamic_cast<VirtualJoystick*>(cap.target.get())) j->held = false, j->Release();
+        if (auto* j = dynamic_cast<VirtualJoystick*>(cap.target.get()))
+            j->held = false, j->Release();
     }
     captures_.clear();
     middleLook_ = false;

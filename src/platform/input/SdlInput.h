@@ -28,7 +28,7 @@ class UIElement;
 class InputField;
 
 class SdlInput : public InputSource {
-public:
+  public:
     // window: the game's window (its size maps mouse points to drawing pixels); may be null.
     SdlInput(World& world, SDL_Window* window);
     ~SdlInput() override;
@@ -44,7 +44,7 @@ public:
     void setMouseLook(bool on);
     InputField* focusedField() const;
 
-private:
+  private:
     enum class Grab { Game, Button, Joystick, Look, Blocked };
     struct Capture {
         Grab grab = Grab::Game;

@@ -12,11 +12,12 @@ void DrawList::clear() {
     transparent_.clear();
 }
 
-void DrawList::add(Primitive mesh, std::uint32_t texture, bool transparent, const MeshInstance& inst, float depth) {
+void DrawList::add(Primitive mesh, std::uint32_t texture, bool transparent,
+                   const MeshInstance& inst, float depth, std::uint8_t detail) {
     const auto index = static_cast<std::uint32_t>(added_.size());
     added_.push_back(inst);
     transparent_.push_back(transparent);
-    items_.push_back({keyOf(mesh, texture), depth, index});
+    items_.push_back({keyOf(mesh, detail, texture), depth, index});
 }
 
 void DrawList::build() {
@@ -24,19 +25,24 @@ void DrawList::build() {
     opaque.reserve(items_.size());
     for (const Item& it : items_) (transparent_[it.index] ? clear : opaque).push_back(it);
     // Stable, so instances of one batch keep the scene's order (a steady picture).
-    std::stable_sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
-    std::stable_sort(clear.begin(), clear.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+    std::stable_sort(opaque.begin(), opaque.end(),
+                     [](const Item& a, const Item& b) { return a.key < b.key; });
+    std::stable_sort(clear.begin(), clear.end(),
+                     [](const Item& a, const Item& b) { return a.depth > b.depth; });
 
     sorted_.clear();
     batches_.clear();
     sorted_.reserve(items_.size());
     auto emit = [this](const std::vector<Item>& list, bool transparent) {
         for (const Item& it : list) {
-            const auto mesh = static_cast<Primitive>(it.key >> 32);
+            const auto mesh = static_cast<Primitive>(it.key >> 40);
+            const auto detail = static_cast<std::uint8_t>((it.key >> 32) & 0xffU);
             const auto texture = static_cast<std::uint32_t>(it.key & 0xffffffffU);
             DrawBatch* last = batches_.empty() ? nullptr : &batches_.back();
-            if (!last || last->mesh != mesh || last->texture != texture || last->transparent != transparent)
-                batches_.push_back({mesh, texture, transparent, static_cast<std::uint32_t>(sorted_.size()), 0});
+            if (!last || last->mesh != mesh || last->detail != detail || last->texture != texture ||
+                last->transparent != transparent)
+                batches_.push_back({mesh, detail, texture, transparent,
+                                    static_cast<std::uint32_t>(sorted_.size()), 0});
             ++batches_.back().count;
             sorted_.push_back(added_[it.index]);
         }

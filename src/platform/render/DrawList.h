@@ -21,6 +21,7 @@ struct MeshInstance {
 
 struct DrawBatch {
     Primitive mesh = Primitive::Box;
+    std::uint8_t detail = 0;    // see buildPrimitive
     std::uint32_t texture = 0;  // 0: none
     bool transparent = false;
     std::uint32_t first = 0;  // into instances()
@@ -28,10 +29,11 @@ struct DrawBatch {
 };
 
 class DrawList {
-public:
+  public:
     void clear();
     // depth: distance from the camera (orders see-through instances).
-    void add(Primitive mesh, std::uint32_t texture, bool transparent, const MeshInstance& inst, float depth);
+    void add(Primitive mesh, std::uint32_t texture, bool transparent, const MeshInstance& inst,
+             float depth, std::uint8_t detail = 0);
     // Sorts and groups what was added; instances() and batches() are valid afterwards.
     void build();
 
@@ -39,14 +41,15 @@ public:
     const std::vector<MeshInstance>& instances() const { return sorted_; }
     const std::vector<DrawBatch>& batches() const { return batches_; }
 
-private:
+  private:
     struct Item {
         std::uint64_t key;
         float depth;
         std::uint32_t index;
     };
-    static std::uint64_t keyOf(Primitive mesh, std::uint32_t texture) {
-        return (static_cast<std::uint64_t>(mesh) << 32) | texture;
+    static std::uint64_t keyOf(Primitive mesh, std::uint8_t detail, std::uint32_t texture) {
+        return (static_cast<std::uint64_t>(mesh) << 40) |
+               (static_cast<std::uint64_t>(detail) << 32) | texture;
     }
     std::vector<MeshInstance> added_;
     std::vector<Item> items_;

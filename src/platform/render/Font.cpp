@@ -1,10 +1,11 @@
 #include "platform/render/Font.h"
 
+#include <stb/stb_rect_pack.h>
+#include <stb/stb_truetype.h>
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <stb/stb_rect_pack.h>
-#include <stb/stb_truetype.h>
 
 namespace brawler {
 
@@ -60,10 +61,15 @@ FontAtlas::~FontAtlas() {
     for (Face* f : faces_) delete f;
 }
 
-std::string FontAtlas::defaultRegularPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
-std::string FontAtlas::defaultBoldPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"; }
+std::string FontAtlas::defaultRegularPath() {
+    return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+}
+std::string FontAtlas::defaultBoldPath() {
+    return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+}
 
-bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath, std::string& err) {
+bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath,
+                     std::string& err) {
     pixels_.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
     stbtt_pack_context pc;
     if (!stbtt_PackBegin(&pc, pixels_.data(), kWidth, kHeight, 0, 1, nullptr)) {
@@ -76,7 +82,8 @@ bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath
         auto* face = new Face;
         faces_[f] = face;
         if (!readFile(*paths[f], face->data) ||
-            !stbtt_InitFont(&face->info, face->data.data(), stbtt_GetFontOffsetForIndex(face->data.data(), 0))) {
+            !stbtt_InitFont(&face->info, face->data.data(),
+                            stbtt_GetFontOffsetForIndex(face->data.data(), 0))) {
             err = "cannot read the font " + *paths[f];
             ok = false;
             break;
@@ -99,7 +106,8 @@ bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath
                 ranges[r].chardata_for_range = face->chars[s].data() + offset;
                 offset += kRanges[r].count;
             }
-            if (!stbtt_PackFontRanges(&pc, face->data.data(), 0, ranges.data(), static_cast<int>(ranges.size()))) {
+            if (!stbtt_PackFontRanges(&pc, face->data.data(), 0, ranges.data(),
+                                      static_cast<int>(ranges.size()))) {
                 err = "the font atlas is too small for " + *paths[f];
                 ok = false;
             }
@@ -119,7 +127,8 @@ int FontAtlas::sizeIndex(float px) const {
 int FontAtlas::glyphIndex(std::uint32_t cp) const {
     int base = 0;
     for (const Range& r : kRanges) {
-        if (cp >= r.first && cp < r.first + static_cast<std::uint32_t>(r.count)) return base + static_cast<int>(cp - r.first);
+        if (cp >= r.first && cp < r.first + static_cast<std::uint32_t>(r.count))
+            return base + static_cast<int>(cp - r.first);
         base += r.count;
     }
     return '?' - 32;
@@ -130,13 +139,17 @@ float FontAtlas::lineHeight(float px) const {
     return f ? (f->ascent - f->descent + f->gap) * px : px * 1.2f;
 }
 
-float FontAtlas::ascent(float px) const { return faces_[0] ? faces_[0]->ascent * px : px * 0.8f; }
+float FontAtlas::ascent(float px) const {
+    return faces_[0] ? faces_[0]->ascent * px : px * 0.8f;
+}
 
 float FontAtlas::advance(std::uint32_t cp, float px, bool bold) const {
     const Face* f = faces_[bold ? 1 : 0];
     if (!loaded_ || !f) return px * 0.5f;
     const int s = sizeIndex(px);
-    return f->chars[static_cast<std::size_t>(s)][static_cast<std::size_t>(glyphIndex(cp))].xadvance * (px / kSizes[static_cast<std::size_t>(s)]);
+    return f->chars[static_cast<std::size_t>(s)][static_cast<std::size_t>(glyphIndex(cp))]
+               .xadvance *
+           (px / kSizes[static_cast<std::size_t>(s)]);
 }
 
 float FontAtlas::measure(std::string_view utf8, float px, bool bold) const {
@@ -165,8 +178,8 @@ bool FontAtlas::glyph(std::uint32_t cp, float px, bool bold, Vec2& pen, GlyphQua
     return visible;
 }
 
-void FontAtlas::layout(const std::vector<TextRun>& runs, const UIRectF& rect, float px, int alignment, bool wrap,
-                       std::vector<GlyphQuad>& out) const {
+void FontAtlas::layout(const std::vector<TextRun>& runs, const UIRectF& rect, float px,
+                       int alignment, bool wrap, std::vector<GlyphQuad>& out) const {
     if (!(px > 0.5f)) return;
     struct Ch {
         std::uint32_t cp;
@@ -206,8 +219,10 @@ void FontAtlas::layout(const std::vector<TextRun>& runs, const UIRectF& rect, fl
         float w = 0.0f;
         for (std::size_t i = lines[l].first; i < lines[l].second; ++i) w += chars[i].adv;
         float x = rect.min.x;
-        if (alignment == 1) x += (rect.size.x - w) * 0.5f;
-        else if (alignment == 2) x += rect.size.x - w;
+        if (alignment == 1)
+            x += (rect.size.x - w) * 0.5f;
+        else if (alignment == 2)
+            x += rect.size.x - w;
         Vec2 pen{std::round(x), std::round(top + lh * static_cast<float>(l) + ascent(px))};
         for (std::size_t i = lines[l].first; i < lines[l].second; ++i) {
             GlyphQuad q;

@@ -23,7 +23,7 @@ struct GlyphQuad {
 std::uint32_t nextCodepoint(std::string_view s, std::size_t& i);
 
 class FontAtlas {
-public:
+  public:
     FontAtlas();
     ~FontAtlas();
     FontAtlas(const FontAtlas&) = delete;
@@ -47,10 +47,10 @@ public:
 
     // Lays runs out in rect: word wrap when wrap is set, lines centred vertically, each line
     // aligned 0 left, 1 centre, 2 right. Appends the glyph quads.
-    void layout(const std::vector<TextRun>& runs, const UIRectF& rect, float px, int alignment, bool wrap,
-                std::vector<GlyphQuad>& out) const;
+    void layout(const std::vector<TextRun>& runs, const UIRectF& rect, float px, int alignment,
+                bool wrap, std::vector<GlyphQuad>& out) const;
 
-private:
+  private:
     static constexpr int kWidth = 2048, kHeight = 2048;
     static constexpr std::array<float, 3> kSizes = {18.0f, 36.0f, 72.0f};
     struct Face;

@@ -8,11 +8,15 @@ namespace {
 
 std::string infoLog(GLuint object, bool program) {
     GLint len = 0;
-    if (program) glGetProgramiv(object, GL_INFO_LOG_LENGTH, &len);
-    else glGetShaderiv(object, GL_INFO_LOG_LENGTH, &len);
+    if (program)
+        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &len);
+    else
+        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &len);
     std::vector<char> text(static_cast<std::size_t>(std::max(len, 1)), '\0');
-    if (program) glGetProgramInfoLog(object, len, nullptr, text.data());
-    else glGetShaderInfoLog(object, len, nullptr, text.data());
+    if (program)
+        glGetProgramInfoLog(object, len, nullptr, text.data());
+    else
+        glGetShaderInfoLog(object, len, nullptr, text.data());
     return text.data();
 }
 
@@ -23,7 +27,8 @@ GLuint compile(GLenum type, const char* source, std::string& err) {
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        err = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + infoLog(s, false);
+        err = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+              " shader: " + infoLog(s, false);
         glDeleteShader(s);
         return 0;
     }

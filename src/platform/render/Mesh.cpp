@@ -25,7 +25,8 @@ void gridIndices(MeshData& m, std::uint32_t base, int cols, int rows) {
     const auto stride = static_cast<std::uint32_t>(cols + 1);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
-            const std::uint32_t a = base + static_cast<std::uint32_t>(r) * stride + static_cast<std::uint32_t>(c);
+            const std::uint32_t a =
+                base + static_cast<std::uint32_t>(r) * stride + static_cast<std::uint32_t>(c);
             const std::uint32_t b = a + stride;
             m.indices.insert(m.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
         }
@@ -58,7 +59,9 @@ std::optional<Primitive> primitiveFromName(std::string_view name) {
     return std::nullopt;
 }
 
-const char* primitiveName(Primitive p) { return kNames[static_cast<std::size_t>(p)]; }
+const char* primitiveName(Primitive p) {
+    return kNames[static_cast<std::size_t>(p)];
+}
 
 MeshData buildBox() {
     MeshData m;
@@ -107,7 +110,8 @@ MeshData buildCapsule(int segments, int capRings) {
             phi = 0.5f * kPi * static_cast<float>(r) / static_cast<float>(capRings);
             centre = 0.5f;
         } else {
-            phi = 0.5f * kPi * (1.0f + static_cast<float>(r - capRings - 1) / static_cast<float>(capRings));
+            phi = 0.5f * kPi *
+                  (1.0f + static_cast<float>(r - capRings - 1) / static_cast<float>(capRings));
             centre = -0.5f;
         }
         const Vec3 n = Vec3(0, std::cos(phi), 0) + std::sin(phi) * around;
@@ -134,8 +138,10 @@ MeshData buildCylinder(int segments) {
         }
         for (int s = 0; s < segments; ++s) {
             const std::uint32_t a = centre + 1 + static_cast<std::uint32_t>(s);
-            if (side > 0) m.indices.insert(m.indices.end(), {centre, a, a + 1});
-            else m.indices.insert(m.indices.end(), {centre, a + 1, a});
+            if (side > 0)
+                m.indices.insert(m.indices.end(), {centre, a, a + 1});
+            else
+                m.indices.insert(m.indices.end(), {centre, a + 1, a});
         }
     }
     finishBounds(m);
@@ -149,7 +155,8 @@ MeshData buildPlane(int cells) {
         for (int c = 0; c <= cells; ++c) {
             const float u = static_cast<float>(c) / static_cast<float>(cells);
             const float v = static_cast<float>(r) / static_cast<float>(cells);
-            m.vertices.push_back({{10.0f * (u - 0.5f), 0.0f, 10.0f * (v - 0.5f)}, {0, 1, 0}, {u, v}});
+            m.vertices.push_back(
+                {{10.0f * (u - 0.5f), 0.0f, 10.0f * (v - 0.5f)}, {0, 1, 0}, {u, v}});
         }
     gridIndices(m, 0, cells, cells);
     finishBounds(m);
@@ -168,15 +175,23 @@ MeshData buildQuad() {
     return m;
 }
 
-MeshData buildPrimitive(Primitive p) {
+MeshData buildPrimitive(Primitive p, int detail) {
+    const bool coarse = detail > 0;
     switch (p) {
-        case Primitive::Box: return buildBox();
-        case Primitive::Sphere: return buildSphere();
-        case Primitive::Capsule: return buildCapsule();
-        case Primitive::Cylinder: return buildCylinder();
-        case Primitive::Plane: return buildPlane();
-        case Primitive::Quad: return buildQuad();
-        case Primitive::Count: break;
+        case Primitive::Box:
+            return buildBox();
+        case Primitive::Sphere:
+            return coarse ? buildSphere(12, 6) : buildSphere();
+        case Primitive::Capsule:
+            return coarse ? buildCapsule(12, 3) : buildCapsule();
+        case Primitive::Cylinder:
+            return coarse ? buildCylinder(12) : buildCylinder();
+        case Primitive::Plane:
+            return buildPlane();
+        case Primitive::Quad:
+            return buildQuad();
+        case Primitive::Count:
+            break;
     }
     return buildBox();
 }

@@ -31,12 +31,14 @@ struct MeshData {
 };
 
 MeshData buildBox();
-MeshData buildSphere(int segments = 24, int rings = 16);
+MeshData buildSphere(int segments = 16, int rings = 10);
 // Radius 0.5, total height 2 (a cylinder of height 1 between two half spheres).
-MeshData buildCapsule(int segments = 24, int capRings = 8);
+MeshData buildCapsule(int segments = 16, int capRings = 5);
 MeshData buildCylinder(int segments = 24);
 MeshData buildPlane(int cells = 10);
 MeshData buildQuad();
-MeshData buildPrimitive(Primitive p);
+// Detail 0 is the full mesh; 1 a coarser one for parts that are small on screen.
+MeshData buildPrimitive(Primitive p, int detail = 0);
+inline constexpr int kMeshDetails = 2;
 
 }  // namespace brawler

@@ -13,7 +13,7 @@ namespace brawler {
 class SceneObject;
 
 class MeshRenderer : public Component {
-public:
+  public:
     std::string mesh = "box";  // box, sphere, capsule, cylinder, plane, quad
     AssetRef<Material> material;
     Vec4 color{0.8f, 0.8f, 0.8f, 1.0f};
@@ -31,7 +31,7 @@ public:
 
     Vec4 baseColor() const { return material ? material->color : color; }
 
-private:
+  private:
     double flashStart_ = 0.0;
     float flashLength_ = 0.0f;
 };

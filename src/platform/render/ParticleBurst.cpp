@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-
-#include "platform/core/Register.h"
 #include <glm/gtx/quaternion.hpp>
 
+#include "platform/core/Register.h"
 #include "platform/core/Scene.h"
 
 namespace brawler {
@@ -40,7 +39,9 @@ Vec3 coneDirection(std::uint32_t& state, float spread, Vec3 up) {
 
 }  // namespace
 
-void ParticleBurst::onEnable() { Play(); }
+void ParticleBurst::onEnable() {
+    Play();
+}
 
 void ParticleBurst::Play() {
     start_ = time();

@@ -19,15 +19,15 @@ struct Particle {
 };
 
 class ParticleBurst : public Component {
-public:
+  public:
     int count = 24;
     Vec4 color{1.0f, 0.85f, 0.35f, 1.0f};
-    float speed = 4.0f;     // metres per second at the start (each particle 50..100 % of it)
-    float lifetime = 0.6f;  // seconds a particle lives
-    float size = 0.15f;     // metres across at birth; shrinks as it fades
-    float gravity = 6.0f;   // downward pull in m/s²; negative rises (auras, glints)
-    float spread = 1.0f;    // 1: all directions, 0: straight up the object's up axis
-    bool loop = false;      // keep emitting, count particles per lifetime
+    float speed = 4.0f;           // metres per second at the start (each particle 50..100 % of it)
+    float lifetime = 0.6f;        // seconds a particle lives
+    float size = 0.15f;           // metres across at birth; shrinks as it fades
+    float gravity = 6.0f;         // downward pull in m/s²; negative rises (auras, glints)
+    float spread = 1.0f;          // 1: all directions, 0: straight up the object's up axis
+    bool loop = false;            // keep emitting, count particles per lifetime
     bool removeWhenDone = false;  // a one-shot effect removes its object after the burst
 
     void onEnable() override;
@@ -37,7 +37,7 @@ public:
     void evaluate(double now, Vec3 origin, Vec3 up, std::vector<Particle>& out) const;
     double startTime() const { return start_; }
 
-private:
+  private:
     double start_ = 0.0;
     std::uint32_t seed_ = 1;
     std::uint32_t plays_ = 0;

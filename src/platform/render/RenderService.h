@@ -14,7 +14,7 @@ class Renderer;
 class World;
 
 class RenderService : public Service {
-public:
+  public:
     explicit RenderService(World& world) : world_(world) {}
     int order() const override { return 900; }
 
@@ -29,7 +29,7 @@ public:
     // Frame time the overlay shows: the runner's measure of the last whole frame.
     double frameSeconds = 0.0;
 
-private:
+  private:
     World& world_;
     Renderer* renderer_ = nullptr;
     std::function<Vec2()> viewport_;

@@ -1,9 +1,11 @@
 #include "platform/render/Renderer.h"
 
+#include <stb/stb_image.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
-#include <stb/stb_image.h>
 
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -16,7 +18,9 @@ namespace brawler {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
 
 // The arena's light: a warm sun from the upper left behind the default camera.
 const Vec3 kLightDir = glm::normalize(Vec3(-0.45f, 0.85f, 0.35f));
@@ -29,7 +33,8 @@ GLuint makeTexture(int w, int h, GLenum format, const void* pixels, bool mipmaps
     const GLint internal = format == GL_RED ? GL_R8 : GL_RGBA8;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mipmaps ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mipmaps ? GL_REPEAT : GL_CLAMP_TO_EDGE);
@@ -39,16 +44,20 @@ GLuint makeTexture(int w, int h, GLenum format, const void* pixels, bool mipmaps
 
 void instanceAttrib(GLuint loc, GLint size, GLsizei stride, std::size_t offset) {
     glEnableVertexAttribArray(loc);
-    glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+    glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offset));
     glVertexAttribDivisor(loc, 1);
 }
 
 void vertexAttrib(GLuint loc, GLint size, GLsizei stride, std::size_t offset) {
     glEnableVertexAttribArray(loc);
-    glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+    glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offset));
 }
 
-void setVec3(GLint loc, Vec3 v) { glUniform3f(loc, v.x, v.y, v.z); }
+void setVec3(GLint loc, Vec3 v) {
+    glUniform3f(loc, v.x, v.y, v.z);
+}
 
 }  // namespace
 
@@ -57,7 +66,8 @@ Renderer::Renderer() = default;
 Renderer::~Renderer() {
     for (GLuint p : {meshProgram_, skyProgram_, blobProgram_, particleProgram_, uiProgram_})
         if (p) glDeleteProgram(p);
-    const GLuint buffers[] = {meshVbo_, meshIbo_, instanceVbo_, quadVbo_, blobVbo_, particleVbo_, skyVbo_, uiVbo_, uiIbo_};
+    const GLuint buffers[] = {meshVbo_,     meshIbo_, instanceVbo_, quadVbo_, blobVbo_,
+                              particleVbo_, skyVbo_,  uiVbo_,       uiIbo_};
     for (GLuint b : buffers)
         if (b) glDeleteBuffers(1, &b);
     for (GLuint v : {meshVao_, quadVao_, skyVao_, uiVao_})
@@ -74,11 +84,12 @@ bool Renderer::init(std::string& err, Log* log) {
         GLuint* out;
         const char *vs, *fs, *name;
     };
-    const P programs[] = {{&meshProgram_, shaders::kMeshVertex, shaders::kMeshFragment, "mesh"},
-                          {&skyProgram_, shaders::kSkyVertex, shaders::kSkyFragment, "sky"},
-                          {&blobProgram_, shaders::kBlobVertex, shaders::kBlobFragment, "shadow"},
-                          {&particleProgram_, shaders::kParticleVertex, shaders::kParticleFragment, "particle"},
-                          {&uiProgram_, shaders::kUiVertex, shaders::kUiFragment, "interface"}};
+    const P programs[] = {
+        {&meshProgram_, shaders::kMeshVertex, shaders::kMeshFragment, "mesh"},
+        {&skyProgram_, shaders::kSkyVertex, shaders::kSkyFragment, "sky"},
+        {&blobProgram_, shaders::kBlobVertex, shaders::kBlobFragment, "shadow"},
+        {&particleProgram_, shaders::kParticleVertex, shaders::kParticleFragment, "particle"},
+        {&uiProgram_, shaders::kUiVertex, shaders::kUiFragment, "interface"}};
     for (const P& p : programs) {
         *p.out = buildProgram(p.vs, p.fs, err);
         if (!*p.out) return err = std::string(p.name) + " " + err, false;
@@ -88,10 +99,13 @@ bool Renderer::init(std::string& err, Log* log) {
         log_->error("text will not show: " + fontErr);
     const std::uint8_t white[4] = {255, 255, 255, 255};
     whiteTexture_ = makeTexture(1, 1, GL_RGBA, white, false);
-    atlasTexture_ = makeTexture(font_.width(), font_.height(), GL_RED, font_.pixels().data(), false);
+    atlasTexture_ =
+        makeTexture(font_.width(), font_.height(), GL_RED, font_.pixels().data(), false);
     prep_ = std::make_unique<ScenePrep>(font_);
     prep_->materialTexture = [this](const Material& m) { return texture("textures", m.texture); };
-    prep_->painter().spriteTexture = [this](const std::string& name) { return texture("sprites", name); };
+    prep_->painter().spriteTexture = [this](const std::string& name) {
+        return texture("sprites", name);
+    };
     if (!buildMeshes()) return err = "cannot build the meshes", false;
     return glGetError() == GL_NO_ERROR || (err = "GL error during set-up", false);
 }
@@ -100,9 +114,11 @@ bool Renderer::buildMeshes() {
     std::vector<MeshVertex> vertices;
     std::vector<std::uint32_t> indices;
     for (std::size_t p = 0; p < meshes_.size(); ++p) {
-        const MeshData m = buildPrimitive(static_cast<Primitive>(p));
+        const MeshData m = buildPrimitive(static_cast<Primitive>(p / kMeshDetails),
+                                          static_cast<int>(p % kMeshDetails));
         const auto base = static_cast<std::uint32_t>(vertices.size());
-        meshes_[p] = {static_cast<GLsizei>(m.indices.size()), indices.size() * sizeof(std::uint32_t), m.triangleCount()};
+        meshes_[p] = {static_cast<GLsizei>(m.indices.size()),
+                      indices.size() * sizeof(std::uint32_t), m.triangleCount()};
         vertices.insert(vertices.end(), m.vertices.begin(), m.vertices.end());
         for (std::uint32_t i : m.indices) indices.push_back(base + i);
     }
@@ -110,13 +126,15 @@ bool Renderer::buildMeshes() {
     glBindVertexArray(meshVao_);
     glGenBuffers(1, &meshVbo_);
     glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)),
+                 vertices.data(), GL_STATIC_DRAW);
     vertexAttrib(0, 3, sizeof(MeshVertex), offsetof(MeshVertex, position));
     vertexAttrib(1, 3, sizeof(MeshVertex), offsetof(MeshVertex, normal));
     vertexAttrib(2, 2, sizeof(MeshVertex), offsetof(MeshVertex, uv));
     glGenBuffers(1, &meshIbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
                  GL_STATIC_DRAW);
     glGenBuffers(1, &instanceVbo_);
 
@@ -190,13 +208,17 @@ void Renderer::prepare(const Scene& scene, Vec2 viewport, double time) {
 
 void Renderer::submit() {
     const auto t0 = Clock::now();
+    stats_.drawCalls = 0;
+    stats_.triangles = 0;
     const Vec2 vp = frame_.view.viewport;
     glViewport(0, 0, static_cast<GLsizei>(vp.x), static_cast<GLsizei>(vp.y));
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT);
+    // Opaque meshes first so the sky only fills what they left uncovered.
+    drawMeshes(false);
     drawSky();
-    drawMeshes();
+    drawMeshes(true);
     drawBlobs();
     drawParticles();
     drawUi();
@@ -208,7 +230,8 @@ void Renderer::submit() {
 void Renderer::drawSky() {
     const SceneView& v = frame_.view;
     const Vec3 clear(v.clearColor);
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glUseProgram(skyProgram_);
@@ -225,14 +248,24 @@ void Renderer::drawSky() {
     ++stats_.drawCalls;
 }
 
-void Renderer::drawMeshes() {
+void Renderer::drawMeshes(bool transparent) {
     const DrawList& list = frame_.meshes;
-    if (list.batches().empty()) return;
+    const auto& batches = list.batches();
+    const auto first =
+        std::find_if(batches.begin(), batches.end(),
+                     [transparent](const DrawBatch& b) { return b.transparent == transparent; });
+    if (first == batches.end()) return;
     const SceneView& v = frame_.view;
     const Vec3 clear(v.clearColor);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
+    glDepthMask(transparent ? GL_FALSE : GL_TRUE);
+    if (transparent) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glUseProgram(meshProgram_);
@@ -249,30 +282,29 @@ void Renderer::drawMeshes() {
 
     glBindVertexArray(meshVao_);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    const auto& inst = list.instances();
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(inst.size() * sizeof(MeshInstance)), inst.data(), GL_STREAM_DRAW);
-    bool blending = false;
-    for (const DrawBatch& b : list.batches()) {
-        if (b.transparent && !blending) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-            blending = true;
-        }
+    if (!transparent) {
+        const auto& inst = list.instances();
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(inst.size() * sizeof(MeshInstance)),
+                     inst.data(), GL_STREAM_DRAW);
+    }
+    for (auto it = first; it != batches.end() && it->transparent == transparent; ++it) {
+        const DrawBatch& b = *it;
         glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : whiteTexture_);
         // ES 3.0 has no base instance: point the instance attributes at this batch instead.
         const std::size_t base = static_cast<std::size_t>(b.first) * sizeof(MeshInstance);
         for (GLuint c = 0; c < 4; ++c)
-            instanceAttrib(3 + c, 4, sizeof(MeshInstance), base + offsetof(MeshInstance, model) + c * sizeof(Vec4));
+            instanceAttrib(3 + c, 4, sizeof(MeshInstance),
+                           base + offsetof(MeshInstance, model) + c * sizeof(Vec4));
         instanceAttrib(7, 4, sizeof(MeshInstance), base + offsetof(MeshInstance, color));
         instanceAttrib(8, 4, sizeof(MeshInstance), base + offsetof(MeshInstance, emissive));
         instanceAttrib(9, 4, sizeof(MeshInstance), base + offsetof(MeshInstance, flashColor));
         instanceAttrib(10, 4, sizeof(MeshInstance), base + offsetof(MeshInstance, uvScale));
-        const MeshRange& m = meshes_[static_cast<std::size_t>(b.mesh)];
+        const MeshRange& m = meshes_[static_cast<std::size_t>(b.mesh) * kMeshDetails + b.detail];
         // Planes and quads are seen from both sides.
         const bool twoSided = b.mesh == Primitive::Plane || b.mesh == Primitive::Quad;
         if (twoSided) glDisable(GL_CULL_FACE);
-        glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, reinterpret_cast<const void*>(m.offset),
+        glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT,
+                                reinterpret_cast<const void*>(m.offset),
                                 static_cast<GLsizei>(b.count));
         if (twoSided) glEnable(GL_CULL_FACE);
         ++stats_.drawCalls;
@@ -292,11 +324,12 @@ void Renderer::drawBlobs() {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.0f, -2.0f);
     glUseProgram(blobProgram_);
-    glUniformMatrix4fv(uniform(blobProgram_, "uViewProj"), 1, GL_FALSE, &frame_.view.viewProjection[0][0]);
+    glUniformMatrix4fv(uniform(blobProgram_, "uViewProj"), 1, GL_FALSE,
+                       &frame_.view.viewProjection[0][0]);
     glBindVertexArray(quadVao_);
     glBindBuffer(GL_ARRAY_BUFFER, blobVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame_.blobs.size() * sizeof(ShadowBlob)), frame_.blobs.data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame_.blobs.size() * sizeof(ShadowBlob)),
+                 frame_.blobs.data(), GL_STREAM_DRAW);
     instanceAttrib(1, 4, sizeof(ShadowBlob), offsetof(ShadowBlob, centre));
     instanceAttrib(2, 1, sizeof(ShadowBlob), offsetof(ShadowBlob, strength));
     glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(frame_.blobs.size()));
@@ -312,12 +345,14 @@ void Renderer::drawParticles() {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(particleProgram_);
-    glUniformMatrix4fv(uniform(particleProgram_, "uViewProj"), 1, GL_FALSE, &v.viewProjection[0][0]);
+    glUniformMatrix4fv(uniform(particleProgram_, "uViewProj"), 1, GL_FALSE,
+                       &v.viewProjection[0][0]);
     setVec3(uniform(particleProgram_, "uRight"), v.cameraRight);
     setVec3(uniform(particleProgram_, "uUp"), v.cameraUp);
     glBindVertexArray(quadVao_);
     glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame_.particles.size() * sizeof(Particle)),
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(frame_.particles.size() * sizeof(Particle)),
                  frame_.particles.data(), GL_STREAM_DRAW);
     instanceAttrib(1, 4, sizeof(Particle), offsetof(Particle, position));
     instanceAttrib(2, 4, sizeof(Particle), offsetof(Particle, color));
@@ -340,8 +375,8 @@ void Renderer::drawUi() {
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui.vertices().size() * sizeof(UiVertex)), ui.vertices().data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui.vertices().size() * sizeof(UiVertex)),
+                 ui.vertices().data(), GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
     if (ui.quadCount() > uiIndexQuads_) {
         // Two triangles per quad, the same pattern every time: grown, never rebuilt per frame.
@@ -350,14 +385,16 @@ void Renderer::drawUi() {
         idx.reserve(uiIndexQuads_ * 6);
         for (std::uint32_t q = 0; q < uiIndexQuads_; ++q)
             for (std::uint32_t k : {0u, 2u, 1u, 1u, 2u, 3u}) idx.push_back(q * 4 + k);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
                      GL_STATIC_DRAW);
     }
     for (const UiBatch& b : ui.batches()) {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, b.sprite ? b.sprite : whiteTexture_);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quadCount * 6), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(b.firstQuad) * 6 * sizeof(std::uint32_t)));
+                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(b.firstQuad) * 6 *
+                                                     sizeof(std::uint32_t)));
         ++stats_.drawCalls;
     }
     glActiveTexture(GL_TEXTURE0);

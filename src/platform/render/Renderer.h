@@ -31,7 +31,7 @@ struct RenderStats {
 };
 
 class Renderer {
-public:
+  public:
     Renderer();
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -57,7 +57,7 @@ public:
     ScenePrep& scenePrep() { return *prep_; }
     const FontAtlas& font() const { return font_; }
 
-private:
+  private:
     struct MeshRange {
         GLsizei count = 0;
         std::uintptr_t offset = 0;  // bytes into the index buffer
@@ -65,12 +65,14 @@ private:
     };
     bool buildMeshes();
     void drawSky();
-    void drawMeshes();
+    void drawMeshes(bool transparent);
     void drawBlobs();
     void drawParticles();
     void drawUi();
     GLuint texture(const std::string& folder, const std::string& name);
-    GLint uniform(GLuint program, const char* name) const { return glGetUniformLocation(program, name); }
+    GLint uniform(GLuint program, const char* name) const {
+        return glGetUniformLocation(program, name);
+    }
 
     Log* log_ = nullptr;
     FontAtlas font_;
@@ -78,14 +80,15 @@ private:
     FramePrep frame_;
     RenderStats stats_;
 
-    GLuint meshProgram_ = 0, skyProgram_ = 0, blobProgram_ = 0, particleProgram_ = 0, uiProgram_ = 0;
+    GLuint meshProgram_ = 0, skyProgram_ = 0, blobProgram_ = 0, particleProgram_ = 0,
+           uiProgram_ = 0;
     GLuint meshVao_ = 0, meshVbo_ = 0, meshIbo_ = 0, instanceVbo_ = 0;
     GLuint quadVao_ = 0, quadVbo_ = 0, blobVbo_ = 0, particleVbo_ = 0;
     GLuint skyVao_ = 0, skyVbo_ = 0;
     GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
     std::size_t uiIndexQuads_ = 0;
     GLuint whiteTexture_ = 0, atlasTexture_ = 0;
-    std::array<MeshRange, static_cast<std::size_t>(Primitive::Count)> meshes_{};
+    std::array<MeshRange, static_cast<std::size_t>(Primitive::Count) * kMeshDetails> meshes_{};
     std::map<std::string, GLuint> textures_;
 };
 

@@ -24,10 +24,14 @@ struct Box3 {
 Vec3 halfExtents(Primitive p) {
     switch (p) {
         case Primitive::Capsule:
-        case Primitive::Cylinder: return {0.5f, 1.0f, 0.5f};
-        case Primitive::Plane: return {5.0f, 0.0f, 5.0f};
-        case Primitive::Quad: return {0.5f, 0.5f, 0.0f};
-        default: return {0.5f, 0.5f, 0.5f};
+        case Primitive::Cylinder:
+            return {0.5f, 1.0f, 0.5f};
+        case Primitive::Plane:
+            return {5.0f, 0.0f, 5.0f};
+        case Primitive::Quad:
+            return {0.5f, 0.5f, 0.0f};
+        default:
+            return {0.5f, 0.5f, 0.5f};
     }
 }
 
@@ -41,7 +45,8 @@ Box3 worldBounds(const Mat4& m, Vec3 half) {
 // Frustum planes (inward normals) from a view-projection matrix.
 std::array<Vec4, 6> frustumPlanes(const Mat4& vp) {
     const Mat4 t = glm::transpose(vp);
-    std::array<Vec4, 6> p = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+    std::array<Vec4, 6> p = {t[3] + t[0], t[3] - t[0], t[3] + t[1],
+                             t[3] - t[1], t[3] + t[2], t[3] - t[2]};
     for (Vec4& v : p) v /= glm::length(Vec3(v));
     return p;
 }
@@ -52,7 +57,12 @@ bool sphereVisible(const std::array<Vec4, 6>& planes, Vec3 c, float r) {
     return true;
 }
 
-bool isFighter(const SceneObject& o) { return o.compareTag("Player") || o.compareTag("Musuh"); }
+// Projected radius (pixels) from which the fine mesh is used.
+constexpr float kFineMeshPixels = 28.0f;
+
+bool isFighter(const SceneObject& o) {
+    return o.compareTag("Player") || o.compareTag("Musuh");
+}
 
 const SceneObject* fighterRoot(const SceneObject& o) {
     for (const SceneObject* p = &o; p; p = p->parent())
@@ -101,6 +111,7 @@ void ScenePrep::prepareScene(const Scene& scene, Vec2 viewport, double time, Fra
     out.particles.clear();
     out.renderers = out.culled = 0;
     const auto planes = frustumPlanes(out.view.viewProjection);
+    const float focal = out.view.projection[1][1] * viewport.y * 0.5f;
 
     std::map<const SceneObject*, Box3> casters;  // fighter root (or the caster itself) -> bounds
     std::vector<Box3> ground;
@@ -108,15 +119,20 @@ void ScenePrep::prepareScene(const Scene& scene, Vec2 viewport, double time, Fra
         if (!r->enabled()) continue;
         ++out.renderers;
         Primitive prim = Primitive::Box;
-        if (auto p = primitiveFromName(r->mesh)) prim = *p;
+        if (auto p = primitiveFromName(r->mesh))
+            prim = *p;
         else if (reportedMeshes_.insert(r->mesh).second)
-            scene.world().log().error("MeshRenderer on " + r->object().path() + ": unknown mesh \"" + r->mesh +
-                                      "\" (box, sphere, capsule, cylinder, plane, quad); drawn as a box");
+            scene.world().log().error(
+                "MeshRenderer on " + r->object().path() + ": unknown mesh \"" + r->mesh +
+                "\" (box, sphere, capsule, cylinder, plane, quad); drawn as a box");
         const Mat4 model = r->transform().localToWorld();
         const Box3 bounds = worldBounds(model, halfExtents(prim));
-        if (const SceneObject* f = fighterRoot(r->object())) casters[f].add(bounds);
-        else if (r->castShadow) casters[&r->object()].add(bounds);
-        else ground.push_back(bounds);
+        if (const SceneObject* f = fighterRoot(r->object()))
+            casters[f].add(bounds);
+        else if (r->castShadow)
+            casters[&r->object()].add(bounds);
+        else
+            ground.push_back(bounds);
 
         const Vec3 centre = (bounds.min + bounds.max) * 0.5f;
         const float radius = glm::length(bounds.max - bounds.min) * 0.5f;
@@ -136,7 +152,13 @@ void ScenePrep::prepareScene(const Scene& scene, Vec2 viewport, double time, Fra
         }
         inst.emissive.a = r->flashAmount(time);
         inst.flashColor = r->flashColor;
-        out.meshes.add(prim, tex, inst.color.a < 0.999f, inst, glm::length(centre - out.view.cameraPosition));
+        // Parts small on screen take the coarse mesh: vertices are what a software GPU pays most
+        // for.
+        const float depth = -(out.view.view * Vec4(centre, 1.0f)).z;
+        const std::uint8_t detail =
+            depth > 0.0f && radius * focal / depth < kFineMeshPixels ? 1 : 0;
+        out.meshes.add(prim, tex, inst.color.a < 0.999f, inst,
+                       glm::length(centre - out.view.cameraPosition), detail);
     }
     out.meshes.build();
 
@@ -145,17 +167,21 @@ void ScenePrep::prepareScene(const Scene& scene, Vec2 viewport, double time, Fra
         const float feet = b.min.y;
         float best = -1e30f;
         for (const Box3& g : ground)
-            if (xz.x >= g.min.x && xz.x <= g.max.x && xz.y >= g.min.z && xz.y <= g.max.z && g.max.y <= feet + 0.3f)
+            if (xz.x >= g.min.x && xz.x <= g.max.x && xz.y >= g.min.z && xz.y <= g.max.z &&
+                g.max.y <= feet + 0.3f)
                 best = std::max(best, g.max.y);
         if (best < -1e29f) continue;
         const float height = std::max(0.0f, feet - best);
-        const float size = glm::clamp(std::max(b.max.x - b.min.x, b.max.z - b.min.z) * 0.8f, 0.3f, 4.0f);
+        const float size =
+            glm::clamp(std::max(b.max.x - b.min.x, b.max.z - b.min.z) * 0.8f, 0.3f, 4.0f);
         const float strength = glm::clamp(1.0f - height / 4.0f, 0.0f, 1.0f);
-        if (strength > 0.0f) out.blobs.push_back({{xz.x, best, xz.y}, size * (1.0f + height * 0.15f), strength});
+        if (strength > 0.0f)
+            out.blobs.push_back({{xz.x, best, xz.y}, size * (1.0f + height * 0.15f), strength});
     }
 
     for (ParticleBurst* p : scene.findComponents<ParticleBurst>())
-        if (p->enabled()) p->evaluate(time, p->transform().position(), p->transform().up(), out.particles);
+        if (p->enabled())
+            p->evaluate(time, p->transform().position(), p->transform().up(), out.particles);
 }
 
 }  // namespace brawler

@@ -44,7 +44,7 @@ struct FramePrep {
 };
 
 class ScenePrep {
-public:
+  public:
     explicit ScenePrep(const FontAtlas& font) : painter_(font) {}
 
     // Texture id of a material's texture (0: none); set by the renderer.
@@ -55,7 +55,7 @@ public:
     // Only the scene part (no interface); prepare() calls it.
     void prepareScene(const Scene& scene, Vec2 viewport, double time, FramePrep& out);
 
-private:
+  private:
     std::set<std::string> reportedMeshes_;
     UiPainter painter_;
 };

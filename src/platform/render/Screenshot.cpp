@@ -1,9 +1,9 @@
 #include "platform/render/Screenshot.h"
 
 #include <GLES3/gl3.h>
+#include <stb/stb_image_write.h>
 
 #include <cstring>
-#include <stb/stb_image_write.h>
 
 namespace brawler {
 
@@ -18,7 +18,8 @@ Pixels readFramePixels(int width, int height) {
     p.rgba.resize(raw.size());
     const std::size_t row = static_cast<std::size_t>(width) * 4;
     for (int y = 0; y < height; ++y)
-        std::memcpy(&p.rgba[static_cast<std::size_t>(y) * row], &raw[static_cast<std::size_t>(height - 1 - y) * row], row);
+        std::memcpy(&p.rgba[static_cast<std::size_t>(y) * row],
+                    &raw[static_cast<std::size_t>(height - 1 - y) * row], row);
     for (std::size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
     return p;
 }

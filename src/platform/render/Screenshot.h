@@ -10,7 +10,9 @@ struct Pixels {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba;  // top row first
     // The pixel at (x, y) with y down from the top.
-    const std::uint8_t* at(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
+    const std::uint8_t* at(int x, int y) const {
+        return &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+    }
 };
 
 Pixels readFramePixels(int width, int height);

@@ -80,7 +80,7 @@ layout(location = 0) in vec2 aPos;
 out vec2 vNdc;
 void main() {
     vNdc = aPos;
-    gl_Position = vec4(aPos, 0.0, 1.0);
+    gl_Position = vec4(aPos, 1.0, 1.0);  // on the far plane: drawn only where nothing else is
 }
 )";
 

@@ -29,7 +29,7 @@ struct UiBatch {
 };
 
 class UiDrawList {
-public:
+  public:
     void clear();
     // top/bottom colours give a gentle vertical gradient.
     void rect(const UIRectF& r, Vec4 top, Vec4 bottom, float radius);
@@ -43,7 +43,7 @@ public:
     const std::vector<UiBatch>& batches() const { return batches_; }
     std::size_t quadCount() const { return vertices_.size() / 4; }
 
-private:
+  private:
     void quad(Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1, Vec4 top, Vec4 bottom, Vec2 half, Vec4 params,
               std::uint32_t sprite);
     std::vector<UiVertex> vertices_;

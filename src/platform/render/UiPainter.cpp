@@ -14,11 +14,21 @@ namespace brawler {
 
 namespace {
 
-float luminance(Vec4 c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
-Vec4 shade(Vec4 c, float k) { return {glm::clamp(Vec3(c) * k, 0.0f, 1.0f), c.a}; }
-Vec4 withAlpha(Vec4 c, float a) { return {Vec3(c), c.a * a}; }
-UIRectF moved(UIRectF r, Vec2 by) { return {r.min + by, r.size}; }
-UIRectF inset(UIRectF r, float by) { return {r.min + Vec2(by), glm::max(r.size - Vec2(2.0f * by), Vec2(0.0f))}; }
+float luminance(Vec4 c) {
+    return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+}
+Vec4 shade(Vec4 c, float k) {
+    return {glm::clamp(Vec3(c) * k, 0.0f, 1.0f), c.a};
+}
+Vec4 withAlpha(Vec4 c, float a) {
+    return {Vec3(c), c.a * a};
+}
+UIRectF moved(UIRectF r, Vec2 by) {
+    return {r.min + by, r.size};
+}
+UIRectF inset(UIRectF r, float by) {
+    return {r.min + Vec2(by), glm::max(r.size - Vec2(2.0f * by), Vec2(0.0f))};
+}
 
 bool hasChildLabel(const SceneObject& o) {
     if (o.getComponent<TextLabel>()) return true;
@@ -43,7 +53,8 @@ std::vector<Canvas*> screenCanvases(const Scene& scene) {
     std::vector<Canvas*> out;
     for (Canvas* c : scene.findComponents<Canvas>())
         if (c->enabled() && !c->worldSpace) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
     return out;
 }
 
@@ -55,7 +66,8 @@ void UiPainter::paintScreen(const Scene& scene, Vec2 screen, double time, UiDraw
     for (Canvas* c : screenCanvases(scene)) paintCanvas(*c, screen, Vec2(0.0f), time, out);
 }
 
-void UiPainter::paintWorld(const Scene& scene, const UiCamera& cam, Vec2 screen, double time, UiDrawList& out) {
+void UiPainter::paintWorld(const Scene& scene, const UiCamera& cam, Vec2 screen, double time,
+                           UiDrawList& out) {
     struct Placed {
         Canvas* canvas;
         float depth;
@@ -66,7 +78,8 @@ void UiPainter::paintWorld(const Scene& scene, const UiCamera& cam, Vec2 screen,
     for (Canvas* c : scene.findComponents<Canvas>()) {
         if (!c->enabled() || !c->worldSpace) continue;
         const Vec4 clip = cam.viewProjection * Vec4(c->transform().position(), 1.0f);
-        if (clip.w < 0.05f || std::abs(clip.x) > clip.w * 1.5f || std::abs(clip.y) > clip.w * 1.5f) continue;
+        if (clip.w < 0.05f || std::abs(clip.x) > clip.w * 1.5f || std::abs(clip.y) > clip.w * 1.5f)
+            continue;
         const Vec2 ndc = Vec2(clip) / clip.w;
         const float scale = std::abs(c->transform().lossyScale().y);
         float k = c->worldScale * scale * cam.focalPixels / clip.w;
@@ -75,24 +88,28 @@ void UiPainter::paintWorld(const Scene& scene, const UiCamera& cam, Vec2 screen,
         const float readable = 0.55f * screen.y / 720.0f;
         if (!(k >= readable * 0.15f) || k * c->referenceResolution.y > screen.y * 2.0f) continue;
         k = std::max(k, readable);
-        placed.push_back({c, clip.w, {(ndc.x + 1.0f) * 0.5f * screen.x, (1.0f - ndc.y) * 0.5f * screen.y}, k});
+        placed.push_back(
+            {c, clip.w, {(ndc.x + 1.0f) * 0.5f * screen.x, (1.0f - ndc.y) * 0.5f * screen.y}, k});
     }
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.depth > b.depth; });
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.depth > b.depth; });
     for (const Placed& p : placed) {
         const Vec2 size = p.canvas->referenceResolution * p.k;
         paintCanvas(*p.canvas, size, p.centre - size * 0.5f, time, out);
     }
 }
 
-void UiPainter::paintCanvas(Canvas& canvas, Vec2 screen, Vec2 origin, double time, UiDrawList& out) {
+void UiPainter::paintCanvas(Canvas& canvas, Vec2 screen, Vec2 origin, double time,
+                            UiDrawList& out) {
     const Ctx ctx{screen, origin, canvas.scaleFor(screen), time, out};
     forEachElement(canvas, [&](UIElement& e) { paintElement(e, ctx); });
 }
 
-void UiPainter::text(const std::string& s, bool rich, Vec4 color, const UIRectF& r, float px, int align, bool bold,
-                     UiDrawList& out) {
+void UiPainter::text(const std::string& s, bool rich, Vec4 color, const UIRectF& r, float px,
+                     int align, bool bold, UiDrawList& out) {
     if (s.empty() || color.a <= 0.0f) return;
-    std::vector<TextRun> runs = rich ? parseRichText(s, color) : std::vector<TextRun>{{s, color, false}};
+    std::vector<TextRun> runs =
+        rich ? parseRichText(s, color) : std::vector<TextRun>{{s, color, false}};
     if (bold)
         for (TextRun& run : runs) run.bold = true;
     glyphs_.clear();
@@ -101,7 +118,8 @@ void UiPainter::text(const std::string& s, bool rich, Vec4 color, const UIRectF&
     if (luminance(color) > 0.5f) {
         const Vec2 off{0.0f, std::max(1.0f, px * 0.06f)};
         std::vector<GlyphQuad> shadowed = glyphs_;
-        for (GlyphQuad& g : shadowed) g.p0 += off, g.p1 += off, g.color = {0, 0, 0, g.color.a * 0.55f};
+        for (GlyphQuad& g : shadowed)
+            g.p0 += off, g.p1 += off, g.color = {0, 0, 0, g.color.a * 0.55f};
         out.glyphs(shadowed);
     }
     out.glyphs(glyphs_);
@@ -115,28 +133,34 @@ void UiPainter::paintElement(UIElement& e, const Ctx& c) {
         const bool disabled = !b->interactable;
         const float radius = std::min(r.size.x, r.size.y) * 0.22f;
         Vec4 col = b->color;
-        if (disabled) col = Vec4(glm::mix(Vec3(col), Vec3(luminance(col)), 0.7f) * 0.75f, col.a * 0.6f);
-        else if (b->pressed) col = shade(col, 0.78f);
-        else if (r.contains(pointer)) col = Vec4(glm::mix(Vec3(col), Vec3(1.0f), 0.12f), col.a);
+        if (disabled)
+            col = Vec4(glm::mix(Vec3(col), Vec3(luminance(col)), 0.7f) * 0.75f, col.a * 0.6f);
+        else if (b->pressed)
+            col = shade(col, 0.78f);
+        else if (r.contains(pointer))
+            col = Vec4(glm::mix(Vec3(col), Vec3(1.0f), 0.12f), col.a);
         const UIRectF face = b->pressed ? moved(r, {0.0f, 2.0f * s}) : r;
         // An Image on the same object is the button's face; else the button draws its own.
         if (!b->object().getComponent<Image>()) {
-            if (!b->pressed) out.shadow(moved(r, {0.0f, 3.0f * s}), {0, 0, 0, 0.35f * col.a}, radius, 6.0f * s);
+            if (!b->pressed)
+                out.shadow(moved(r, {0.0f, 3.0f * s}), {0, 0, 0, 0.35f * col.a}, radius, 6.0f * s);
             out.rect(face, shade(col, 1.08f), shade(col, 0.9f), radius);
             out.ring(face, {0, 0, 0, 0.22f * col.a}, radius, std::max(1.0f, 1.5f * s));
         }
         if (!b->label.empty() && !hasChildLabel(b->object())) {
             const Vec4 ink = luminance(col) > 0.55f ? Vec4(0.1f, 0.1f, 0.12f, 1.0f) : Vec4(1.0f);
-            text(b->label, true, withAlpha(ink, disabled ? 0.6f : 1.0f), face, std::min(face.size.y * 0.42f, 40.0f * s), 1,
-                 true, out);
+            text(b->label, true, withAlpha(ink, disabled ? 0.6f : 1.0f), face,
+                 std::min(face.size.y * 0.42f, 40.0f * s), 1, true, out);
         }
         return;
     }
     if (auto* f = dynamic_cast<InputField*>(&e)) {
         const float radius = std::min(8.0f * s, r.size.y * 0.5f);
         out.rect(r, f->color, shade(f->color, 0.96f), radius);
-        if (f->focused) out.ring(r, {0.2f, 0.55f, 1.0f, 1.0f}, radius, std::max(1.5f, 2.5f * s));
-        else out.ring(r, {0, 0, 0, 0.25f}, radius, std::max(1.0f, 1.5f * s));
+        if (f->focused)
+            out.ring(r, {0.2f, 0.55f, 1.0f, 1.0f}, radius, std::max(1.5f, 2.5f * s));
+        else
+            out.ring(r, {0, 0, 0, 0.25f}, radius, std::max(1.0f, 1.5f * s));
         const float px = r.size.y * 0.45f;
         const UIRectF inner = inset(r, 12.0f * s);
         const Vec4 ink = luminance(f->color) > 0.55f ? Vec4(0.12f, 0.12f, 0.14f, 1.0f) : Vec4(1.0f);
@@ -146,15 +170,20 @@ void UiPainter::paintElement(UIElement& e, const Ctx& c) {
         } else {
             // Long text shows its end, where the typing happens.
             std::size_t from = 0;
-            while (from < f->text.size() && font_.measure(std::string_view(f->text).substr(from), px, false) > line.size.x) {
+            while (from < f->text.size() &&
+                   font_.measure(std::string_view(f->text).substr(from), px, false) > line.size.x) {
                 ++from;
-                while (from < f->text.size() && (static_cast<unsigned char>(f->text[from]) & 0xC0) == 0x80) ++from;
+                while (from < f->text.size() &&
+                       (static_cast<unsigned char>(f->text[from]) & 0xC0) == 0x80)
+                    ++from;
             }
             text(f->text.substr(from), false, ink, line, px, 0, false, out);
         }
         if (f->focused && std::fmod(c.time, 1.0) < 0.55) {
-            const float w = f->text.empty() ? 0.0f : std::min(font_.measure(f->text, px, false), line.size.x);
-            out.rect({{line.min.x + w + 1.0f, r.min.y + r.size.y * 0.22f}, {std::max(1.5f, 2.0f * s), r.size.y * 0.56f}},
+            const float w =
+                f->text.empty() ? 0.0f : std::min(font_.measure(f->text, px, false), line.size.x);
+            out.rect({{line.min.x + w + 1.0f, r.min.y + r.size.y * 0.22f},
+                      {std::max(1.5f, 2.0f * s), r.size.y * 0.56f}},
                      ink);
         }
         return;
@@ -169,8 +198,8 @@ void UiPainter::paintElement(UIElement& e, const Ctx& c) {
         const float h = d * 0.42f;
         const UIRectF knob{at - Vec2(h * 0.5f), Vec2(h)};
         out.shadow(moved(knob, {0.0f, 3.0f * s}), {0, 0, 0, 0.3f * e.color.a}, h * 0.5f, 5.0f * s);
-        out.rect(knob, withAlpha(e.color, j->held ? 0.95f : 0.8f), withAlpha(shade(e.color, 0.85f), j->held ? 0.95f : 0.8f),
-                 h * 0.5f);
+        out.rect(knob, withAlpha(e.color, j->held ? 0.95f : 0.8f),
+                 withAlpha(shade(e.color, 0.85f), j->held ? 0.95f : 0.8f), h * 0.5f);
         return;
     }
     if (dynamic_cast<LookControl*>(&e)) {
@@ -186,12 +215,18 @@ void UiPainter::paintElement(UIElement& e, const Ctx& c) {
         filled.size.x *= fill;
         const std::string& sp = img->sprite;
         const float half = std::min(r.size.x, r.size.y) * 0.5f;
-        if (sp.empty() || sp == "square") out.rect(filled, img->color);
-        else if (sp == "rounded") out.rect(filled, img->color, half * 0.5f);
-        else if (sp == "circle") out.rect(filled, img->color, half);
-        else if (sp == "ring") out.ring(filled, img->color, half, std::max(1.5f, half * 0.2f));
-        else if (std::uint32_t tex = spriteTexture ? spriteTexture(sp) : 0) out.sprite(filled, tex, {0, 0}, {fill, 1}, img->color);
-        else out.rect(filled, img->color);
+        if (sp.empty() || sp == "square")
+            out.rect(filled, img->color);
+        else if (sp == "rounded")
+            out.rect(filled, img->color, half * 0.5f);
+        else if (sp == "circle")
+            out.rect(filled, img->color, half);
+        else if (sp == "ring")
+            out.ring(filled, img->color, half, std::max(1.5f, half * 0.2f));
+        else if (std::uint32_t tex = spriteTexture ? spriteTexture(sp) : 0)
+            out.sprite(filled, tex, {0, 0}, {fill, 1}, img->color);
+        else
+            out.rect(filled, img->color);
         return;
     }
     if (auto* t = dynamic_cast<TextLabel*>(&e)) {
@@ -207,7 +242,8 @@ void UiPainter::paintOverlay(const std::vector<std::string>& lines, UiDrawList& 
     const UIRectF panel{{8.0f, 8.0f}, {w + 20.0f, lh * static_cast<float>(lines.size()) + 12.0f}};
     out.rect(panel, {0.05f, 0.06f, 0.08f, 0.72f}, 6.0f);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const UIRectF row{{panel.min.x + 10.0f, panel.min.y + 6.0f + lh * static_cast<float>(i)}, {w, lh}};
+        const UIRectF row{{panel.min.x + 10.0f, panel.min.y + 6.0f + lh * static_cast<float>(i)},
+                          {w, lh}};
         text(lines[i], false, {0.85f, 1.0f, 0.85f, 1.0f}, row, px, 0, false, out);
     }
 }

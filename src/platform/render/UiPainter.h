@@ -29,7 +29,7 @@ struct UiCamera {
 };
 
 class UiPainter {
-public:
+  public:
     explicit UiPainter(const FontAtlas& font) : font_(font) {}
 
     // Sprite texture by name, 0 when there is none (the image then draws a plain rectangle).
@@ -37,14 +37,15 @@ public:
     Vec2 pointer{-1.0f};  // for the hover look of buttons
 
     void paintScreen(const Scene& scene, Vec2 screen, double time, UiDrawList& out);
-    void paintWorld(const Scene& scene, const UiCamera& camera, Vec2 screen, double time, UiDrawList& out);
+    void paintWorld(const Scene& scene, const UiCamera& camera, Vec2 screen, double time,
+                    UiDrawList& out);
     // The developer overlay: lines of text in a panel at the top left.
     void paintOverlay(const std::vector<std::string>& lines, UiDrawList& out);
 
     // One canvas laid out in a screen of `screen` pixels whose corner is at `origin`.
     void paintCanvas(Canvas& canvas, Vec2 screen, Vec2 origin, double time, UiDrawList& out);
 
-private:
+  private:
     struct Ctx {
         Vec2 screen, origin;
         float scale;
@@ -52,8 +53,8 @@ private:
         UiDrawList& out;
     };
     void paintElement(UIElement& e, const Ctx& c);
-    void text(const std::string& s, bool rich, Vec4 color, const UIRectF& r, float px, int align, bool bold,
-              UiDrawList& out);
+    void text(const std::string& s, bool rich, Vec4 color, const UIRectF& r, float px, int align,
+              bool bold, UiDrawList& out);
     const FontAtlas& font_;
     std::vector<GlyphQuad> glyphs_;
 };

@@ -31,8 +31,8 @@ bool Window::open(const WindowOptions& o, std::string& err) {
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
-        window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(o.width, 64),
-                                   std::max(o.height, 64), flags);
+        window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   std::max(o.width, 64), std::max(o.height, 64), flags);
         if (window_) context_ = SDL_GL_CreateContext(window_);
         if (context_) break;
         err = std::string("cannot create an OpenGL ES 3 window: ") + SDL_GetError();

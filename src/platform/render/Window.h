@@ -20,7 +20,7 @@ struct WindowOptions {
 };
 
 class Window {
-public:
+  public:
     Window() = default;
     ~Window();
     Window(const Window&) = delete;
@@ -40,7 +40,7 @@ public:
     // True when the event closes the game (the window's close button or the system's quit).
     bool wantsClose(const SDL_Event& e) const;
 
-private:
+  private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool sdlStarted_ = false;

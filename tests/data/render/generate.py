@@ -126,6 +126,8 @@ def hud_scene():
                   "placeholder": "Nickname", "characterLimit": 12}}]},
               {"name": "LookPad", "components": [{"type": "LookControl", "fields": {
                   "anchor": [1, 0.5], "pivot": [1, 0.5], "offset": [-40, -40], "size": [420, 300]}}]},
+              image("Icon", [1, 0], [1, 0], [-40, 40], [80, 80], [1, 1, 1, 1], sprite="icon"),
+              image("NoIcon", [1, 0], [1, 0], [-140, 40], [80, 80], [0.3, 0.3, 0.3, 1], sprite="nothing_here"),
           ]}
     ui["children"][0]["children"][0]["id"] = "fill"
     return {"objects": [
@@ -147,7 +149,7 @@ def info_label(name, hp, max_hp):
             label("TeksNama", name, [0.5, 0], [0.5, 0], [0, 0], [220, 28], 22),
             image("BarBack", [0.5, 1], [0.5, 1], [0, -4], [200, 22], [0.05, 0.05, 0.07, 0.85], children=[
                 image("GambarDarah", [0, 0], [0, 0], [3, 3], [194, 16], [0.92, 0.22, 0.2, 1], fill=hp / max_hp)]),
-            label("TeksDarah", f"{hp} / {max_hp}", [0.5, 1], [0.5, 1], [0, -4], [200, 22], 15),
+            label("TeksDarah", f"{hp} / {max_hp}", [0.5, 1], [0.5, 1], [0, -4], [200, 22], 18),
         ]}
 
 
@@ -253,5 +255,6 @@ if __name__ == "__main__":
     write("materials/BadKey.json", {"colour": [1, 0, 0, 1]})
     png("textures/arena_floor.png", 128, 128, floor_pixel)
     png("textures/crate.png", 64, 64, crate_pixel)
+    png("sprites/icon.png", 16, 16, lambda x, y: (255, 0, 200, 255) if x < 8 else (0, 200, 255, 255))
     write("scenes/hud.json", hud_scene())
     write("scenes/arena.json", arena_scene())

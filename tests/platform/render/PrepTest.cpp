@@ -1,6 +1,7 @@
 // Draw preparation without a GPU: meshes, batching, shadows, culling, particles, flashes.
 #include <gtest/gtest.h>
 
+#include "RenderTestSupport.h"
 #include "platform/core/Register.h"
 #include "platform/data/EventHook.h"
 #include "platform/render/Camera.h"
@@ -9,29 +10,37 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleBurst.h"
 #include "platform/render/ScenePrep.h"
-#include "RenderTestSupport.h"
+#include "platform/render/Sprite.h"
 
 namespace brawler::test {
 namespace {
 
 TEST(MeshTest, PrimitivesHaveTheExpectedSizeAndFaceOutwards) {
     struct Case {
-        Primitive p;
+        const char* name;
+        MeshData mesh;
         std::size_t vertices, triangles;
         Vec3 half;
         bool closed;
     };
     const Case cases[] = {
-        {Primitive::Box, 24, 12, {0.5f, 0.5f, 0.5f}, true},
-        {Primitive::Sphere, 25 * 17, 24 * 16 * 2, {0.5f, 0.5f, 0.5f}, true},
-        {Primitive::Capsule, 25 * 18, 24 * 17 * 2, {0.5f, 1.0f, 0.5f}, true},
-        {Primitive::Cylinder, 25 * 2 + 2 * 26, 24 * 2 + 2 * 24, {0.5f, 1.0f, 0.5f}, true},
-        {Primitive::Plane, 11 * 11, 10 * 10 * 2, {5.0f, 0.0f, 5.0f}, false},
-        {Primitive::Quad, 4, 2, {0.5f, 0.5f, 0.0f}, false},
+        {"box", buildBox(), 24, 12, {0.5f, 0.5f, 0.5f}, true},
+        {"sphere 24x16", buildSphere(24, 16), 25 * 17, 24 * 16 * 2, {0.5f, 0.5f, 0.5f}, true},
+        {"sphere 12x6", buildSphere(12, 6), 13 * 7, 12 * 6 * 2, {0.5f, 0.5f, 0.5f}, true},
+        {"capsule 24/8", buildCapsule(24, 8), 25 * 18, 24 * 17 * 2, {0.5f, 1.0f, 0.5f}, true},
+        {"capsule 12/3", buildCapsule(12, 3), 13 * 8, 12 * 7 * 2, {0.5f, 1.0f, 0.5f}, true},
+        {"cylinder 24",
+         buildCylinder(24),
+         25 * 2 + 2 * 26,
+         24 * 2 + 2 * 24,
+         {0.5f, 1.0f, 0.5f},
+         true},
+        {"plane", buildPlane(), 11 * 11, 10 * 10 * 2, {5.0f, 0.0f, 5.0f}, false},
+        {"quad", buildQuad(), 4, 2, {0.5f, 0.5f, 0.0f}, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(primitiveName(c.p));
-        const MeshData m = buildPrimitive(c.p);
+        SCOPED_TRACE(c.name);
+        const MeshData& m = c.mesh;
         EXPECT_EQ(m.vertices.size(), c.vertices);
         EXPECT_EQ(m.triangleCount(), c.triangles);
         for (int i = 0; i < 3; ++i) {
@@ -45,12 +54,19 @@ TEST(MeshTest, PrimitivesHaveTheExpectedSizeAndFaceOutwards) {
                              &cc = m.vertices.at(m.indices[t + 2]);
             const Vec3 face = glm::cross(b.position - a.position, cc.position - a.position);
             if (glm::length(face) < 1e-6f) continue;  // the poles' slivers
-            ASSERT_GT(glm::dot(face, a.normal + b.normal + cc.normal), 0.0f) << "triangle " << t / 3;
+            ASSERT_GT(glm::dot(face, a.normal + b.normal + cc.normal), 0.0f)
+                << "triangle " << t / 3;
             if (c.closed) {
                 ASSERT_GE(glm::dot(a.normal, a.position), -1e-4f);
             }
         }
         for (const MeshVertex& v : m.vertices) ASSERT_NEAR(glm::length(v.normal), 1.0f, 1e-4);
+    }
+    // The coarse detail is coarser, never a different shape.
+    for (Primitive p : {Primitive::Sphere, Primitive::Capsule, Primitive::Cylinder}) {
+        const MeshData fine = buildPrimitive(p, 0), coarse = buildPrimitive(p, 1);
+        EXPECT_LE(coarse.triangleCount() * 2, fine.triangleCount() + 8) << primitiveName(p);
+        EXPECT_EQ(coarse.boundsMax, fine.boundsMax);
     }
     EXPECT_EQ(primitiveFromName("capsule"), Primitive::Capsule);
     EXPECT_EQ(primitiveFromName("cube"), Primitive::Box);
@@ -68,7 +84,8 @@ TEST(DrawListTest, ThirtyFightersOfFifteenPartsBecomeOneDrawPerMeshAndTexture) {
     const Primitive parts[] = {Primitive::Box, Primitive::Sphere, Primitive::Capsule};
     for (int f = 0; f < 30; ++f)
         for (int p = 0; p < 15; ++p)
-            list.add(parts[p % 3], p == 0 ? 7u : 0u, false, at(static_cast<float>(f * 100 + p)), 1.0f);
+            list.add(parts[p % 3], p == 0 ? 7u : 0u, false, at(static_cast<float>(f * 100 + p)),
+                     1.0f);
     // Two see-through ones, added near first: they must come last, far first.
     list.add(Primitive::Sphere, 0, true, at(-1), 2.0f);
     list.add(Primitive::Sphere, 0, true, at(-2), 9.0f);
@@ -83,7 +100,8 @@ TEST(DrawListTest, ThirtyFightersOfFifteenPartsBecomeOneDrawPerMeshAndTexture) {
         total += batches[i].count;
         // No two neighbouring opaque batches could have been one.
         if (i + 1 < batches.size() && !batches[i + 1].transparent) {
-            EXPECT_FALSE(batches[i + 1].mesh == batches[i].mesh && batches[i + 1].texture == batches[i].texture);
+            EXPECT_FALSE(batches[i + 1].mesh == batches[i].mesh &&
+                         batches[i + 1].texture == batches[i].texture);
         }
     }
     EXPECT_EQ(total, 30u * 15u + 2u);
@@ -96,7 +114,8 @@ TEST(DrawListTest, ThirtyFightersOfFifteenPartsBecomeOneDrawPerMeshAndTexture) {
     ASSERT_EQ(textured.texture, 7u);
     ASSERT_EQ(textured.count, 30u);
     for (std::uint32_t i = 1; i < textured.count; ++i)
-        EXPECT_LT(list.instances()[textured.first + i - 1].model[3].x, list.instances()[textured.first + i].model[3].x);
+        EXPECT_LT(list.instances()[textured.first + i - 1].model[3].x,
+                  list.instances()[textured.first + i].model[3].x);
 }
 
 // A hand-built arena: a floor, n fighters of 15 parts, a camera.
@@ -113,7 +132,8 @@ void buildArena(Scene& scene, int fighters) {
     for (int f = 0; f < fighters; ++f) {
         SceneObject& root = scene.createObject("Fighter");
         root.setTag(f == 0 ? "Player" : "Musuh");
-        root.transform().setPosition({static_cast<float>(f % 6) * 2.0f - 5.0f, 0, -static_cast<float>(f / 6) * 2.0f});
+        root.transform().setPosition(
+            {static_cast<float>(f % 6) * 2.0f - 5.0f, 0, -static_cast<float>(f / 6) * 2.0f});
         for (int p = 0; p < 15; ++p) {
             SceneObject& part = scene.createObject("Part", &root);
             part.transform().setLocalPosition({0, 0.1f + 0.12f * static_cast<float>(p), 0});
@@ -131,7 +151,7 @@ TEST(ScenePrepTest, ABigArenaIsAFewDrawsWithOneShadowPerFighter) {
     FramePrep f;
     prep.prepare(tw.scene(), {1280, 720}, 0.0, f);
     EXPECT_EQ(f.renderers, 30u * 15u + 1u);
-    EXPECT_LE(f.meshes.batches().size(), 4u);
+    EXPECT_LE(f.meshes.batches().size(), 4u * kMeshDetails);
     EXPECT_EQ(f.blobs.size(), 30u);  // one per tagged fighter, not one per part
     for (const ShadowBlob& b : f.blobs) {
         EXPECT_NEAR(b.centre.y, 0.0f, 1e-4);  // on the floor's top
@@ -175,8 +195,9 @@ TEST(ScenePrepTest, MaterialsGiveColourAndGlowAndAnUnknownMeshIsReportedOnce) {
     ScenePrep prep(font);
     FramePrep f;
     for (int i = 0; i < 3; ++i) prep.prepare(sw.scene(), {1280, 720}, 0.0, f);
-    EXPECT_EQ(sw.tw.logLines->count("MeshRenderer on Odd: unknown mesh \"teapot\" (box, sphere, capsule, cylinder, "
-                                    "plane, quad); drawn as a box"),
+    EXPECT_EQ(sw.tw.logLines->count(
+                  "MeshRenderer on Odd: unknown mesh \"teapot\" (box, sphere, capsule, cylinder, "
+                  "plane, quad); drawn as a box"),
               1);
 }
 
@@ -186,7 +207,8 @@ TEST(MaterialTest, BadMaterialFilesAreRefusedWithTheKeyAtFault) {
         const char* error;  // empty: accepted
     };
     const Case cases[] = {
-        {R"({"color": [1, 0, 0, 1], "texture": "crate", "tiling": [2, 2], "emissive": [0.1, 0, 0]})", ""},
+        {R"({"color": [1, 0, 0, 1], "texture": "crate", "tiling": [2, 2], "emissive": [0.1, 0, 0]})",
+         ""},
         {R"({})", ""},
         {R"({"colour": [1, 0, 0, 1]})", "colour: unknown key"},
         {R"({"color": [1, 0, 0]})", "color: expected an array of 4 numbers"},
@@ -207,6 +229,22 @@ TEST(MaterialTest, BadMaterialFilesAreRefusedWithTheKeyAtFault) {
     std::string err;
     EXPECT_FALSE(tw.world.service<AssetStore>().asset("material", "BadKey", err));
     EXPECT_NE(err.find("BadKey.json: colour: unknown key"), std::string::npos) << err;
+}
+
+TEST(SpriteTest, SpritesAreImageFilesOrBuiltInShapes) {
+    TestWorld tw;
+    AssetStore& assets = tw.world.service<AssetStore>();
+    assets.setRoot(renderData());
+    std::string err;
+    auto icon = assets.get<Sprite>("sprite", "icon", err);
+    ASSERT_TRUE(icon) << err;
+    EXPECT_EQ(icon->name, "icon");
+    EXPECT_EQ(icon->width, 16);
+    auto circle = assets.get<Sprite>("sprite", "circle", err);
+    ASSERT_TRUE(circle) << err;
+    EXPECT_EQ(circle->name, "circle");
+    EXPECT_FALSE(assets.get<Sprite>("sprite", "nothing_here", err));
+    EXPECT_NE(err.find("nothing_here"), std::string::npos) << err;
 }
 
 TEST(FlashTest, AFlashWhitensAtOnceAndFadesOutOverItsTime) {
@@ -252,7 +290,7 @@ TEST(ParticleTest, BurstsFlyOutFallAndEndWhileLoopsKeepAStream) {
         EXPECT_LT(late[i].size, early[i].size);
     }
     EXPECT_GT(spreadLate, spreadEarly);
-    EXPECT_LT(yLate, yEarly);  // gravity wins by the end
+    EXPECT_LT(yLate, yEarly);                                 // gravity wins by the end
     EXPECT_EQ(live(0.3)[3].position, live(0.3)[3].position);  // a pure function of time
 
     p.loop = true;

@@ -9,7 +9,9 @@
 
 namespace brawler::test {
 
-inline std::string renderData() { return testData("render"); }
+inline std::string renderData() {
+    return testData("render");
+}
 
 struct SceneWorld {
     TestWorld tw;

@@ -12,7 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(SettingsTest, AGoodFileIsReadAndABadOneGivesOneMessageAndTheDefaults) {
-    const fs::path dir = fs::temp_directory_path() / ("brawler-settings-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("brawler-settings-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string path = (dir / "settings.json").string();
     struct Case {
@@ -20,12 +21,15 @@ TEST(SettingsTest, AGoodFileIsReadAndABadOneGivesOneMessageAndTheDefaults) {
         const char* message;  // empty: accepted
     };
     const Case cases[] = {
-        {R"({"volume": 0.25, "lookSensitivity": 2.5, "width": 800, "height": 600, "fullscreen": true, "vsync": false})", ""},
+        {R"({"volume": 0.25, "lookSensitivity": 2.5, "width": 800, "height": 600, "fullscreen": true, "vsync": false,
+             "msaa": 0})",
+         ""},
         {R"({})", ""},
         {R"({"volume": 1.5})", "\"volume\": expected a number from 0 to 1"},
         {R"({"width": 800.5})", "\"width\": expected a whole number of pixels"},
         {R"({"height": 20})", "\"height\": expected a number from 64 to 16384"},
         {R"({"fullscreen": "yes"})", "\"fullscreen\": expected true or false"},
+        {R"({"msaa": 32})", "\"msaa\": expected a number from 0 to 16"},
         {R"({"widht": 800})", "\"widht\": unknown setting"},
         {R"({"volume": 0.5, )", "not valid JSON"},
         {R"([1])", "expected a JSON object"},
@@ -55,6 +59,7 @@ TEST(SettingsTest, AGoodFileIsReadAndABadOneGivesOneMessageAndTheDefaults) {
     EXPECT_EQ(s.height, 600);
     EXPECT_TRUE(s.fullscreen);
     EXPECT_FALSE(s.vsync);
+    EXPECT_EQ(s.msaa, 0);
     // No file: the defaults, silently.
     EXPECT_TRUE(Settings::load((dir / "none.json").string(), s, message));
     EXPECT_EQ(s.width, 1280);
@@ -68,9 +73,12 @@ TEST(SettingsTest, TheFileLivesInTheUsersConfigFolder) {
     EXPECT_EQ(Settings::defaultPath(), "/tmp/cfg/brawler/settings.json");
     setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
     setenv("HOME", std::getenv("HOME") ? std::getenv("HOME") : "/root", 1);
-    EXPECT_EQ(Settings::defaultPath(), std::string(std::getenv("HOME")) + "/.config/brawler/settings.json");
-    if (oldXdg) setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(Settings::defaultPath(),
+              std::string(std::getenv("HOME")) + "/.config/brawler/settings.json");
+    if (oldXdg)
+        setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ std::pair<float, float> span(const std::vector<GlyphQuad>& q) {
 TEST(FontTest, LinesWrapInsideTheRectAndAlignAsAsked) {
     const FontAtlas& f = font();
     EXPECT_GT(f.measure("Attack", 32, true), f.measure("Attack", 32, false));
-    EXPECT_NEAR(f.measure("ab", 40, false), f.measure("a", 40, false) + f.measure("b", 40, false), 1e-3);
+    EXPECT_NEAR(f.measure("ab", 40, false), f.measure("a", 40, false) + f.measure("b", 40, false),
+                1e-3);
     EXPECT_NEAR(f.measure("Uang", 36, false) * 2.0f, f.measure("Uang", 72, false), 0.5f);
 
     const UIRectF rect{{100, 100}, {200, 100}};
@@ -53,7 +54,8 @@ TEST(FontTest, LinesWrapInsideTheRectAndAlignAsAsked) {
     }
     // A sentence wider than the rect wraps into lines that each fit.
     std::vector<GlyphQuad> q;
-    f.layout({{"Duit anda belom cukup untuk membeli skin ini", Vec4(1), false}}, rect, 24, 1, true, q);
+    f.layout({{"Duit anda belom cukup untuk membeli skin ini", Vec4(1), false}}, rect, 24, 1, true,
+             q);
     const auto [lo, hi] = span(q);
     EXPECT_GE(lo, rect.min.x - 2.0f);
     EXPECT_LE(hi, rect.min.x + rect.size.x + 2.0f);
@@ -175,7 +177,7 @@ TEST(UiPaintTest, WorldLabelsFloatAtTheirObjectAndVanishBehindTheCamera) {
     const Vec2 up = centre({0, 2, 0}, drawn);
     EXPECT_TRUE(drawn);
     EXPECT_LT(up.y, 360.0f - 100.0f);  // higher in the world, higher on screen
-    centre({0, 0, 20}, drawn);           // behind the camera
+    centre({0, 0, 20}, drawn);         // behind the camera
     EXPECT_FALSE(drawn);
     // Screen canvases do not pick world labels up, and world painting ignores screen canvases.
     UiDrawList screenOnly;

@@ -8,17 +8,17 @@
 #include <memory>
 #include <string>
 
+#include "RenderTestSupport.h"
 #include "platform/input/SdlInput.h"
 #include "platform/render/RenderService.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
 #include "platform/render/Window.h"
-#include "RenderTestSupport.h"
 
 namespace brawler::test {
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -48,7 +48,8 @@ protected:
     void load(const std::string& scene) {
         world = std::make_unique<SceneWorld>(scene);
         ASSERT_TRUE(world->loaded) << world->error;
-        world->world().service<RenderService>().attach(renderer.get(), [this] { return window->drawableSize(); });
+        world->world().service<RenderService>().attach(renderer.get(),
+                                                       [this] { return window->drawableSize(); });
         input = std::make_unique<SdlInput>(world->world(), window->handle());
     }
 

@@ -1,13 +1,13 @@
 // Real frames in a real (offscreen) window: what the player sees and what their input does.
 #include <cmath>
 
+#include "WindowFixture.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleBurst.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/VirtualJoystick.h"
-#include "WindowFixture.h"
 
 namespace brawler::test {
 namespace {
@@ -22,8 +22,10 @@ bool near(const std::uint8_t* px, Vec4 c, int tol = 12) {
 // on top of the fill, so runs along one row would stop at the first letter).
 int reach(const Pixels& p, const UIRectF& r, Vec4 c) {
     int right = -1;
-    for (int y = static_cast<int>(std::ceil(r.min.y)); y < static_cast<int>(r.min.y + r.size.y); ++y)
-        for (int x = static_cast<int>(r.min.x); x < std::min(p.width, static_cast<int>(r.min.x + r.size.x) + 4); ++x)
+    for (int y = static_cast<int>(std::ceil(r.min.y)); y < static_cast<int>(r.min.y + r.size.y);
+         ++y)
+        for (int x = static_cast<int>(r.min.x);
+             x < std::min(p.width, static_cast<int>(r.min.x + r.size.x) + 4); ++x)
             if (near(p.at(x, y), c)) right = std::max(right, x);
     return right < 0 ? 0 : right + 1 - static_cast<int>(std::lround(r.min.x));
 }
@@ -44,7 +46,8 @@ TEST_F(WindowTest, TheFirstFrameShowsTheSceneAndTheHealthBar) {
     const UIRectF r = fill->screenRect(screen());
     const Vec2 c = r.center();
     EXPECT_TRUE(near(pixels.at(static_cast<int>(r.min.x + 3), static_cast<int>(c.y)), fill->color));
-    EXPECT_TRUE(near(pixels.at(static_cast<int>(r.min.x + r.size.x - 3), static_cast<int>(c.y) + 5), fill->color));
+    EXPECT_TRUE(near(pixels.at(static_cast<int>(r.min.x + r.size.x - 3), static_cast<int>(c.y) + 5),
+                     fill->color));
     // The sky above the arena is the camera's blue, not black.
     const auto* sky = pixels.at(pixels.width / 2, 2);
     EXPECT_GT(sky[2], 150);
@@ -100,7 +103,8 @@ TEST_F(WindowTest, AClickOnAButtonRunsItsOperationAndNeverReachesTheGame) {
     const Case cases[] = {
         {"press and release outside", outside, outside, true},
         {"press inside, slide off, release outside", inside, inside + Vec2(0, -200), false},
-        {"press on a disabled button", locked->screenRect(screen()).center(), locked->screenRect(screen()).center(), false},
+        {"press on a disabled button", locked->screenRect(screen()).center(),
+         locked->screenRect(screen()).center(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,8 +146,10 @@ TEST_F(WindowTest, DraggingTheJoystickDeflectsItAndReleasingCentresIt) {
     EXPECT_NEAR(stick->horizontal, 0.5f, 0.05f);
     EXPECT_NEAR(stick->vertical, 0.5f, 0.05f);  // up on screen is forward
     // The handle is drawn where it went: the knob's light colour sits off centre now.
-    const auto* knob = pixels.at(static_cast<int>(c.x + reach * 0.5f), static_cast<int>(c.y - reach * 0.5f));
-    const auto* middleNow = pixels.at(static_cast<int>(c.x - reach * 0.6f), static_cast<int>(c.y + reach * 0.6f));
+    const auto* knob =
+        pixels.at(static_cast<int>(c.x + reach * 0.5f), static_cast<int>(c.y - reach * 0.5f));
+    const auto* middleNow =
+        pixels.at(static_cast<int>(c.x - reach * 0.6f), static_cast<int>(c.y + reach * 0.6f));
     EXPECT_GT(knob[0] + knob[1] + knob[2], middleNow[0] + middleNow[1] + middleNow[2]);
 
     mouseMove(c + Vec2(-reach * 3.0f, 0.0f));  // far past the rim: clamped to length 1
@@ -214,7 +220,7 @@ TEST_F(WindowTest, TypingGoesIntoTheFocusedFieldAndNotToTheFighter) {
 // The offscreen driver keeps the drawing surface it was created with, so the window starts
 // large and every new size fits inside it (a real display resizes the surface as well).
 class ResizeTest : public WindowTest {
-protected:
+  protected:
     void SetUp() override {
         firstSize = {1000, 1000};
         WindowTest::SetUp();
@@ -238,7 +244,8 @@ TEST_F(ResizeTest, AResizedWindowKeepsTheInterfaceOnScreen) {
         EXPECT_LE(r.min.x + r.size.x, size.x);
         EXPECT_LE(r.min.y + r.size.y, size.y);
         // The button is drawn there (its orange face, away from its label) and still clicks.
-        const auto* px = pixels.at(static_cast<int>(r.min.x + r.size.x * 0.12f), static_cast<int>(r.min.y + r.size.y * 0.5f));
+        const auto* px = pixels.at(static_cast<int>(r.min.x + r.size.x * 0.12f),
+                                   static_cast<int>(r.min.y + r.size.y * 0.5f));
         EXPECT_GT(px[0], 180);
         EXPECT_LT(px[2], 120);
         find<Image>("HealthFill")->setFillAmount(1.0f);
@@ -404,6 +411,55 @@ TEST_F(WindowTest, AGameControllerMovesLooksAndFights) {
     SDL_JoystickDetachVirtual(index);
     frame();
     EXPECT_EQ(in.axis("Vertical"), 0.0f);
+}
+
+}  // namespace
+}  // namespace brawler::test
+
+namespace brawler::test {
+namespace {
+
+TEST_F(WindowTest, ImagesShowTheirSpriteAndAMissingOneIsAPlainRectangle) {
+    load("hud");
+    frame();
+    frame();
+    Image* icon = find<Image>("Icon");
+    Image* none = find<Image>("NoIcon");
+    ASSERT_TRUE(icon && none);
+    const UIRectF r = icon->screenRect(screen());
+    const auto* left =
+        pixels.at(static_cast<int>(r.min.x + r.size.x * 0.25f), static_cast<int>(r.center().y));
+    const auto* right =
+        pixels.at(static_cast<int>(r.min.x + r.size.x * 0.75f), static_cast<int>(r.center().y));
+    EXPECT_TRUE(near(left, {1, 0, 200 / 255.0f, 1}, 20));
+    EXPECT_TRUE(near(right, {0, 200 / 255.0f, 1, 1}, 20));
+    const UIRectF n = none->screenRect(screen());
+    EXPECT_TRUE(near(pixels.at(static_cast<int>(n.center().x), static_cast<int>(n.center().y)),
+                     none->color, 3));
+}
+
+TEST_F(WindowTest, F3ShowsFrameTimeAndDrawCalls) {
+    load("hud");
+    frame();
+    const Pixels before = pixels;
+    keyEvent(SDL_SCANCODE_F3, true);
+    keyEvent(SDL_SCANCODE_F3, false);
+    frame();
+    frame();  // the overlay shows the last frame's figures
+    ASSERT_GE(renderer->overlay.size(), 2u);
+    EXPECT_EQ(renderer->overlay[0].rfind("frame ", 0), 0u);
+    EXPECT_NE(
+        renderer->overlay[1].find("draw calls " + std::to_string(renderer->stats().drawCalls)),
+        std::string::npos);
+    // A dark panel in the top left corner, over the health bar.
+    const auto* p = pixels.at(12, 12);
+    EXPECT_LT(p[0] + p[1] + p[2],
+              before.at(12, 12)[0] + before.at(12, 12)[1] + before.at(12, 12)[2]);
+    keyEvent(SDL_SCANCODE_F3, true);
+    keyEvent(SDL_SCANCODE_F3, false);
+    frame();
+    EXPECT_TRUE(renderer->overlay.empty());
+    EXPECT_EQ(pixels.rgba, before.rgba);
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+// The windowed runner in this process: how a run ends, the real frame time and its clamp.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "RenderTestSupport.h"
+#include "app/WindowRunner.h"
+#include "platform/core/World.h"
+#include "platform/prefs/ProfileService.h"
+#include "platform/prefs/ProfileStore.h"
+
+namespace brawler::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunnerSetup {
+    fs::path dir;
+    RunOptions run;
+    WindowRunOptions win;
+    RunnerSetup() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        dir = fs::temp_directory_path() / ("brawler-wrun-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        run.scene = "hud";
+        run.assetsDir = renderData();
+        run.profilePath = (dir / "p.db").string();
+        run.quietLog = true;
+        win.window.width = 320;
+        win.window.height = 180;
+        win.window.vsync = false;
+        win.settingsPath = (dir / "none.json").string();
+    }
+    ~RunnerSetup() { fs::remove_all(dir); }
+};
+
+bool canOpenWindow() {
+    Window w;
+    std::string err;
+    WindowOptions o;
+    o.width = 64, o.height = 64, o.msaa = 0;
+    return w.open(o, err);
+}
+
+TEST(WindowRunnerTest, TheGameQuittingEndsTheRunAndTheProfileIsSaved) {
+    if (!canOpenWindow()) GTEST_SKIP() << "no GLES context here";
+    RunnerSetup s;
+    WindowRunner runner(s.run, s.win);
+    std::uint64_t lastFrame = 0;
+    runner.onWorldReady = [&](World& w) {
+        w.frameEnd.push_back([&w, &lastFrame] {
+            lastFrame = w.frameCount();
+            if (w.frameCount() == 4) {
+                w.service<ProfileService>().store().setInt("Uang", 77);
+                w.quit();
+            }
+        });
+    };
+    ASSERT_EQ(runner.run(), 0);
+    EXPECT_EQ(lastFrame, 4u);  // no frame after the request
+    ProfileStore store;
+    ASSERT_TRUE(store.open(s.run.profilePath, nullptr));
+    EXPECT_EQ(store.getInt("Uang", 0), 77);
+}
+
+TEST(WindowRunnerTest, TheWindowsCloseButtonEndsTheRun) {
+    if (!canOpenWindow()) GTEST_SKIP() << "no GLES context here";
+    RunnerSetup s;
+    WindowRunner runner(s.run, s.win);
+    std::uint64_t frames = 0;
+    runner.onWorldReady = [&](World& w) {
+        w.frameEnd.push_back([&w, &frames] {
+            frames = w.frameCount() + 1;
+            if (frames == 3) {
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                SDL_PushEvent(&e);
+            }
+        });
+    };
+    ASSERT_EQ(runner.run(), 0);
+    EXPECT_EQ(frames, 3u);
+}
+
+TEST(WindowRunnerTest, FramesUseTheRealTimeButAStallCountsAsATenthOfASecond) {
+    if (!canOpenWindow()) GTEST_SKIP() << "no GLES context here";
+    RunnerSetup s;
+    s.win.frames = 8;
+    WindowRunner runner(s.run, s.win);
+    std::vector<double> dts;
+    runner.onWorldReady = [&](World& w) {
+        w.frameEnd.push_back([&w, &dts] {
+            dts.push_back(w.deltaTime());
+            if (w.frameCount() == 3)
+                std::this_thread::sleep_for(std::chrono::milliseconds(350));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        });
+    };
+    ASSERT_EQ(runner.run(), 0);
+    ASSERT_EQ(dts.size(), 8u);
+    EXPECT_DOUBLE_EQ(dts[4], 0.1);  // the frame after the stall
+    for (std::size_t i = 1; i < dts.size(); ++i) {
+        if (i == 4) continue;
+        EXPECT_GE(dts[i], 0.015) << i;  // real time, not a fixed 1/60
+        EXPECT_LE(dts[i], 0.1) << i;    // a loaded machine may clamp others too
+    }
+}
+
+}  // namespace
+}  // namespace brawler::test
