@@ -55,6 +55,11 @@ public:
     void releasePointer(int b);
     void setPointerPosition(Vec2 p) { pointerPos_ = p; }
     void setVirtualAxis(const std::string& name, float v) { virtual_[name] = v; }
+    // What on-screen controls wrote to a virtual axis this frame, without scripts or devices.
+    float virtualAxis(std::string_view name) const {
+        auto it = virtual_.find(name);
+        return it == virtual_.end() ? 0.0f : it->second;
+    }
     // A device or script contribution to an axis, held until changed.
     void setAxisContribution(const std::string& source, const std::string& axis, float v);
 

@@ -22,8 +22,8 @@ void VirtualJoystick::pointerAt(Vec2 p, Vec2 screen) {
 
 void LookControl::drag(Vec2 pixels) {
     Input& in = input();
-    in.setVirtualAxis(axisX, in.axis(axisX) + pixels.x * sensitivity);
-    in.setVirtualAxis(axisY, in.axis(axisY) - pixels.y * sensitivity);
+    in.setVirtualAxis(axisX, in.virtualAxis(axisX) + pixels.x * sensitivity);
+    in.setVirtualAxis(axisY, in.virtualAxis(axisY) - pixels.y * sensitivity);
 }
 
 }  // namespace brawler
