@@ -449,7 +449,7 @@ def transition():
 
 
 def arena():
-    floor_c, wall_c, crate_c, stone_c = (0.52, 0.5, 0.44), (0.42, 0.3, 0.24), (0.62, 0.42, 0.22), (0.5, 0.52, 0.56)
+    floor_c, wall_c, crate_c, stone_c = (0.8, 0.72, 0.56), (0.78, 0.6, 0.44), (0.72, 0.5, 0.28), (0.74, 0.76, 0.8)
     objects = [
         static_box("Floor", (0, -0.5, 0), (40, 1, 40), floor_c),
         static_box("WallNorth", (0, 0.75, -20.5), (42, 2.5, 1), wall_c),
