@@ -2,6 +2,7 @@
 // Small components scene authors attach to objects: play a clip, add a collider, spawn a copy,
 // move a body up and down, and switch off collisions within physics layer 2.
 #include "platform/animation/AnimationClip.h"
+#include "platform/animation/Readout.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/data/AssetRef.h"
@@ -13,7 +14,7 @@ class Collider;
 class RigidBody;
 
 class CameraAnimation : public Component {
-public:
+  public:
     AssetRef<AnimationClip> animationClip;
     float animationSpeed = 1.0f;
     Ref<ClipPlayer> _animation;
@@ -25,7 +26,7 @@ public:
 enum class ColliderType { Box = 0, Sphere = 1, Capsule = 2 };
 
 class ColliderScript : public Component {
-public:
+  public:
     ColliderType colliderType = ColliderType::Box;
     Vec3 colliderSize{1.0f};
     Vec3 colliderCenter{0.0f};
@@ -36,7 +37,7 @@ public:
 };
 
 class SpawnObject : public Component {
-public:
+  public:
     Ref<SceneObject> objectToSpawn;
     Vec3 spawnPosition{0.0f};
     Quat spawnRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -47,19 +48,20 @@ public:
 };
 
 class SphereMovement : public Component {
-public:
+  public:
     float speed = 5.0f;
     float maxHeight = 5.0f;
     float minHeight = 0.0f;
     Ref<RigidBody> rb;
-    float direction = 1.0f;
+    // +1 going up, -1 going down; shown in dumps, kept by the component.
+    Readout<float> direction{1.0f};
 
     void onStart() override;
     void onUpdate() override;
 };
 
 class SetPhysicsLayersMatrix : public Component {
-public:
+  public:
     void onCreate() override;
 };
 
