@@ -187,6 +187,7 @@ void NavigationService::clearMesh() {
     capacity_ = 0;
     inCrowd_ = 0;
     crowdRadius_ = 0.0f;
+    lastDestination_.valid = false;
     mesh_.reset();
 }
 
@@ -326,9 +327,8 @@ void NavigationService::submit(NavAgent& a) {
     const int idx = a.crowdIndex_;
     dtCrowdAgent* ag = crowd_->getEditableAgent(idx);
     if (ag->state != DT_CROWDAGENT_STATE_WALKING) return;
-    dtPolyRef ref = 0;
     float pt[3];
-    query_->findNearestPoly(f3(a.destination_), kDestinationExtents, filter_.get(), &ref, pt);
+    const dtPolyRef ref = static_cast<dtPolyRef>(destinationOnMesh(a.destination_, pt));
     if (!ref) {
         stopMoving(a);  // nowhere near the mesh: stand
         return;
@@ -351,6 +351,19 @@ void NavigationService::submit(NavAgent& a) {
         }
     }
     crowd_->requestMoveTarget(idx, ref, pt);
+}
+
+std::uint64_t NavigationService::destinationOnMesh(Vec3 at, float* point) {
+    auto& memo = lastDestination_;
+    if (!memo.valid || memo.at != at) {
+        dtPolyRef ref = 0;
+        query_->findNearestPoly(f3(at), kDestinationExtents, filter_.get(), &ref, memo.point);
+        memo.valid = true;
+        memo.at = at;
+        memo.ref = ref;
+    }
+    dtVcopy(point, memo.point);
+    return memo.ref;
 }
 
 void NavigationService::stopMoving(NavAgent& a) {

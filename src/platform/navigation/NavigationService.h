@@ -2,6 +2,7 @@
 // The scene's navigation: a mesh baked from its walkable static geometry when it loads, one
 // Detour crowd that moves every NavAgent, and the range sensors' refresh. Advances at step 7,
 // before tweens and animation.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -94,6 +95,7 @@ private:
     void sync(NavAgent& a);
     bool place(NavAgent& a, Vec3 surfacePos);
     void submit(NavAgent& a);
+    std::uint64_t destinationOnMesh(Vec3 at, float* point);
     void stopMoving(NavAgent& a);
     void syncParams(NavAgent& a);
     void stepCrowd(double frameTime);
@@ -118,6 +120,14 @@ private:
     std::unordered_map<std::string, std::vector<Candidate>> candidateCache_;
     std::vector<Candidate> scratch_;
     bool cacheLive_ = false;
+    // The last destination looked up on the mesh: a crowd chasing one target asks for the
+    // same point once per chaser every frame. Forgotten with the mesh.
+    struct {
+        bool valid = false;
+        Vec3 at{0.0f};
+        std::uint64_t ref = 0;
+        float point[3] = {0.0f, 0.0f, 0.0f};
+    } lastDestination_;
 
     // Settings from a scene file, kept for the scene they came with.
     Scene* pendingScene_ = nullptr;

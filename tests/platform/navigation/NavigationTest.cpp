@@ -262,6 +262,39 @@ TEST_F(Navigation, CrowdGrowsForHundredsOfAgentsAndKeepsTheirState) {
     EXPECT_LT(glm::distance(pos(held), Vec3(8, 0, 8)), 0.5f);
 }
 
+// Chasers of one target look its point up once between them; each still gets its own
+// target, and a new mesh answers afresh.
+TEST_F(Navigation, ChasersFollowTheirOwnTargetOnTheMeshInUse) {
+    NavAgent& a = agentAt({-8, 0, 5}, "A");
+    NavAgent& b = agentAt({-8, 0, 7}, "B");
+    NavAgent& c = agentAt({-8, 0, 9}, "C");
+    const Vec3 shared{8, 0, 5}, own{-8, 0, -5};
+    for (int i = 0; i < 60 * 8; ++i) {
+        a.setDestination(shared);
+        b.setDestination(own);
+        c.setDestination(shared);
+        tw.frames(1);
+    }
+    EXPECT_LT(glm::distance(pos(b), own), 0.5f);
+    EXPECT_LT(glm::distance(pos(a), shared), 1.0f);  // A and C stand shoulder to shoulder
+    EXPECT_LT(glm::distance(pos(c), shared), 1.0f);
+    // The same arena 100 to the east: the old point is far off this mesh, so they stand.
+    WalkableGeometry east = arenaWithWall();
+    for (Vec3& v : east.vertices) v.x += 100.0f;
+    ASSERT_TRUE(nav->buildFromTriangles(east.vertices, east.indices));
+    a.transform().setPosition({92, 0, 5});
+    c.transform().setPosition({92, 0, 7});
+    tw.frames(1);
+    for (int i = 0; i < 60; ++i) {
+        a.setDestination(shared);
+        c.setDestination(shared);
+        tw.frames(1);
+    }
+    EXPECT_LT(glm::distance(pos(a), Vec3(92, 0, 5)), 1e-3f);
+    EXPECT_LT(glm::distance(pos(c), Vec3(92, 0, 7)), 1e-3f);
+    EXPECT_EQ(a.velocity(), Vec3(0.0f));
+}
+
 // A scene's mesh is baked from its walkable geometry when it is built, with the settings of
 // its "navigation" section.
 TEST(NavigationScene, BakesWhenTheSceneIsBuiltWithItsSection) {
