@@ -231,6 +231,8 @@ void BM_ArenaFrame(benchmark::State& state) {
     state.counters["rest_ms"] = t.rest / n;
     state.counters["pilot_ms"] = t.pilot / n;
     state.counters["with_pilot_ms"] = withPilot / n;
+    // Flat across sizes when the cost grows linearly with the enemy count.
+    state.counters["us_per_enemy"] = (withPilot - t.pilot) / n * 1000.0 / size;
     const long hwm = statusKb("VmHWM");
     state.counters["peak_MB"] = peakResettable ? static_cast<double>(hwm) / 1024.0 : -1.0;
     state.counters["world_MB"] = static_cast<double>(statusKb("VmRSS") - rssBefore) / 1024.0;
