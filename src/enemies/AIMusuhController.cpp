@@ -156,6 +156,9 @@ void AIMusuhController::onTriggerEnter(Collider& other) {
 
 void AIMusuhController::hit(const Damaged& ruleRef, Collider& other, Mode mode) {
     const Damaged rule = ruleRef;
+    // The hook is declared with nothing raising it; we raise it once per registered hit so
+    // templates can show the hit (a flash of the whole figure).
+    OnHitted.fire();
     if (mode == Mode::Owner) send("PanggilPartikelTambahanRPC", true);
     else PanggilPartikelTambahan(0, 0);
     damageBlock(rule, other);

@@ -118,9 +118,12 @@ TEST_F(Enemy, HitsTakeOneOrTheSkillMultiplierPerMatchingRule) {
     AIMusuhController::Damaged second;
     second.NamaTag = "PlayerHit";
     ai.TagDamaged.push_back(second);
+    int hitHooks = 0;
+    ai.OnHitted.addListener([&] { ++hitHooks; });
     tw.frames(1);
     ai.onTriggerEnter(hitbox());
     EXPECT_EQ(ai.HP, 8);  // two rules, two hits
+    EXPECT_EQ(hitHooks, 2);
     player->isSkillActive = true;
     ai.onTriggerEnter(hitbox());
     EXPECT_EQ(ai.HP, -2);
