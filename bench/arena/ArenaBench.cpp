@@ -236,6 +236,10 @@ void BM_ArenaFrame(benchmark::State& state) {
     const long hwm = statusKb("VmHWM");
     state.counters["peak_MB"] = peakResettable ? static_cast<double>(hwm) / 1024.0 : -1.0;
     state.counters["world_MB"] = static_cast<double>(statusKb("VmRSS") - rssBefore) / 1024.0;
+    // Heap in use at the end; the peak above comes from the spawn frame, when every enemy
+    // lands on one of eight points at once and the piles overlap.
+    const struct mallinfo2 heap = mallinfo2();  // large blocks live in their own mappings
+    state.counters["heap_MB"] = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
     if (most != size) state.SetLabel("at most " + std::to_string(most) + " of " + std::to_string(size) + " enemies");
 }
 
