@@ -1,5 +1,6 @@
 #include "app/Autopilot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/Names.h"
@@ -47,8 +48,14 @@ void Autopilot::release(Input& input) {
 
 // Counts what a watcher would: enemies going down, and the player going down.
 void Autopilot::observe() {
-    for (AIMusuhController* e : world_.scene().findComponents<AIMusuhController>()) {
-        if (e->Dead && e->object().compareTag(names::kTagEnemy) && deadSeen_.insert(e).second) ++defeated_;
+    // Handles, not addresses: a new enemy may reuse a fallen one's memory.
+    std::erase_if(deadSeen_, [](const Ref<AIMusuhController>& r) { return !r; });
+    for (SceneObject* o : world_.scene().findAllWithTag(names::kTagEnemy)) {
+        AIMusuhController* e = o->getComponent<AIMusuhController>();
+        if (!e || !e->Dead) continue;
+        if (std::find(deadSeen_.begin(), deadSeen_.end(), Ref<AIMusuhController>(e)) != deadSeen_.end()) continue;
+        deadSeen_.emplace_back(e);
+        ++defeated_;
     }
     const L_P_Controller* p = L_P_Controller::instance.get();
     const bool down = p && p->DataPlayerGame.HP <= 0;

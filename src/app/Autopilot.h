@@ -4,8 +4,9 @@
 // the cool-down label is empty, jumps now and then, and picks up coins when no enemy is near.
 // It reads the scene as a player reads the screen and never calls the fighter's own code.
 #include <cstdint>
-#include <set>
+#include <vector>
 
+#include "platform/core/Handle.h"
 #include "platform/core/Random.h"
 #include "platform/input/Input.h"
 
@@ -13,6 +14,7 @@ namespace brawler {
 
 class World;
 class SceneObject;
+class AIMusuhController;
 
 class Autopilot : public InputSource {
 public:
@@ -32,7 +34,7 @@ private:
     Random random_;
     bool attackHeld_ = false, jumpHeld_ = false, skillHeld_ = false;
     double nextAttack_ = 0.0, nextJump_ = 4.0;
-    std::set<const void*> deadSeen_;
+    std::vector<Ref<AIMusuhController>> deadSeen_;  // fallen enemies still in the scene
     int defeated_ = 0;
     int timesDefeated_ = 0;
     bool playerDown_ = false;
