@@ -357,6 +357,16 @@ def label():
     ])
 
 
+ENEMY_LAYER = 2  # enemies pass through each other (their crowd keeps them apart)
+
+
+def set_layer(n, layer):
+    n["layer"] = layer
+    for c in n.get("children", []):
+        set_layer(c, layer)
+    return n
+
+
 def enemy_template(name, look, hp, attacks, time_attack, speed):
     fig = figure(look, "__HIT__")
     set_hit_tags(fig, "EnemyHit")
@@ -380,7 +390,7 @@ def enemy_template(name, look, hp, attacks, time_attack, speed):
         comp("L_Loot_Drop", _templatesList=[{"value": "template:Coin", "weight": 3},
                                             {"value": "template:BigCoin", "weight": 1}],
              _GachaRate=[{"value": 0, "weight": 2}, {"value": 1, "weight": 3}, {"value": 2, "weight": 1}]),
-    ], children=[fig, node("FxPoint", (0, 1.3, 0), id="fx"), label()])
+    ], children=[set_layer(fig, ENEMY_LAYER), node("FxPoint", (0, 1.3, 0), id="fx"), label()], layer=ENEMY_LAYER)
 
 
 def coin(name, value_scale, color):
@@ -472,6 +482,7 @@ def arena():
     objects.append(node("GameManager", components=[comp("GameManagersAI", MusuhAI=["template:Grunt", "template:Brute"],
                                                         SizeSpawn=10,
                                                         spawnPoints=["#spawn%d" % i for i in range(len(spawns))])]))
+    objects.append(node("EnemyLayer", components=[comp("SetPhysicsLayersMatrix")]))
     objects.append(node("Sfx", id="sfx", components=[
         comp("AudioSource"),
         comp("L_KumpulanSuara", source="#sfx", Clip=["sound:hit_1", "sound:hit_3", "sound:whoosh", "sound:skill"] +

@@ -25,6 +25,17 @@ struct TriggerProbe : btCollisionWorld::ContactResultCallback {
         if (!i || ownerOf(*i) == trigger.owner) return false;
         if (isTriggerObject(*i) && !(trigger.collider->hitsTriggers && i->collider->collider->hitsTriggers))
             return false;
+        // The cheap tests of addSingleResult, before Bullet runs the shape test: in a crowd most
+        // candidates fail them.
+        if (const ColliderEntry* c = i->collider) {
+            if (!trigger.onMover && !c->onMover) return false;
+            return PhysicsWorld::layersCollide(trigger.layer, c->layer);
+        }
+        if (const BodyEntry* b = i->body) {
+            for (const ColliderEntry* part : b->parts)
+                if (part && PhysicsWorld::layersCollide(trigger.layer, part->layer)) return true;
+            return false;
+        }
         return true;
     }
 
