@@ -29,27 +29,19 @@ Json profileDump(ProfileStore& store) {
     return j;
 }
 
-template <class T>
-T* findOn(SceneObject* o) {
-    if (!o) return nullptr;
-    for (const auto& c : o->components())
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
-}
-
 // Clicks, typing and calls from the script, at the point of the frame where live input lands.
 void perform(World& world, const ScriptAction& a) {
     Scene& scene = world.scene();
     SceneObject* o = scene.find(a.name);
     switch (a.kind) {
         case ScriptAction::Kind::Click:
-            if (auto* c = findOn<Clickable>(o))
+            if (auto* c = o ? o->getComponent<Clickable>() : nullptr)
                 c->click();
             else
                 world.log().error("script: no active button named \"" + a.name + "\"");
             break;
         case ScriptAction::Kind::Type:
-            if (auto* t = findOn<TextEntry>(o))
+            if (auto* t = o ? o->getComponent<TextEntry>() : nullptr)
                 t->typeText(a.text);
             else
                 world.log().error("script: no active input field named \"" + a.name + "\"");
