@@ -27,8 +27,10 @@ public:
     virtual void onCreate() {}
     virtual void onEnable() {}
     virtual void onStart() {}
-    virtual void onUpdate() {}
-    virtual void onLateUpdate() {}
+    // The empty defaults tell the scene this type has nothing to do per frame, so it stops
+    // calling them (a crowd of parts would otherwise cost a call each per phase).
+    virtual void onUpdate() { noUpdate_ = true; }
+    virtual void onLateUpdate() { noLateUpdate_ = true; }
     virtual void onTriggerEnter(Collider&) {}
     virtual void onCollisionEnter(Collision&) {}
     virtual void onDisable() {}
@@ -69,6 +71,8 @@ private:
     bool enableCalled_ = false;
     bool started_ = false;
     bool queuedForStart_ = false;
+    bool noUpdate_ = false;
+    bool noLateUpdate_ = false;
 };
 
 }  // namespace brawler

@@ -218,6 +218,10 @@ void Scene::forEachInHierarchy(const std::function<void(SceneObject&)>& f) const
 void Scene::registerComponent(Component& c) {
     c.order_ = nextOrder();
     components_.push_back(&c);
+    updaters_.push_back(&c);
+    lateUpdaters_.push_back(&c);
+    for (auto& [type, tl] : typeLists_)
+        if (tl.matches(&c)) tl.list.push_back(&c);
 }
 
 void Scene::queueStart(Component& c) {
@@ -242,23 +246,27 @@ void Scene::runStartPhase() {
     }
 }
 
-template <class F>
-void Scene::forEachComponent(F f) {
-    // Components made during the pass have not started, so they are skipped this frame.
-    const std::size_t n = components_.size();
+void Scene::runPass(std::vector<Component*>& list, bool Component::*none, void (Component::*hook)()) {
+    // Components made during the pass have not started, so they are skipped this frame; the
+    // list may grow while it runs, hence indices. Kept entries are packed down as it goes.
+    const std::size_t n = list.size();
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->enabled_ && c->object_->activeInHierarchy_) f(*c);
+        Component* c = list[i];
+        if (c->*none) continue;
+        if (c->started_ && c->enabled_ && c->object_->activeInHierarchy_ && !c->handleReleased()) {
+            (c->*hook)();
+            if (c->*none) continue;
+        }
+        list[kept++] = c;
     }
+    if (kept == n) return;
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-void Scene::runUpdate() {
-    forEachComponent([](Component& c) { c.onUpdate(); });
-}
+void Scene::runUpdate() { runPass(updaters_, &Component::noUpdate_, &Component::onUpdate); }
 
-void Scene::runLateUpdate() {
-    forEachComponent([](Component& c) { c.onLateUpdate(); });
-}
+void Scene::runLateUpdate() { runPass(lateUpdaters_, &Component::noLateUpdate_, &Component::onLateUpdate); }
 
 void Scene::remove(SceneObject& obj) {
     if (obj.pendingRemoval_) return;
@@ -294,8 +302,10 @@ void Scene::destroyTree(SceneObject& o) {
             if (c->created_) c->onDestroy();
     for (auto& c : o.components_) c->releaseHandle();
     o.releaseHandle();
-    indexErase(byName_, o.name_, &o);
-    indexErase(byTag_, o.tag_, &o);
+    // Out of the name and tag lists at the end of the sweep, a list at a time: erasing one by
+    // one costs the length of "Untagged" per object.
+    staleNames_.push_back(o.name_);
+    staleTags_.push_back(o.tag_);
     if (o.parent_) std::erase(o.parent_->children_, &o);
     o.parent_ = nullptr;
     componentsDirty_ = true;
@@ -311,12 +321,31 @@ void Scene::sweep() {
         for (auto& r : batch)
             if (SceneObject* o = r.get()) destroyTree(*o);
     }
-    if (componentsDirty_) {
-        std::erase_if(components_, [](Component* c) { return c->handleReleased(); });
-        std::erase_if(objects_, [](const auto& o) { return o->handleReleased(); });
-        componentsDirty_ = false;
-    }
+    if (componentsDirty_) dropReleased();
     sweeping_ = false;
+}
+
+void Scene::dropReleased() {
+    auto released = [](const Handled* h) { return h->handleReleased(); };
+    std::erase_if(components_, released);
+    std::erase_if(updaters_, released);
+    std::erase_if(lateUpdaters_, released);
+    for (auto& [type, tl] : typeLists_) std::erase_if(tl.list, released);
+    auto compact = [&](Index& idx, std::vector<std::string>& keys) {
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        for (const std::string& k : keys) {
+            auto it = idx.find(k);
+            if (it == idx.end()) continue;
+            std::erase_if(it->second, released);
+            if (it->second.empty()) idx.erase(it);
+        }
+        keys.clear();
+    };
+    compact(byName_, staleNames_);
+    compact(byTag_, staleTags_);
+    std::erase_if(objects_, [](const auto& o) { return o->handleReleased(); });
+    componentsDirty_ = false;
 }
 
 void Scene::teardown() {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -63,7 +64,7 @@ public:
     void remove(SceneObject& obj);
     void remove(SceneObject& obj, double seconds);
 
-    bool listed(const SceneObject& o) const { return o.awake() || !live_; }
+    bool listed(const SceneObject& o) const { return !o.handleReleased() && (o.awake() || !live_); }
     std::vector<SceneObject*> roots() const;
     // Calls f for every object in hierarchy order (roots in order, then depth first).
     void forEachInHierarchy(const std::function<void(SceneObject&)>& f) const;
@@ -95,15 +96,29 @@ private:
     SceneObject& cloneTree(const SceneObject& src, SceneObject* parent,
                            std::vector<std::pair<const SceneObject*, SceneObject*>>& map);
     void destroyTree(SceneObject& o);
-    template <class F>
-    void forEachComponent(F f);
+    // Calls one per-frame hook on the components in list; drops those whose type turned out
+    // not to have it.
+    void runPass(std::vector<Component*>& list, bool Component::*none, void (Component::*hook)());
+    // Components of one type (and its subtypes) in creation order, kept up to date from the
+    // first lookup of that type on: a lookup costs the matches, not the whole scene.
+    struct TypeList {
+        bool (*matches)(const Component*) = nullptr;
+        std::vector<Component*> list;
+    };
+    template <class T>
+    const std::vector<Component*>& componentsOf() const;
+    void dropReleased();
 
     World* world_;
     std::string name_;
     bool live_ = false;
     std::uint64_t orderCounter_ = 0;
     std::vector<std::unique_ptr<SceneObject>> objects_;
-    std::vector<Component*> components_;  // creation order; null once removed
+    std::vector<Component*> components_;  // creation order
+    std::vector<Component*> updaters_;    // the same, less the types without onUpdate
+    std::vector<Component*> lateUpdaters_;
+    mutable std::unordered_map<std::type_index, TypeList> typeLists_;
+    std::vector<std::string> staleNames_, staleTags_;  // index keys that lost an object this sweep
     std::vector<Ref<Component>> startQueue_;
     std::vector<Ref<SceneObject>> removals_;
     std::vector<std::pair<double, Ref<SceneObject>>> delayedRemovals_;
@@ -114,19 +129,29 @@ private:
 };
 
 template <class T>
+const std::vector<Component*>& Scene::componentsOf() const {
+    auto [it, fresh] = typeLists_.try_emplace(std::type_index(typeid(T)));
+    TypeList& tl = it->second;
+    if (fresh) {
+        tl.matches = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
+        for (Component* c : components_)
+            if (!c->handleReleased() && tl.matches(c)) tl.list.push_back(c);
+    }
+    return tl.list;
+}
+
+template <class T>
 T* Scene::findComponent() const {
-    for (Component* c : components_)
-        if (c && listed(c->object()) && c->object().activeInHierarchy())
-            if (auto* t = dynamic_cast<T*>(c)) return t;
+    for (Component* c : componentsOf<T>())
+        if (listed(c->object()) && c->object().activeInHierarchy()) return dynamic_cast<T*>(c);
     return nullptr;
 }
 
 template <class T>
 std::vector<T*> Scene::findComponents() const {
     std::vector<T*> out;
-    for (Component* c : components_)
-        if (c && listed(c->object()) && c->object().activeInHierarchy())
-            if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    for (Component* c : componentsOf<T>())
+        if (listed(c->object()) && c->object().activeInHierarchy()) out.push_back(dynamic_cast<T*>(c));
     return out;
 }
 

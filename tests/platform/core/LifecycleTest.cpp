@@ -191,5 +191,46 @@ TEST_F(LifecycleTest, ComponentEnableFlagRunsItsCalls) {
     EXPECT_EQ(Probe::journal(), (Journal{"p:disable", "p:enable"}));
 }
 
+// Has a late hook and no update hook: the scene stops offering it the one, never the other.
+class LateOnly : public Component {
+public:
+    void onLateUpdate() override { ++lates; }
+    int lates = 0;
+};
+
+TEST_F(LifecycleTest, PerFrameHooksReachOnlyTheTypesThatHaveThem) {
+    SceneObject& o = tw.scene().createObject("O");
+    Probe& p = probe(o, "p");
+    LateOnly& late = o.addComponent<LateOnly>();
+    tw.frames(3);
+    EXPECT_EQ(p.updates, 3);
+    EXPECT_EQ(late.lates, 3);
+    o.setActive(false);
+    tw.frames(2);
+    o.setActive(true);
+    tw.frames(2);
+    EXPECT_EQ(p.updates, 5);
+    EXPECT_EQ(late.lates, 5);
+}
+
+TEST_F(LifecycleTest, LookupsFollowObjectsMadeAndRemovedAfterTheFirstLookup) {
+    Scene& s = tw.scene();
+    EXPECT_EQ(s.findComponent<Probe>(), nullptr);  // the first lookup of the type
+    SceneObject& a = s.createObject("A");
+    a.setTag("Musuh");
+    Probe& pa = probe(a, "a");
+    SceneObject& b = s.instantiate(a);
+    SceneObject& c = s.instantiate(a);
+    EXPECT_EQ(s.findComponents<Probe>(), (std::vector<Probe*>{&pa, b.getComponent<Probe>(), c.getComponent<Probe>()}));
+    s.remove(a);
+    b.setActive(false);
+    tw.frames(1);
+    EXPECT_EQ(s.findComponents<Probe>(), (std::vector<Probe*>{c.getComponent<Probe>()}));
+    EXPECT_EQ(s.findAllWithTag("Musuh"), (std::vector<SceneObject*>{&c}));
+    EXPECT_EQ(s.find("A"), &c);  // copies keep the name
+    b.setActive(true);
+    EXPECT_EQ(s.findWithTag("Musuh"), &b);
+}
+
 }  // namespace
 }  // namespace brawler::test
