@@ -82,6 +82,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     if (old) std::erase(old->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    transform_.parentChanged();
     if (keepWorld) {
         transform_.setPosition(pos);
         transform_.setRotation(rot);

@@ -15,38 +15,42 @@ Mat4 Transform::localMatrix() const {
     return glm::scale(m, localScale_);
 }
 
-Mat4 Transform::localToWorld() const {
+void Transform::refresh() const {
     const Transform* p = parentTransform();
-    return p ? p->localToWorld() * localMatrix() : localMatrix();
+    if (p) {
+        const WorldValues& up = p->world();
+        world_.matrix = up.matrix * localMatrix();
+        world_.position = Vec3(up.matrix * Vec4(localPosition_, 1.0f));
+        world_.rotation = glm::normalize(up.rotation * localRotation_);
+        world_.scale = up.scale * localScale_;
+    } else {
+        world_.matrix = localMatrix();
+        world_.position = localPosition_;
+        world_.rotation = localRotation_;
+        world_.scale = localScale_;
+    }
+    worldValid_ = true;
 }
 
-Vec3 Transform::position() const {
-    const Transform* p = parentTransform();
-    return p ? p->transformPoint(localPosition_) : localPosition_;
+void Transform::markStale() {
+    worldValid_ = false;
+    for (SceneObject* c : owner_->children()) c->transform().changed();
 }
 
 void Transform::setPosition(Vec3 world) {
     const Transform* p = parentTransform();
-    localPosition_ = p ? p->inverseTransformPoint(world) : world;
-}
-
-Quat Transform::rotation() const {
-    const Transform* p = parentTransform();
-    return p ? glm::normalize(p->rotation() * localRotation_) : localRotation_;
+    setLocalPosition(p ? p->inverseTransformPoint(world) : world);
 }
 
 void Transform::setRotation(Quat world) {
     const Transform* p = parentTransform();
     localRotation_ = glm::normalize(p ? glm::inverse(p->rotation()) * world : world);
-}
-
-Vec3 Transform::lossyScale() const {
-    const Transform* p = parentTransform();
-    return p ? p->lossyScale() * localScale_ : localScale_;
+    changed();
 }
 
 void Transform::rotateY(float degrees) {
     localRotation_ = glm::normalize(localRotation_ * glm::angleAxis(glm::radians(-degrees), kWorldUp));
+    changed();
 }
 
 void Transform::lookAt(Vec3 target, Vec3 worldUp) {
