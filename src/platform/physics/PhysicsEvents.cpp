@@ -17,44 +17,32 @@ namespace {
 // flicker in and out.
 constexpr float kTouch = 1e-3f;
 
+// The exact test of one candidate pair with a trigger on at least one side; a body side
+// answers per part, so each part that overlaps is its own pair.
 struct TriggerProbe : btCollisionWorld::ContactResultCallback {
-    explicit TriggerProbe(ColliderEntry& t) : trigger(t) {}
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const ObjectInfo* i = infoOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-        if (!i || ownerOf(*i) == trigger.owner) return false;
-        if (isTriggerObject(*i) && !(trigger.collider->hitsTriggers && i->collider->collider->hitsTriggers))
-            return false;
-        // The cheap tests of addSingleResult, before Bullet runs the shape test: in a crowd most
-        // candidates fail them.
-        if (const ColliderEntry* c = i->collider) {
-            if (!trigger.onMover && !c->onMover) return false;
-            return PhysicsWorld::layersCollide(trigger.layer, c->layer);
-        }
-        if (const BodyEntry* b = i->body) {
-            for (const ColliderEntry* part : b->parts)
-                if (part && PhysicsWorld::layersCollide(trigger.layer, part->layer)) return true;
-            return false;
-        }
-        return true;
-    }
-
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                              const btCollisionObjectWrapper* w1, int, int) override {
         if (cp.getDistance() >= 0.0f) return 0.0f;
-        const btCollisionObjectWrapper* other = w0->getCollisionObject() == trigger.object.get() ? w1 : w0;
-        ColliderEntry* c = colliderOf(other);
-        if (!c || c == &trigger || c->owner == trigger.owner) return 0.0f;
+        ColliderEntry* a = colliderOf(w0);
+        ColliderEntry* b = colliderOf(w1);
+        if (!a || !b || a == b || a->owner == b->owner) return 0.0f;
+        if (!a->isTrigger() && !b->isTrigger()) return 0.0f;
+        if (a->isTrigger() && b->isTrigger() && !(a->collider->hitsTriggers && b->collider->hitsTriggers))
+            return 0.0f;
         // Two pieces of level geometry never report to each other: one side has to move.
-        if (!trigger.onMover && !c->onMover) return 0.0f;
-        if (!PhysicsWorld::layersCollide(trigger.layer, c->layer)) return 0.0f;
-        hits.push_back(c);
+        if (!a->onMover && !b->onMover) return 0.0f;
+        if (!PhysicsWorld::layersCollide(a->layer, b->layer)) return 0.0f;
+        if (b->order < a->order) std::swap(a, b);
+        hits.push_back({PairKey{a->order, b->order}, {a, b}});
         return 0.0f;
     }
 
-    ColliderEntry& trigger;
-    std::vector<ColliderEntry*> hits;
+    std::vector<std::pair<PairKey, std::pair<ColliderEntry*, ColliderEntry*>>> hits;
 };
+
+bool bothTriggersDeaf(const ObjectInfo& a, const ObjectInfo& b) {
+    return isTriggerObject(a) && isTriggerObject(b) && !(a.collider->collider->hitsTriggers && b.collider->collider->hitsTriggers);
+}
 
 struct ContactSample {
     PairKey key;
@@ -131,18 +119,30 @@ void deliver(const Event& ev) {
 void WorldImpl::deliverEvents() {
     std::vector<Event> events;
 
-    // Trigger overlaps, exact at the poses this step produced.
-    std::vector<std::pair<PairKey, std::pair<ColliderEntry*, ColliderEntry*>>> overlaps;
-    for (auto& e : colliders) {
-        if (e->role != Role::Trigger || !e->object) continue;
-        TriggerProbe probe(*e);
-        dynamics->contactTest(e->object.get(), probe);
-        for (ColliderEntry* other : probe.hits) {
-            ColliderEntry* lo = e->order < other->order ? e.get() : other;
-            ColliderEntry* hi = lo == e.get() ? other : e.get();
-            overlaps.push_back({PairKey{lo->order, hi->order}, {lo, hi}});
-        }
+    // Trigger overlaps, exact at the poses this step produced: the broadphase is brought up to
+    // them (it only re-pairs what moved), then each candidate pair with a trigger is tested.
+    broadphase->calculateOverlappingPairs(dispatcher.get());
+    TriggerProbe probe;
+    btOverlappingPairCache* cache = broadphase->getOverlappingPairCache();
+    const int pairCount = cache->getNumOverlappingPairs();
+    btBroadphasePair* pairs = pairCount ? cache->getOverlappingPairArrayPtr() : nullptr;
+    for (int i = 0; i < pairCount; ++i) {
+        const btBroadphaseProxy* p0 = pairs[i].m_pProxy0;
+        const btBroadphaseProxy* p1 = pairs[i].m_pProxy1;
+        auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+        auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+        const ObjectInfo* i0 = infoOf(o0);
+        const ObjectInfo* i1 = infoOf(o1);
+        if (!i0 || !i1 || (!isTriggerObject(*i0) && !isTriggerObject(*i1)) || bothTriggersDeaf(*i0, *i1)) continue;
+        // The cache drops pairs that came apart only now and then.
+        if (!TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax)) continue;
+        // Near-zero depths come out of the shape test differently by argument order, so a
+        // trigger is always the first argument; two triggers overlap when either one says so.
+        const std::size_t before = probe.hits.size();
+        if (isTriggerObject(*i0)) dynamics->contactPairTest(o0, o1, probe);
+        if (probe.hits.size() == before && isTriggerObject(*i1)) dynamics->contactPairTest(o1, o0, probe);
     }
+    auto& overlaps = probe.hits;
     std::sort(overlaps.begin(), overlaps.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     overlaps.erase(std::unique(overlaps.begin(), overlaps.end(), [](const auto& x, const auto& y) { return x.first == y.first; }),
                    overlaps.end());

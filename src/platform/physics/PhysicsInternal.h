@@ -142,11 +142,17 @@ ColliderEntry* colliderOf(const btCollisionObjectWrapper* w);
 // The collider of a manifold point's side (index is the compound child for bodies).
 ColliderEntry* colliderOf(const btCollisionObject* o, int index);
 
-// Keeps pairs out of the broadphase that can never make contacts: layer-ignored ones,
-// anything with a trigger (triggers are tested on their own), two things no step moves, and
-// two parts of one owner.
+// Keeps pairs out of the broadphase that can never make contacts or trigger enters:
+// layer-ignored ones, two things no step moves, and two parts of one owner. Pairs with a
+// trigger stay in the pair cache as candidates for the exact test after the step.
 struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+// Leaves trigger pairs out of the step's contact generation: they are tested after it.
+struct StepDispatcher : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
 };
 
 struct PairKey {
@@ -162,7 +168,7 @@ struct WorldImpl {
     World* world;
     PhysicsWorld* owner;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
-    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<StepDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics;

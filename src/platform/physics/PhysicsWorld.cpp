@@ -111,20 +111,46 @@ ColliderEntry* colliderOf(const btCollisionObject* o, int index) {
     return parts.front();
 }
 
+namespace {
+
+// Whether a trigger on `layer` can meet anything of the other side: a body meets through
+// any of its parts, whatever layer the body's own object is on.
+bool layerMeets(int layer, const ObjectInfo& other) {
+    if (other.collider) return PhysicsWorld::layersCollide(layer, other.collider->layer);
+    if (other.body)
+        for (const ColliderEntry* part : other.body->parts)
+            if (part && PhysicsWorld::layersCollide(layer, part->layer)) return true;
+    return false;
+}
+
+}  // namespace
+
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
-    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
-    if (!(p1->m_collisionFilterGroup & p0->m_collisionFilterMask)) return false;
     const ObjectInfo* a = infoOf(static_cast<btCollisionObject*>(p0->m_clientObject));
     const ObjectInfo* b = infoOf(static_cast<btCollisionObject*>(p1->m_clientObject));
     if (!a || !b) return false;
-    if (isTriggerObject(*a) || isTriggerObject(*b)) return false;
+    const bool ta = isTriggerObject(*a), tb = isTriggerObject(*b);
+    if (ta || tb) {
+        // Whether two triggers both hit triggers is asked at the test: the flag may change.
+        if (!movesObject(*a) && !movesObject(*b)) return false;
+        if (ownerOf(*a) == ownerOf(*b)) return false;
+        return ta ? layerMeets(a->collider->layer, *b) : layerMeets(b->collider->layer, *a);
+    }
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
+    if (!(p1->m_collisionFilterGroup & p0->m_collisionFilterMask)) return false;
     if (!isDynamicObject(*a) && !isDynamicObject(*b)) return false;
     return ownerOf(*a) != ownerOf(*b);
 }
 
+bool StepDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
+    constexpr int kTrigger = btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if ((a->getCollisionFlags() | b->getCollisionFlags()) & kTrigger) return false;
+    return btCollisionDispatcher::needsCollision(a, b);
+}
+
 WorldImpl::WorldImpl(World& w, PhysicsWorld& o) : world(&w), owner(&o) {
     config = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    dispatcher = std::make_unique<StepDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
