@@ -45,10 +45,16 @@ enum class Role {
 struct ColliderEntry;
 struct BodyEntry;
 
-// What a btCollisionObject's user pointer leads to: one collider, or one body with its parts.
+// What a btCollisionObject's user pointer leads to: one collider, or one body with its parts;
+// with the facts the broadphase filter asks of every overlap, set when the object is placed.
 struct ObjectInfo {
     ColliderEntry* collider = nullptr;
     BodyEntry* body = nullptr;
+    SceneObject* owner = nullptr;  // colliders of one owner never meet each other
+    std::uint32_t layerBits = 0;   // a collider's layer; a body's parts' layers
+    int layer = 0;                 // a collider's layer
+    bool trigger = false;
+    bool moves = false;            // a body, or a collider on a body or character mover
 };
 
 struct ShapeKey {
@@ -132,10 +138,10 @@ struct BodyEntry {
 inline const ObjectInfo* infoOf(const btCollisionObject* o) {
     return o ? static_cast<const ObjectInfo*>(o->getUserPointer()) : nullptr;
 }
-SceneObject* ownerOf(const ObjectInfo& i);
-bool isTriggerObject(const ObjectInfo& i);
+inline SceneObject* ownerOf(const ObjectInfo& i) { return i.owner; }
+inline bool isTriggerObject(const ObjectInfo& i) { return i.trigger; }
 bool isDynamicObject(const ObjectInfo& i);
-bool movesObject(const ObjectInfo& i);
+inline bool movesObject(const ObjectInfo& i) { return i.moves; }
 
 // The collider that a wrapper (a compound child, a triangle of a mesh, a plain object) belongs to.
 ColliderEntry* colliderOf(const btCollisionObjectWrapper* w);

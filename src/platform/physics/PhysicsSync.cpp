@@ -59,7 +59,6 @@ void WorldImpl::syncBody(BodyEntry& b) {
             teleport(body, t);
             body.activate(true);
         }
-        dynamics->updateSingleAabb(&body);
         b.pose = now;
     }
     b.movedThisStep = false;
@@ -73,7 +72,6 @@ void WorldImpl::syncBody(BodyEntry& b) {
         } else {
             teleport(body, toBt(target));
             body.activate(true);
-            dynamics->updateSingleAabb(&body);
         }
     }
 }
@@ -86,7 +84,6 @@ void WorldImpl::syncCollider(ColliderEntry& e) {
             const Pose p = worldPoseOf(*e.collider);
             if (p == e.pose) return;
             e.object->setWorldTransform(toBt(p));
-            dynamics->updateSingleAabb(e.object.get());
             e.pose = p;
             return;
         }
@@ -96,7 +93,6 @@ void WorldImpl::syncCollider(ColliderEntry& e) {
             auto* body = static_cast<btRigidBody*>(e.object.get());
             if (e.moverMoved && p.position == e.moverCenter) body->getMotionState()->setWorldTransform(toBt(p));
             else teleport(*body, toBt(p));
-            dynamics->updateSingleAabb(body);
             e.moverMoved = false;
             e.pose = p;
             return;
@@ -106,7 +102,6 @@ void WorldImpl::syncCollider(ColliderEntry& e) {
             const Pose rel = relative(b.pose, worldPoseOf(*e.collider));
             if (rel == e.pose || e.partIndex < 0) return;
             b.compound->updateChildTransform(e.partIndex, toBt(rel));
-            dynamics->updateSingleAabb(b.body.get());
             e.pose = rel;
             return;
         }
@@ -115,6 +110,7 @@ void WorldImpl::syncCollider(ColliderEntry& e) {
     }
 }
 
+// Nothing here refreshes bounding boxes: the step does that for every object first.
 void WorldImpl::syncIn() {
     if (layerVersion != layerMatrixVersion()) refreshFilters();
     for (auto& b : bodies) syncBody(*b);

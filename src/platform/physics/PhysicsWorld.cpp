@@ -84,16 +84,7 @@ ShapeKey shapeKeyOf(const Collider& c, const ShapeDesc& d, bool exact) {
     return k;
 }
 
-SceneObject* ownerOf(const ObjectInfo& i) {
-    if (i.body) return &i.body->rb->object();
-    return i.collider ? i.collider->owner : nullptr;
-}
-
-bool isTriggerObject(const ObjectInfo& i) { return i.collider && i.collider->isTrigger(); }
-
 bool isDynamicObject(const ObjectInfo& i) { return i.body && !i.body->kinematic; }
-
-bool movesObject(const ObjectInfo& i) { return i.body || (i.collider && i.collider->onMover); }
 
 ColliderEntry* colliderOf(const btCollisionObjectWrapper* w) {
     for (; w; w = w->m_parent)
@@ -111,30 +102,17 @@ ColliderEntry* colliderOf(const btCollisionObject* o, int index) {
     return parts.front();
 }
 
-namespace {
-
-// Whether a trigger on `layer` can meet anything of the other side: a body meets through
-// any of its parts, whatever layer the body's own object is on.
-bool layerMeets(int layer, const ObjectInfo& other) {
-    if (other.collider) return PhysicsWorld::layersCollide(layer, other.collider->layer);
-    if (other.body)
-        for (const ColliderEntry* part : other.body->parts)
-            if (part && PhysicsWorld::layersCollide(layer, part->layer)) return true;
-    return false;
-}
-
-}  // namespace
-
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
     const ObjectInfo* a = infoOf(static_cast<btCollisionObject*>(p0->m_clientObject));
     const ObjectInfo* b = infoOf(static_cast<btCollisionObject*>(p1->m_clientObject));
     if (!a || !b) return false;
-    const bool ta = isTriggerObject(*a), tb = isTriggerObject(*b);
-    if (ta || tb) {
+    if (a->trigger || b->trigger) {
+        // A body meets a trigger through any of its parts, whatever layer the body is on.
         // Whether two triggers both hit triggers is asked at the test: the flag may change.
-        if (!movesObject(*a) && !movesObject(*b)) return false;
-        if (ownerOf(*a) == ownerOf(*b)) return false;
-        return ta ? layerMeets(a->collider->layer, *b) : layerMeets(b->collider->layer, *a);
+        const ObjectInfo& t = a->trigger ? *a : *b;
+        const ObjectInfo& other = a->trigger ? *b : *a;
+        if (!(layerMask(t.layer) & other.layerBits)) return false;
+        return (a->moves || b->moves) && a->owner != b->owner;
     }
     if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
     if (!(p1->m_collisionFilterGroup & p0->m_collisionFilterMask)) return false;
@@ -281,7 +259,7 @@ void WorldImpl::place(ColliderEntry& e) {
     if (!shapeOk) buildShape(e, key, d);
     if (!e.shape) return;  // a mesh with no usable triangle
     e.role = role;
-    e.info = ObjectInfo{&e, nullptr};
+    e.info = ObjectInfo{&e, nullptr, e.owner, 1u << (e.layer & 31), e.layer, role == Role::Trigger, e.onMover};
     const int group = static_cast<int>(1u << (e.layer & 31));
     const int mask = static_cast<int>(layerMask(e.layer));
     if (role == Role::Part) {
@@ -381,7 +359,9 @@ void WorldImpl::rebuildBody(BodyEntry& b) {
     btRigidBody::btRigidBodyConstructionInfo ci(mass, b.kinematic ? b.motion.get() : nullptr, b.compound.get(), inertia);
     ci.m_startWorldTransform = toBt(b.pose);
     b.body = std::make_unique<btRigidBody>(ci);
-    b.info = ObjectInfo{nullptr, &b};
+    std::uint32_t partBits = 0;
+    for (const ColliderEntry* part : b.parts) partBits |= 1u << (part->layer & 31);
+    b.info = ObjectInfo{nullptr, &b, &o, partBits, b.layer, false, true};
     b.body->setUserPointer(&b.info);
     if (b.kinematic) {
         b.body->setCollisionFlags(b.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
