@@ -130,6 +130,9 @@ WorldImpl::WorldImpl(World& w, PhysicsWorld& o) : world(&w), owner(&o) {
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<StepDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
+    // Boxes of moving things are stretched along their motion by their own size, so a crowd
+    // walking through one another is re-paired every few steps instead of every step.
+    broadphase->setVelocityPrediction(1.0f);
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                          config.get());
