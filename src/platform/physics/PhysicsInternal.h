@@ -52,10 +52,20 @@ struct ObjectInfo {
     BodyEntry* body = nullptr;
     SceneObject* owner = nullptr;  // colliders of one owner never meet each other
     std::uint32_t layerBits = 0;   // a collider's layer; a body's parts' layers
-    int layer = 0;                 // a collider's layer
+    int layer = 0;                 // a collider's or a body's own layer
     bool trigger = false;
     bool moves = false;            // a body, or a collider on a body or character mover
+    bool dynamic = false;          // a body the simulation moves
 };
+
+// Broadphase group and mask bits of an object: its layer and what that layer meets, widened
+// for a body by its parts' layers, so that the bit test passes every pair the exact filter
+// may take (and turns away the rest, most of a crowd, without reading the record).
+struct FilterBits {
+    int group = 0;
+    int mask = 0;
+};
+FilterBits filterBits(const ObjectInfo& i);
 
 struct ShapeKey {
     ShapeDesc::Kind kind = ShapeDesc::Kind::None;
@@ -140,7 +150,7 @@ inline const ObjectInfo* infoOf(const btCollisionObject* o) {
 }
 inline SceneObject* ownerOf(const ObjectInfo& i) { return i.owner; }
 inline bool isTriggerObject(const ObjectInfo& i) { return i.trigger; }
-bool isDynamicObject(const ObjectInfo& i);
+inline bool isDynamicObject(const ObjectInfo& i) { return i.dynamic; }
 inline bool movesObject(const ObjectInfo& i) { return i.moves; }
 
 // The collider that a wrapper (a compound child, a triangle of a mesh, a plain object) belongs to.

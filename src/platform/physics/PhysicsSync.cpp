@@ -28,17 +28,18 @@ void setObjectPose(SceneObject& o, const Pose& p) {
 
 void WorldImpl::refreshFilters() {
     layerVersion = layerMatrixVersion();
-    auto refresh = [this](btCollisionObject* co, int layer) {
+    auto refresh = [this](btCollisionObject* co, const ObjectInfo& info) {
         btBroadphaseProxy* proxy = co->getBroadphaseHandle();
         if (!proxy) return;
-        proxy->m_collisionFilterGroup = static_cast<int>(1u << (layer & 31));
-        proxy->m_collisionFilterMask = static_cast<int>(layerMask(layer));
+        const FilterBits bits = filterBits(info);
+        proxy->m_collisionFilterGroup = bits.group;
+        proxy->m_collisionFilterMask = bits.mask;
         dynamics->refreshBroadphaseProxy(co);
     };
     for (auto& b : bodies)
-        if (b->body) refresh(b->body.get(), b->layer);
+        if (b->body) refresh(b->body.get(), b->info);
     for (auto& e : colliders)
-        if (e->object) refresh(e->object.get(), e->layer);
+        if (e->object) refresh(e->object.get(), e->info);
 }
 
 void WorldImpl::syncBody(BodyEntry& b) {

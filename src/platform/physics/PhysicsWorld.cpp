@@ -84,7 +84,17 @@ ShapeKey shapeKeyOf(const Collider& c, const ShapeDesc& d, bool exact) {
     return k;
 }
 
-bool isDynamicObject(const ObjectInfo& i) { return i.body && !i.body->kinematic; }
+FilterBits filterBits(const ObjectInfo& i) {
+    std::uint32_t group = 1u << (i.layer & 31);
+    std::uint32_t mask = layerMask(i.layer);
+    if (i.body)
+        for (int l = 0; l < 32; ++l)
+            if (i.layerBits & (1u << l)) {
+                group |= 1u << l;
+                mask |= layerMask(l);
+            }
+    return {static_cast<int>(group), static_cast<int>(mask)};
+}
 
 ColliderEntry* colliderOf(const btCollisionObjectWrapper* w) {
     for (; w; w = w->m_parent)
@@ -103,6 +113,8 @@ ColliderEntry* colliderOf(const btCollisionObject* o, int index) {
 }
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
+    if (!(p1->m_collisionFilterGroup & p0->m_collisionFilterMask)) return false;
     const ObjectInfo* a = infoOf(static_cast<btCollisionObject*>(p0->m_clientObject));
     const ObjectInfo* b = infoOf(static_cast<btCollisionObject*>(p1->m_clientObject));
     if (!a || !b) return false;
@@ -114,8 +126,7 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
         if (!(layerMask(t.layer) & other.layerBits)) return false;
         return (a->moves || b->moves) && a->owner != b->owner;
     }
-    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
-    if (!(p1->m_collisionFilterGroup & p0->m_collisionFilterMask)) return false;
+    if (!PhysicsWorld::layersCollide(a->layer, b->layer)) return false;
     if (!isDynamicObject(*a) && !isDynamicObject(*b)) return false;
     return ownerOf(*a) != ownerOf(*b);
 }
@@ -262,9 +273,8 @@ void WorldImpl::place(ColliderEntry& e) {
     if (!shapeOk) buildShape(e, key, d);
     if (!e.shape) return;  // a mesh with no usable triangle
     e.role = role;
-    e.info = ObjectInfo{&e, nullptr, e.owner, 1u << (e.layer & 31), e.layer, role == Role::Trigger, e.onMover};
-    const int group = static_cast<int>(1u << (e.layer & 31));
-    const int mask = static_cast<int>(layerMask(e.layer));
+    e.info = ObjectInfo{&e, nullptr, e.owner, 1u << (e.layer & 31), e.layer, role == Role::Trigger, e.onMover, false};
+    const auto [group, mask] = filterBits(e.info);
     if (role == Role::Part) {
         auto& parts = body->parts;
         parts.insert(std::upper_bound(parts.begin(), parts.end(), &e,
@@ -364,7 +374,7 @@ void WorldImpl::rebuildBody(BodyEntry& b) {
     b.body = std::make_unique<btRigidBody>(ci);
     std::uint32_t partBits = 0;
     for (const ColliderEntry* part : b.parts) partBits |= 1u << (part->layer & 31);
-    b.info = ObjectInfo{nullptr, &b, &o, partBits, b.layer, false, true};
+    b.info = ObjectInfo{nullptr, &b, &o, partBits, b.layer, false, true, !b.kinematic};
     b.body->setUserPointer(&b.info);
     if (b.kinematic) {
         b.body->setCollisionFlags(b.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -381,7 +391,8 @@ void WorldImpl::rebuildBody(BodyEntry& b) {
         b.body->setCcdMotionThreshold(smallest * 0.5f);
         b.body->setCcdSweptSphereRadius(smallest * 0.4f);
     }
-    dynamics->addRigidBody(b.body.get(), static_cast<int>(1u << (b.layer & 31)), static_cast<int>(layerMask(b.layer)));
+    const auto [group, mask] = filterBits(b.info);
+    dynamics->addRigidBody(b.body.get(), group, mask);
     if (!b.kinematic) {
         b.body->setLinearVelocity(toBt(rb.velocity_));
         b.body->setAngularVelocity(toBt(rb.angularVelocity_));

@@ -157,6 +157,31 @@ TEST_F(PhysicsEvents, IgnoredLayersPassThroughInThisWorldAndInLaterOnes) {
     EXPECT_EQ(heard, (std::vector<std::string>{"Zone trigger:Ball", "Floor collision:Ball"}));
 }
 
+TEST_F(PhysicsEvents, TriggersMeetABodyThroughItsPartsLayers) {
+    constexpr int kBody = 10, kPart = 11, kZone = 12;
+    const struct {
+        int ignoredWithZone;
+        std::size_t enters;
+    } cases[] = {{-1, 1}, {kBody, 1}, {kPart, 0}};
+    for (const auto& c : cases) {
+        if (c.ignoredWithZone >= 0) PhysicsWorld::ignoreLayerCollision(kZone, c.ignoredWithZone);
+        TestWorld w;
+        SceneObject& zone = box(w.scene(), "Zone", Vec3(0, 2, 0), Vec3(2, 1, 2), true);
+        zone.setLayer(kZone);
+        SceneObject& body = object(w.scene(), "Body", Vec3(0, 4, 0));
+        body.setLayer(kBody);
+        add<RigidBody>(body, [](RigidBody&) {});
+        SceneObject& part = object(w.scene(), "Part", Vec3(0, 4, 0), &body);
+        part.setLayer(kPart);
+        add<SphereCollider>(part, [](SphereCollider& s) { s.radius = 0.3f; });
+        Ear& e = ear(zone);
+        w.until(1.5);
+        if (c.ignoredWithZone >= 0) PhysicsWorld::ignoreLayerCollision(kZone, c.ignoredWithZone, false);
+        EXPECT_LT(body.transform().position().y, 0.0f);  // fell through the zone
+        EXPECT_EQ(e.heard.size(), c.enters) << "ignored with the zone: " << c.ignoredWithZone;
+    }
+}
+
 TEST_F(PhysicsEvents, LayersSwitchedOffMidRunStopContactsAlreadyMade) {
     constexpr int kL = 9;
     floorBox(scene()).setLayer(kL);
