@@ -290,7 +290,7 @@ def controller(prefix, revive):
 
 
 def trigger_capsule(radius, height, center):
-    return comp("CapsuleCollider", radius=radius, height=height, center=list(center), isTrigger=True,
+    return comp("CapsuleCollider", radius=radius, height=round(height, 4), center=[round(v, 4) for v in center], isTrigger=True,
                 hitsTriggers=True)
 
 
@@ -386,7 +386,9 @@ def enemy_template(name, look, hp, attacks, time_attack, speed):
              height=1.8),
         comp("RigidBody", mass=2.0, freezeRotationX=True, freezeRotationY=True, freezeRotationZ=True),
         comp("CapsuleCollider", radius=0.35, height=1.8 * look.scale, center=[0, 0.9 * look.scale, 0]),
-        trigger_capsule(0.45, 1.8 * look.scale, (0, 0.9 * look.scale, 0)),
+        # The hurt volume stops 10 cm short of the ground: resting on the floor it would graze it
+        # at every physics step of every enemy.
+        trigger_capsule(0.45, 1.8 * look.scale - 0.1, (0, 0.9 * look.scale + 0.05, 0)),
         comp("L_Loot_Drop", _templatesList=[{"value": "template:Coin", "weight": 3},
                                             {"value": "template:BigCoin", "weight": 1}],
              _GachaRate=[{"value": 0, "weight": 2}, {"value": 1, "weight": 3}, {"value": 2, "weight": 1}]),
