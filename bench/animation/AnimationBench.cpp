@@ -1,4 +1,4 @@
-// Animator evaluation for a full arena: 100 fighters of 15 animated parts each (plus a hitbox),
+// Animator evaluation for a full arena: 100 (and 1,000) fighters of 15 animated parts each (plus a hitbox),
 // switching between idle, run and punch the way the enemies drive them.
 #include <benchmark/benchmark.h>
 
@@ -15,7 +15,6 @@
 namespace brawler {
 namespace {
 
-constexpr int kFighters = 100;
 constexpr double kDt = 1.0 / 60.0;
 
 const std::vector<std::string> kParts = {"Body",
@@ -88,7 +87,7 @@ struct Arena {
     std::vector<Animator*> fighters;
     std::uint64_t frame = 0;
 
-    Arena() {
+    explicit Arena(int count) {
         world.setScene(std::make_unique<Scene>(world, "bench"));
         std::string err;
         std::map<std::string, std::shared_ptr<const AnimationClip>> clips = {
@@ -101,7 +100,7 @@ struct Arena {
             "Fighter",
             AnimatorController::fromJson(controllerDoc(), "Fighter", "Fighter", lookup, err)};
         if (!ctrl.ptr) throw std::runtime_error(err);
-        for (int i = 0; i < kFighters; ++i) {
+        for (int i = 0; i < count; ++i) {
             SceneObject& root = world.scene().createObject("Fighter" + std::to_string(i));
             for (const std::string& p : kParts) {
                 const auto slash = p.rfind('/');
@@ -132,8 +131,9 @@ struct Arena {
     }
 };
 
-void BM_AnimatorEvaluate100Fighters(benchmark::State& state) {
-    Arena arena;
+void BM_AnimatorEvaluate(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Arena arena(n);
     AnimationService& service = arena.world.service<AnimationService>();
     for (int i = 0; i < 120; ++i) {  // warm up into a mix of states
         arena.writeParameters();
@@ -145,14 +145,14 @@ void BM_AnimatorEvaluate100Fighters(benchmark::State& state) {
         state.ResumeTiming();
         service.advance(kDt);
     }
-    state.counters["fighters"] = kFighters;
+    state.counters["fighters"] = n;
     state.counters["parts"] = static_cast<double>(kParts.size());
 }
-BENCHMARK(BM_AnimatorEvaluate100Fighters)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimatorEvaluate)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // The same with the parameter writes counted in (setBool/setTrigger by name).
 void BM_AnimatorFrameWithParameterWrites(benchmark::State& state) {
-    Arena arena;
+    Arena arena(100);
     AnimationService& service = arena.world.service<AnimationService>();
     for (auto _ : state) {
         arena.writeParameters();

@@ -13,17 +13,23 @@ public:
     explicit Transform(SceneObject& owner) : owner_(&owner) {}
 
     Vec3 localPosition() const { return localPosition_; }
+    // Writing the value already there changes nothing, so world values below stay valid (an
+    // animation holding a pose writes the same values every frame).
     void setLocalPosition(Vec3 p) {
+        if (p == localPosition_) return;
         localPosition_ = p;
         changed();
     }
     Quat localRotation() const { return localRotation_; }
     void setLocalRotation(Quat q) {
-        localRotation_ = glm::normalize(q);
+        q = glm::normalize(q);
+        if (q == localRotation_) return;
+        localRotation_ = q;
         changed();
     }
     Vec3 localScale() const { return localScale_; }
     void setLocalScale(Vec3 s) {
+        if (s == localScale_) return;
         localScale_ = s;
         changed();
     }
