@@ -1,5 +1,5 @@
-// Animator evaluation for a full arena: 100 (and 1,000) fighters of 15 animated parts each (plus a hitbox),
-// switching between idle, run and punch the way the enemies drive them.
+// Animator evaluation for a full arena: 100 (and 1,000) fighters of 15 animated parts each (plus
+// a hitbox), switching between idle, run and punch the way the enemies drive them.
 #include <benchmark/benchmark.h>
 
 #include <map>
