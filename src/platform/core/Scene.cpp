@@ -155,7 +155,7 @@ void Scene::indexTag(SceneObject& o, const std::string& oldTag) {
     indexInsert(byTag_, o.tag_, &o);
 }
 
-void Scene::reparented(SceneObject&, SceneObject*) {}
+void Scene::reparented(SceneObject&, SceneObject*) { ++hierarchyVersion_; }
 
 SceneObject* Scene::lookupFirst(const Index& idx, std::string_view key, bool activeOnly) const {
     auto it = idx.find(std::string(key));

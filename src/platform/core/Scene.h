@@ -85,6 +85,9 @@ public:
     void indexName(SceneObject& o, const std::string& oldName);
     void indexTag(SceneObject& o, const std::string& oldTag);
     void reparented(SceneObject& o, SceneObject* oldParent);
+    // Goes up whenever an object changes parent; lets services keep what they found by walking
+    // up from an object until the hierarchy changes.
+    std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
     std::uint64_t nextOrder() { return ++orderCounter_; }
 
 private:
@@ -125,6 +128,7 @@ private:
     Index byName_;
     Index byTag_;
     bool sweeping_ = false;
+    std::uint64_t hierarchyVersion_ = 0;
     bool componentsDirty_ = false;
 };
 

@@ -88,6 +88,12 @@ struct ColliderEntry {
     bool onMover = false;          // moves with a body or a character mover
     int layer = 0;                 // of the collider's own object
     bool reportedMeshOnBody = false;
+    // The body and character mover found above the collider's object by the last full place();
+    // kept while the hierarchy stays as it was (bodies and movers added or removed re-place
+    // the colliders they concern).
+    bool lookupsKnown = false;
+    BodyEntry* bodyFound = nullptr;
+    ColliderEntry* moverFound = nullptr;
 
     ShapeKey key;
     std::unique_ptr<btCollisionShape> shape;
@@ -165,11 +171,10 @@ struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
-// Leaves trigger pairs out of the step's contact generation: they are tested after it.
-struct StepDispatcher : btCollisionDispatcher {
-    using btCollisionDispatcher::btCollisionDispatcher;
-    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
-};
+// The step's near callback: leaves trigger pairs out of contact generation (they are tested
+// after the step), the rest as Bullet does it. Only the step uses it; queries on trigger pairs
+// still get every shape algorithm's contact points.
+void stepNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
 
 struct PairKey {
     std::uint64_t a = 0;
@@ -184,7 +189,7 @@ struct WorldImpl {
     World* world;
     PhysicsWorld* owner;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
-    std::unique_ptr<StepDispatcher> dispatcher;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
@@ -200,9 +205,11 @@ struct WorldImpl {
     double accumulator = 0.0;
     std::uint64_t steps = 0;
     std::uint64_t layerVersion = 0;
+    std::uint64_t hierarchySeen = ~0ull;  // the scene's hierarchy version at the last sync
 
     // Structure (PhysicsWorld.cpp)
-    void place(ColliderEntry& e);
+    // quick: trust the entry's lookups (see ColliderEntry::lookupsKnown).
+    void place(ColliderEntry& e, bool quick = false);
     void unplace(ColliderEntry& e);
     void replaceSubtree(SceneObject& root);
     void rebuildBody(BodyEntry& b);
@@ -217,7 +224,7 @@ struct WorldImpl {
     // Sync (PhysicsSync.cpp)
     void syncIn();
     void syncBody(BodyEntry& b);
-    void syncCollider(ColliderEntry& e);
+    void syncCollider(ColliderEntry& e, bool quick);
     void writeBack();
     void refreshFilters();
 

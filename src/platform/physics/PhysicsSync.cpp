@@ -1,6 +1,7 @@
 // Keeping objects and Bullet in step: code's changes go in before a step, the simulation's
 // results come out after it.
 #include "platform/core/Scene.h"
+#include "platform/core/World.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/RigidBody.h"
 
@@ -77,8 +78,8 @@ void WorldImpl::syncBody(BodyEntry& b) {
     }
 }
 
-void WorldImpl::syncCollider(ColliderEntry& e) {
-    place(e);
+void WorldImpl::syncCollider(ColliderEntry& e, bool quick) {
+    place(e, quick);
     switch (e.role) {
         case Role::Static:
         case Role::Trigger: {
@@ -115,7 +116,11 @@ void WorldImpl::syncCollider(ColliderEntry& e) {
 void WorldImpl::syncIn() {
     if (layerVersion != layerMatrixVersion()) refreshFilters();
     for (auto& b : bodies) syncBody(*b);
-    for (auto& e : colliders) syncCollider(*e);
+    // Colliders keep the body and mover they found while no object changed parent.
+    const std::uint64_t hierarchy = world->scene().hierarchyVersion();
+    const bool quick = false && hierarchy == hierarchySeen;
+    hierarchySeen = hierarchy;
+    for (auto& e : colliders) syncCollider(*e, quick);
 }
 
 void WorldImpl::writeBack() {

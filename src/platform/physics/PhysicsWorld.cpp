@@ -131,15 +131,18 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     return ownerOf(*a) != ownerOf(*b);
 }
 
-bool StepDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
+void stepNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     constexpr int kTrigger = btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    if ((a->getCollisionFlags() | b->getCollisionFlags()) & kTrigger) return false;
-    return btCollisionDispatcher::needsCollision(a, b);
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if ((a->getCollisionFlags() | b->getCollisionFlags()) & kTrigger) return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
 WorldImpl::WorldImpl(World& w, PhysicsWorld& o) : world(&w), owner(&o) {
     config = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher = std::make_unique<StepDispatcher>(config.get());
+    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    dispatcher->setNearCallback(stepNearCallback);
     broadphase = std::make_unique<btDbvtBroadphase>();
     // Boxes of moving things are stretched along their motion by their own size, so a crowd
     // walking through one another is re-paired every few steps instead of every step.
@@ -237,16 +240,20 @@ void WorldImpl::buildShape(ColliderEntry& e, const ShapeKey& key, const ShapeDes
     e.shape->setUserPointer(&e);
 }
 
-void WorldImpl::place(ColliderEntry& e) {
+void WorldImpl::place(ColliderEntry& e, bool quick) {
     Collider& c = *e.collider;
     SceneObject& o = c.object();
     const ShapeDesc d = c.shape();
+    if (!quick || !e.lookupsKnown) {
+        e.bodyFound = e.isMoverComponent ? nullptr : bodyAbove(o);
+        e.moverFound = e.isMoverComponent ? &e : e.bodyFound ? nullptr : moverAbove(o);
+        e.lookupsKnown = true;
+    }
     Role role = Role::Static;
-    BodyEntry* body = nullptr;
+    BodyEntry* body = e.bodyFound;
     if (e.isMoverComponent) {
         role = Role::Mover;
     } else {
-        body = bodyAbove(o);
         if (c.isTrigger) role = Role::Trigger;
         else if (body) role = Role::Part;
     }
@@ -256,7 +263,7 @@ void WorldImpl::place(ColliderEntry& e) {
         role = Role::Unplaced;
     }
     if (d.kind == ShapeDesc::Kind::None) role = Role::Unplaced;
-    ColliderEntry* mover = e.isMoverComponent ? &e : body ? nullptr : moverAbove(o);
+    ColliderEntry* mover = e.moverFound;
     SceneObject* owner = body ? &body->rb->object() : mover ? &mover->collider->object() : &o;
     const bool onMover = body || mover;
     const ShapeKey key = shapeKeyOf(c, d, role == Role::Trigger);
@@ -525,8 +532,10 @@ void PhysicsWorld::removeBody(RigidBody& rb) {
     BodyEntry* b = rb.entry_;
     if (!b) return;
     std::vector<ColliderEntry*> former;
-    for (auto& e : w.colliders)
+    for (auto& e : w.colliders) {
         if (e->body == b) former.push_back(e.get());
+        if (e->bodyFound == b) e->lookupsKnown = false;
+    }
     b->parts.clear();
     for (ColliderEntry* e : former) {
         if (e->role == Role::Part) e->role = Role::Unplaced;
@@ -571,6 +580,8 @@ void PhysicsWorld::removeCollider(Collider& c) {
     if (auto it = w.moverByObject.find(&c.object()); it != w.moverByObject.end() && it->second == e) {
         w.moverByObject.erase(it);
         wasMover = true;
+        for (auto& other : w.colliders)
+            if (other->moverFound == e) other->lookupsKnown = false;
     }
     c.entry_ = nullptr;
     std::erase_if(w.colliders, [e](const auto& p) { return p.get() == e; });

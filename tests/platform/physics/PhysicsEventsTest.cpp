@@ -182,6 +182,19 @@ TEST_F(PhysicsEvents, TriggersMeetABodyThroughItsPartsLayers) {
     }
 }
 
+TEST_F(PhysicsEvents, ACollidersNewParentDecidesWhatItMovesWith) {
+    box(scene(), "Zone", Vec3(0, 0, 0), Vec3(2, 1, 2), true);
+    SceneObject& b = ball(scene(), "Ball", Vec3(0, 3, 0));
+    SceneObject& crate = box(scene(), "Crate", Vec3(6, 4, 0), Vec3(0.4f, 0.4f, 0.4f));
+    Ear& crateEar = ear(crate);
+    tw.frames(3);  // placed as level geometry: it stands where it is
+    crate.setParent(&b, false);  // now a part of the ball's body, a metre above it
+    crate.transform().setLocalPosition({0, 1, 0});
+    tw.until(1.5);
+    EXPECT_LT(crate.transform().position().y, -1.0f);
+    EXPECT_EQ(crateEar.heard, (std::vector<std::string>{"trigger:Zone"}));
+}
+
 TEST_F(PhysicsEvents, LayersSwitchedOffMidRunStopContactsAlreadyMade) {
     constexpr int kL = 9;
     floorBox(scene()).setLayer(kL);
