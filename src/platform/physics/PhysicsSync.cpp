@@ -118,7 +118,7 @@ void WorldImpl::syncIn() {
     for (auto& b : bodies) syncBody(*b);
     // Colliders keep the body and mover they found while no object changed parent.
     const std::uint64_t hierarchy = world->scene().hierarchyVersion();
-    const bool quick = false && hierarchy == hierarchySeen;
+    const bool quick = hierarchy == hierarchySeen;
     hierarchySeen = hierarchy;
     for (auto& e : colliders) syncCollider(*e, quick);
 }
