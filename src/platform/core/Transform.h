@@ -86,12 +86,13 @@ private:
     }
     void markStale();
 
+    // What a write touches first, together; the derived values after.
     SceneObject* owner_;
-    mutable WorldValues world_;
-    mutable bool worldValid_ = false;
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 localScale_{1.0f};
+    mutable bool worldValid_ = false;
+    mutable WorldValues world_;
 };
 
 }  // namespace brawler
