@@ -12,6 +12,7 @@
 #include "platform/core/FieldCodec.h"
 #include "platform/core/World.h"
 #include "platform/data/SceneSections.h"
+#include "platform/navigation/Crowd.h"
 #include "platform/navigation/NavAgent.h"
 #include "platform/navigation/RangeSensor.h"
 
@@ -182,8 +183,7 @@ bool NavigationService::buildMesh(const WalkableGeometry& g, const NavBuildSetti
 
 void NavigationService::clearMesh() {
     for (NavAgent* a : agents_) a->crowdIndex_ = -1, a->velocity_ = Vec3(0.0f);
-    dtFreeCrowd(crowd_);
-    crowd_ = nullptr;
+    crowd_.reset();
     capacity_ = 0;
     inCrowd_ = 0;
     crowdRadius_ = 0.0f;
@@ -234,11 +234,9 @@ void NavigationService::rebuildCrowd(int capacity, float maxRadius) {
     while (static_cast<std::size_t>(capacity) < agents_.size() + 1) capacity *= 2;
     maxRadius = std::max({maxRadius, settings_.agentRadius, 0.1f});
     inCrowd_ = 0;
-    dtFreeCrowd(crowd_);
-    crowd_ = dtAllocCrowd();
-    if (!crowd_ || !crowd_->init(capacity, maxRadius, mesh_.get())) {
-        dtFreeCrowd(crowd_);
-        crowd_ = nullptr;
+    crowd_ = std::make_unique<Crowd>();
+    if (!crowd_->init(capacity, maxRadius, mesh_.get())) {
+        crowd_.reset();
         capacity_ = 0;
         world_.log().error("navigation: could not make room for " + std::to_string(capacity) + " agents");
         return;
@@ -492,7 +490,7 @@ void NavigationService::stepCrowd(double frameTime) {
     }
     const int steps = std::clamp(static_cast<int>(std::ceil(frameTime / kMaxStep - 1e-9)), 1, kMaxSubsteps);
     const float dt = static_cast<float>(frameTime / steps);
-    for (int i = 0; i < steps; ++i) crowd_->update(dt, nullptr);
+    for (int i = 0; i < steps; ++i) crowd_->update(dt);
     for (NavAgent* a : agents_) afterStep(*a, static_cast<float>(frameTime));
 }
 

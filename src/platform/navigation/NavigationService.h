@@ -16,12 +16,13 @@
 #include "platform/navigation/NavMeshBuilder.h"
 #include "platform/physics/StaticGeometry.h"
 
-class dtCrowd;
 class dtNavMeshQuery;
+struct dtCrowdAgent;
 class dtQueryFilter;
 
 namespace brawler {
 
+class Crowd;
 class World;
 class NavAgent;
 class RangeSensor;
@@ -108,7 +109,7 @@ private:
     NavBuildSettings settings_;
     NavMeshPtr mesh_;
     dtNavMeshQuery* query_ = nullptr;
-    dtCrowd* crowd_ = nullptr;
+    std::unique_ptr<Crowd> crowd_;
     std::unique_ptr<dtQueryFilter> filter_;
     int capacity_ = 0;
     int inCrowd_ = 0;

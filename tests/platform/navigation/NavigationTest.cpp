@@ -1,12 +1,15 @@
+#include <DetourCrowd.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/Register.h"
 #include "platform/data/AssetStore.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/navigation/Crowd.h"
 #include "platform/navigation/NavAgent.h"
 #include "platform/navigation/NavigationService.h"
 #include "platform/navigation/RangeSensor.h"
@@ -293,6 +296,101 @@ TEST_F(Navigation, ChasersFollowTheirOwnTargetOnTheMeshInUse) {
     EXPECT_LT(glm::distance(pos(a), Vec3(92, 0, 5)), 1e-3f);
     EXPECT_LT(glm::distance(pos(c), Vec3(92, 0, 7)), 1e-3f);
     EXPECT_EQ(a.velocity(), Vec3(0.0f));
+}
+
+// The service's crowd is Detour's crowd update with a cheaper neighbour search and sampling
+// skipped where it can only answer zero: agent for agent and step for step it lands where
+// Detour's own crowd does. A crush tighter than Detour's neighbour search takes in, agents of
+// two sizes, stops, new targets, leavers and newcomers in freed slots.
+TEST(NavigationCrowd, StepsLikeDetoursOwnCrowd) {
+    std::string err;
+    const WalkableGeometry g = arenaWithWall();
+    const NavMeshPtr mesh = buildNavMesh(g.vertices, g.indices, {}, err);
+    ASSERT_TRUE(mesh) << err;
+    constexpr int kAgents = 150;
+    std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> theirs(dtAllocCrowd(), dtFreeCrowd);
+    Crowd ours;
+    ASSERT_TRUE(theirs->init(kAgents, 0.5f, mesh.get()));
+    ASSERT_TRUE(ours.init(kAgents, 0.5f, mesh.get()));
+    dtObstacleAvoidanceParams ap = *theirs->getObstacleAvoidanceParams(1);
+    ap.velBias = 0.5f;
+    ap.adaptiveDivs = 5, ap.adaptiveRings = 2, ap.adaptiveDepth = 2;
+    theirs->setObstacleAvoidanceParams(1, &ap);
+    ours.setObstacleAvoidanceParams(1, &ap);
+    std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query(dtAllocNavMeshQuery(), dtFreeNavMeshQuery);
+    ASSERT_FALSE(dtStatusFailed(query->init(mesh.get(), 512)));
+    const dtQueryFilter filter;
+    auto target = [&](Vec3 at, float* point) {
+        const float ext[3] = {2, 4, 2};
+        dtPolyRef ref = 0;
+        query->findNearestPoly(&at.x, ext, &filter, &ref, point);
+        return ref;
+    };
+    auto add = [&](int i) {
+        dtCrowdAgentParams p{};
+        p.radius = i % 4 == 0 ? 0.45f : 0.25f;
+        p.height = 1.8f;
+        p.maxAcceleration = 8.0f;
+        p.maxSpeed = 3.0f + 0.1f * static_cast<float>(i % 5);
+        p.collisionQueryRange = p.radius * 12.0f;
+        p.pathOptimizationRange = p.radius * 30.0f;
+        p.separationWeight = 2.0f;
+        p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                        DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+        p.obstacleAvoidanceType = 1;
+        // A dozen to a row, 0.3 apart, in the south-west corner.
+        const Vec3 at{-9.0f + 0.3f * static_cast<float>(i % 12), 0, -9.0f + 0.3f * static_cast<float>(i / 12)};
+        const int a = theirs->addAgent(&at.x, &p);
+        EXPECT_EQ(ours.addAgent(&at.x, &p), a);
+        float pt[3];
+        const dtPolyRef ref = target(i % 2 ? Vec3(0, 0, 8) : Vec3(7, 0, -8), pt);
+        theirs->requestMoveTarget(a, ref, pt);
+        ours.requestMoveTarget(a, ref, pt);
+        return a;
+    };
+    for (int i = 0; i < kAgents - 10; ++i) add(i);
+    int crowded = 0;  // agents that had more in their query box than Detour's search takes
+    for (int frame = 0; frame < 480; ++frame) {
+        if (frame == 90)
+            for (int i = 0; i < kAgents - 10; i += 7) theirs->resetMoveTarget(i), ours.resetMoveTarget(i);
+        if (frame == 150) {
+            float pt[3];
+            const dtPolyRef ref = target({-8, 0, 8}, pt);
+            for (int i = 0; i < kAgents - 10; i += 7) theirs->requestMoveTarget(i, ref, pt), ours.requestMoveTarget(i, ref, pt);
+        }
+        if (frame == 200)
+            for (int i = 3; i < kAgents - 10; i += 11) theirs->removeAgent(i), ours.removeAgent(i);
+        if (frame == 240)
+            for (int i = 0; i < 20; ++i) add(i);
+        theirs->update(1.0f / 60.0f, nullptr);
+        ours.update(1.0f / 60.0f);
+        for (int i = 0; i < kAgents; ++i) {
+            const dtCrowdAgent& t = *theirs->getAgent(i);
+            const dtCrowdAgent& o = *ours.getAgent(i);
+            ASSERT_EQ(o.active, t.active) << "agent " << i << ", frame " << frame;
+            if (!t.active) continue;
+            ASSERT_EQ(o.state, t.state) << "agent " << i << ", frame " << frame;
+            ASSERT_EQ(o.targetState, t.targetState) << "agent " << i << ", frame " << frame;
+            ASSERT_EQ(o.nneis, t.nneis) << "agent " << i << ", frame " << frame;
+            for (int j = 0; j < t.nneis; ++j) ASSERT_EQ(o.neis[j].idx, t.neis[j].idx) << "agent " << i << ", frame " << frame;
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_EQ(o.npos[k], t.npos[k]) << "agent " << i << ", frame " << frame;
+                ASSERT_EQ(o.vel[k], t.vel[k]) << "agent " << i << ", frame " << frame;
+            }
+        }
+        if (frame == 0) {
+            // The start is packed well past the 32 agents Detour's search counts.
+            const dtCrowdAgent& first = *ours.getAgent(kAgents / 2);
+            for (int i = 0; i < kAgents - 10; ++i) {
+                const float* p = ours.getAgent(i)->npos;
+                crowded += std::abs(p[0] - first.npos[0]) < 3.0f && std::abs(p[2] - first.npos[2]) < 3.0f;
+            }
+        }
+    }
+    EXPECT_GT(crowded, 40);
+    int moved = 0;
+    for (int i = 0; i < kAgents; ++i) moved += ours.getAgent(i)->active && ours.getAgent(i)->npos[2] > 0.0f;
+    EXPECT_GT(moved, 30) << "the crowd went its ways";
 }
 
 // A scene's mesh is baked from its walkable geometry when it is built, with the settings of

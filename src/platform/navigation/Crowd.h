@@ -1,0 +1,100 @@
+#pragma once
+// The navigation service's crowd: Detour's crowd update (path requests, corridor following,
+// steering, separation, velocity sampling against neighbours and walls, collision resolve,
+// moving along the mesh) on Detour's own agent records, step for step, with the two steps that
+// cost the most in a packed brawl done more cheaply for the same result:
+//  - neighbours: Detour's proximity grid answers "the first 32 agents met scanning the cells
+//    of the query box" through hash chains and a linear duplicate check; here the same agents,
+//    in the same order, come from cells laid out flat with a stamp per agent;
+//  - an agent with no speed to plan for skips velocity sampling, which could only give zero.
+// The mesh is fixed for a crowd's life: a new mesh gets a new crowd.
+#include <DetourCrowd.h>
+
+#include <memory>
+#include <vector>
+
+namespace brawler {
+
+class Crowd {
+public:
+    Crowd();
+    ~Crowd();
+    Crowd(const Crowd&) = delete;
+    Crowd& operator=(const Crowd&) = delete;
+
+    // maxAgentRadius sets how far off the mesh a lost agent or target is looked for.
+    bool init(int maxAgents, float maxAgentRadius, dtNavMesh* nav);
+    int capacity() const { return maxAgents_; }
+
+    void setObstacleAvoidanceParams(int i, const dtObstacleAvoidanceParams* p);
+    const dtObstacleAvoidanceParams* getObstacleAvoidanceParams(int i) const;
+
+    // The crowd index, or -1 when the crowd is full.
+    int addAgent(const float* pos, const dtCrowdAgentParams* params);
+    void removeAgent(int idx);
+    const dtCrowdAgent* getAgent(int idx) const { return &agents_[static_cast<std::size_t>(idx)]; }
+    dtCrowdAgent* getEditableAgent(int idx) { return &agents_[static_cast<std::size_t>(idx)]; }
+    void updateAgentParameters(int idx, const dtCrowdAgentParams* params);
+    bool requestMoveTarget(int idx, dtPolyRef ref, const float* pos);
+    void resetMoveTarget(int idx);
+
+    void update(float dt);
+    // Velocity samples taken by the last update.
+    int velocitySampleCount() const { return velocitySamples_; }
+
+private:
+    struct QueryDeleter {
+        void operator()(dtNavMeshQuery* q) const;
+    };
+    struct AvoidanceDeleter {
+        void operator()(dtObstacleAvoidanceQuery* q) const;
+    };
+    // Where an agent stands, as the neighbour search reads it.
+    struct Spot {
+        float x, y, z, height;
+    };
+    // One agent in one cell of the neighbour grid.
+    struct CellEntry {
+        int cx, cz, slot;
+    };
+
+    void checkPathValidity(float dt);
+    void requestReplan(dtCrowdAgent& ag);
+    void updateMoveRequest();
+    void applyPathResult(dtCrowdAgent& ag);
+    void updateTopologyOptimization(float dt);
+    void buildGrid();
+    void findNeighbours(int slot, dtCrowdAgent& ag) const;
+    void steer(dtCrowdAgent& ag) const;
+    void planVelocity(dtCrowdAgent& ag);
+    void resolveCollisions();
+
+    int maxAgents_ = 0;
+    std::unique_ptr<dtCrowdAgent[]> agents_;
+    std::vector<int> active_;  // indices of the agents in use, rebuilt every update
+    std::unique_ptr<dtNavMeshQuery, QueryDeleter> query_;
+    std::unique_ptr<dtObstacleAvoidanceQuery, AvoidanceDeleter> avoidance_;
+    dtPathQueue pathQueue_;
+    dtQueryFilter filter_;
+    dtObstacleAvoidanceParams avoidanceParams_[DT_CROWD_MAX_OBSTAVOIDANCE_PARAMS];
+    std::vector<dtPolyRef> pathResult_;
+    float placementExtents_[3] = {0.0f, 0.0f, 0.0f};
+    int velocitySamples_ = 0;
+
+    // The neighbour grid, rebuilt every update. Agents are entered by slot in active_ into
+    // every cell their radius touches; cells cover a bounding box of those cells, or when
+    // that is too big, entries sorted by cell are looked up.
+    float cellSize_ = 1.0f;
+    float invCellSize_ = 1.0f;
+    std::vector<Spot> spots_;           // by slot
+    std::vector<CellEntry> entries_;    // in the order they went in
+    int gridMinX_ = 0, gridMinZ_ = 0, gridW_ = 0, gridH_ = 0;
+    bool gridFlat_ = true;
+    std::vector<int> cellStart_;        // gridW_*gridH_ + 1 offsets into cellSlots_
+    std::vector<int> cellSlots_;
+    std::vector<int> cellFill_;
+    mutable std::vector<unsigned> seen_;  // by slot: the query that last counted it
+    mutable unsigned queryStamp_ = 0;
+};
+
+}  // namespace brawler
