@@ -134,6 +134,7 @@ bool Crowd::init(int maxAgents, float maxAgentRadius, dtNavMesh* nav) {
         if (!ag.corridor.init(kMaxPath)) return false;
     }
     active_.reserve(static_cast<std::size_t>(maxAgents));
+    planned_.assign(static_cast<std::size_t>(maxAgents), Planned{{0.0f, 0.0f, 0.0f}, false});
     pathResult_.assign(kMaxPath, 0);
     query_.reset(dtAllocNavMeshQuery());
     if (!query_ || dtStatusFailed(query_->init(nav, kCommonNodes))) return false;
@@ -196,6 +197,7 @@ int Crowd::addAgent(const float* pos, const dtCrowdAgentParams* params) {
     ag.targetPathqRef = DT_PATHQ_INVALID;
     ag.targetReplan = false;
     ag.active = true;
+    planned_[static_cast<std::size_t>(idx)].fresh = false;
     return idx;
 }
 
@@ -278,7 +280,8 @@ void Crowd::checkPathValidity(float dt) {
                 ag.targetState = DT_CROWDAGENT_TARGET_NONE;
             }
         }
-        if (!ag.corridor.isValid(kCheckLookahead, query_.get(), &filter_)) replan = true;
+        // Detour also re-checks the next polygons of the corridor here, for tiles that come
+        // and go; this crowd's mesh stays as it is.
         // Near the end of a path that stops short of the target: plan the rest.
         if (ag.targetState == DT_CROWDAGENT_TARGET_VALID && ag.targetReplanTime > kTargetReplanDelay &&
             ag.corridor.getPathCount() < kCheckLookahead && ag.corridor.getLastPoly() != ag.targetRef)
@@ -428,11 +431,10 @@ void Crowd::updateTopologyOptimization(float dt) {
 void Crowd::buildGrid() {
     // Detour's proximity grid: cells three of the widest radius across, each agent entered in
     // all the cells its own radius reaches.
-    const std::size_t n = active_.size();
-    spots_.resize(n);
     entries_.clear();
+    spots_.resize(active_.size());
     int minX = INT_MAX, minZ = INT_MAX, maxX = INT_MIN, maxZ = INT_MIN;
-    for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t k = 0; k < active_.size(); ++k) {
         const dtCrowdAgent& ag = agents_[static_cast<std::size_t>(active_[k])];
         const float* p = ag.npos;
         const float r = ag.params.radius;
@@ -442,13 +444,11 @@ void Crowd::buildGrid() {
         const int x1 = static_cast<int>(std::floor((p[0] + r) * invCellSize_));
         const int z1 = static_cast<int>(std::floor((p[2] + r) * invCellSize_));
         for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x) entries_.push_back({x, z, static_cast<int>(k)});
+            for (int x = x0; x <= x1; ++x)
+                entries_.push_back({x, z, static_cast<int>(k) << 2 | (x == x0) << 1 | (z == z0)});
         minX = std::min(minX, x0), maxX = std::max(maxX, x1);
         minZ = std::min(minZ, z0), maxZ = std::max(maxZ, z1);
     }
-    seen_.assign(n, 0u);
-    queryStamp_ = 0;
-    cellSlots_.resize(entries_.size());
     if (entries_.empty()) {
         gridFlat_ = true;
         gridW_ = gridH_ = 0;
@@ -457,9 +457,9 @@ void Crowd::buildGrid() {
     const long long w = static_cast<long long>(maxX) - minX + 1, h = static_cast<long long>(maxZ) - minZ + 1;
     gridFlat_ = w * h <= static_cast<long long>(8 * entries_.size() + 4096);
     if (!gridFlat_) {
-        // Spread over a wide level: entries sorted by cell, in the order they went in.
-        std::stable_sort(entries_.begin(), entries_.end(), [](const CellEntry& a, const CellEntry& b) {
-            return a.cz != b.cz ? a.cz < b.cz : a.cx < b.cx;
+        // Spread over a wide level: entries sorted by cell, latest slot first within one.
+        std::sort(entries_.begin(), entries_.end(), [](const CellEntry& a, const CellEntry& b) {
+            return a.cz != b.cz ? a.cz < b.cz : a.cx != b.cx ? a.cx < b.cx : a.packed > b.packed;
         });
         return;
     }
@@ -472,13 +472,16 @@ void Crowd::buildGrid() {
     for (const CellEntry& e : entries_) ++cellStart_[cellOf(e) + 1];
     for (std::size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
     cellFill_.assign(cellStart_.begin(), cellStart_.end() - 1);
-    for (const CellEntry& e : entries_) cellSlots_[static_cast<std::size_t>(cellFill_[cellOf(e)]++)] = e.slot;
+    cellEntries_.resize(entries_.size());
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+        cellEntries_[static_cast<std::size_t>(cellFill_[cellOf(*it)]++)] = it->packed;
 }
 
 void Crowd::findNeighbours(int slot, dtCrowdAgent& ag) const {
-    // As Detour asks its grid: the box of the query range, cells row by row, the agents in a
-    // cell latest entered first, each counted once, at most 32 of them (this agent among
-    // them); of those the nearest within range that share its height band.
+    // As Detour asks its grid: the cells of the query range's box row by row, the agents in a
+    // cell latest entered first, each counted once, until a 33rd turns up (this agent counts);
+    // of those the nearest within range that share its height band. An agent is counted in
+    // the first of its cells the scan meets: its first row and column, or the box's.
     constexpr int kMaxCandidates = 32;
     ag.nneis = 0;
     const float range = ag.params.collisionQueryRange;
@@ -487,41 +490,53 @@ void Crowd::findNeighbours(int slot, dtCrowdAgent& ag) const {
     const int z0 = static_cast<int>(std::floor((pos[2] - range) * invCellSize_));
     const int x1 = static_cast<int>(std::floor((pos[0] + range) * invCellSize_));
     const int z1 = static_cast<int>(std::floor((pos[2] + range) * invCellSize_));
-    int ids[kMaxCandidates];
-    int nids = 0;
-    const unsigned stamp = ++queryStamp_;
-    // False once the candidates are full and one more turns up.
-    auto take = [&](int s) {
-        if (seen_[static_cast<std::size_t>(s)] == stamp) return true;
-        if (nids >= kMaxCandidates) return false;
-        seen_[static_cast<std::size_t>(s)] = stamp;
-        ids[nids++] = s;
+    int ids[kMaxCandidates + 1];
+    int n = 0;
+    // Takes the run's entries that count here; false once a 33rd candidate turned up.
+    auto take = [&](const int* e, const int* end, bool boxColumn, bool boxRow) {
+        const int need = (boxColumn ? 0 : 2) | (boxRow ? 0 : 1);
+        for (; e != end; ++e) {
+            ids[n] = *e >> 2;
+            n += (*e & need) == need;
+            if (n > kMaxCandidates) return false;
+        }
         return true;
     };
-    bool open = true;
-    for (int z = z0; z <= z1 && open; ++z) {
-        for (int x = x0; x <= x1 && open; ++x) {
-            if (gridFlat_) {
-                if (x < gridMinX_ || z < gridMinZ_ || x >= gridMinX_ + gridW_ || z >= gridMinZ_ + gridH_) continue;
-                const std::size_t c = static_cast<std::size_t>((z - gridMinZ_) * gridW_ + (x - gridMinX_));
-                for (int k = cellStart_[c + 1] - 1; k >= cellStart_[c] && open; --k)
-                    open = take(cellSlots_[static_cast<std::size_t>(k)]);
-            } else {
-                const CellEntry key{x, z, 0};
-                auto less = [](const CellEntry& a, const CellEntry& b) { return a.cz != b.cz ? a.cz < b.cz : a.cx < b.cx; };
+    if (gridFlat_) {
+        const int zs = std::max(z0, gridMinZ_), ze = std::min(z1, gridMinZ_ + gridH_ - 1);
+        const int xs = std::max(x0, gridMinX_), xe = std::min(x1, gridMinX_ + gridW_ - 1);
+        bool open = xs <= xe;
+        for (int z = zs; z <= ze && open; ++z) {
+            // The row's cells are one run of entries; the box's first column may count more.
+            const std::size_t row = static_cast<std::size_t>((z - gridMinZ_) * gridW_ - gridMinX_);
+            const int* base = cellEntries_.data();
+            const int* first = base + cellStart_[row + static_cast<std::size_t>(xs)];
+            const int* second = base + cellStart_[row + static_cast<std::size_t>(xs) + 1];
+            const int* end = base + cellStart_[row + static_cast<std::size_t>(xe) + 1];
+            open = take(first, second, xs == x0, z == z0) && take(second, end, false, z == z0);
+        }
+    } else {
+        auto less = [](const CellEntry& a, const CellEntry& b) { return a.cz != b.cz ? a.cz < b.cz : a.cx < b.cx; };
+        bool open = true;
+        for (int z = z0; z <= z1 && open; ++z) {
+            for (int x = x0; x <= x1 && open; ++x) {
+                CellEntry key{x, z, 0};
                 const auto [lo, hi] = std::equal_range(entries_.begin(), entries_.end(), key, less);
-                for (auto it = hi; it != lo && open;) open = take((--it)->slot);
+                for (auto it = lo; it != hi && open; ++it) open = take(&it->packed, &it->packed + 1, x == x0, z == z0);
             }
         }
     }
-    for (int i = 0; i < nids; ++i) {
+    n = std::min(n, kMaxCandidates);
+    const float height = ag.params.height;
+    const float range2 = dtSqr(range);
+    for (int i = 0; i < n; ++i) {
         if (ids[i] == slot) continue;
         const Spot& o = spots_[static_cast<std::size_t>(ids[i])];
         float diff[3] = {pos[0] - o.x, pos[1] - o.y, pos[2] - o.z};
-        if (std::fabs(diff[1]) >= (ag.params.height + o.height) / 2.0f) continue;
+        if (std::fabs(diff[1]) >= (height + o.height) / 2.0f) continue;
         diff[1] = 0;
         const float distSqr = dtVlenSqr(diff);
-        if (distSqr > dtSqr(range)) continue;
+        if (distSqr > range2) continue;
         ag.nneis = addNeighbour(active_[static_cast<std::size_t>(ids[i])], distSqr, ag.neis, ag.nneis,
                                 DT_CROWDAGENT_MAX_NEIGHBOURS);
     }
@@ -570,7 +585,10 @@ void Crowd::steer(dtCrowdAgent& ag) const {
     dtVcopy(ag.dvel, dvel);
 }
 
-void Crowd::planVelocity(dtCrowdAgent& ag) {
+void Crowd::planVelocity(int idx, dtCrowdAgent& ag) {
+    Planned& last = planned_[static_cast<std::size_t>(idx)];
+    const bool keep = staggered_ && last.fresh && ((steps_ + static_cast<unsigned>(idx)) & 1u) && dtVequal(last.vel, ag.nvel);
+    last.fresh = false;
     if (!(ag.params.updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE)) {
         dtVcopy(ag.nvel, ag.dvel);
         return;
@@ -580,6 +598,7 @@ void Crowd::planVelocity(dtCrowdAgent& ag) {
         dtVset(ag.nvel, 0, 0, 0);
         return;
     }
+    if (keep) return;
     avoidance_->reset();
     for (int j = 0; j < ag.nneis; ++j) {
         const dtCrowdAgent& nei = agents_[static_cast<std::size_t>(ag.neis[j].idx)];
@@ -593,6 +612,8 @@ void Crowd::planVelocity(dtCrowdAgent& ag) {
     const dtObstacleAvoidanceParams* params = &avoidanceParams_[ag.params.obstacleAvoidanceType];
     velocitySamples_ +=
         avoidance_->sampleVelocityAdaptive(ag.npos, ag.params.radius, ag.desiredSpeed, ag.vel, ag.dvel, ag.nvel, params);
+    dtVcopy(last.vel, ag.nvel);
+    last.fresh = true;
 }
 
 void Crowd::resolveCollisions() {
@@ -647,13 +668,17 @@ void Crowd::update(float dt) {
 
     // Walls nearby and the nearest agents.
     buildGrid();
+    for (int i : active_) {
+        dtCrowdAgent& ag = agents_[static_cast<std::size_t>(i)];
+        if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
+        // Detour also refreshes walls whose polygons went away; on this mesh none do.
+        const float updateThr = ag.params.collisionQueryRange * 0.25f;
+        if (dtVdist2DSqr(ag.npos, ag.boundary.getCenter()) > dtSqr(updateThr))
+            ag.boundary.update(ag.corridor.getFirstPoly(), ag.npos, ag.params.collisionQueryRange, query_.get(), &filter_);
+    }
     for (int slot = 0; slot < static_cast<int>(active_.size()); ++slot) {
         dtCrowdAgent& ag = agents_[static_cast<std::size_t>(active_[static_cast<std::size_t>(slot)])];
-        if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
-        const float updateThr = ag.params.collisionQueryRange * 0.25f;
-        if (dtVdist2DSqr(ag.npos, ag.boundary.getCenter()) > dtSqr(updateThr) || !ag.boundary.isValid(query_.get(), &filter_))
-            ag.boundary.update(ag.corridor.getFirstPoly(), ag.npos, ag.params.collisionQueryRange, query_.get(), &filter_);
-        findNeighbours(slot, ag);
+        if (ag.state == DT_CROWDAGENT_STATE_WALKING) findNeighbours(slot, ag);
     }
 
     // The corners to steer for, with a shortcut when the one after next is in sight.
@@ -663,7 +688,8 @@ void Crowd::update(float dt) {
         if (ag.targetState == DT_CROWDAGENT_TARGET_NONE || ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY) continue;
         ag.ncorners = ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys, DT_CROWDAGENT_MAX_CORNERS,
                                               query_.get(), &filter_);
-        if ((ag.params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag.ncorners > 0) {
+        const bool look = !staggered_ || ((steps_ + static_cast<unsigned>(i)) & 3u) == 0;
+        if ((ag.params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag.ncorners > 0 && look) {
             const float* target = &ag.cornerVerts[dtMin(1, ag.ncorners - 1) * 3];
             ag.corridor.optimizePathVisibility(target, ag.params.pathOptimizationRange, query_.get(), &filter_);
         }
@@ -676,7 +702,7 @@ void Crowd::update(float dt) {
     }
     for (int i : active_) {
         dtCrowdAgent& ag = agents_[static_cast<std::size_t>(i)];
-        if (ag.state == DT_CROWDAGENT_STATE_WALKING) planVelocity(ag);
+        if (ag.state == DT_CROWDAGENT_STATE_WALKING) planVelocity(i, ag);
     }
     for (int i : active_) {
         dtCrowdAgent& ag = agents_[static_cast<std::size_t>(i)];

@@ -1,13 +1,16 @@
 #pragma once
 // The navigation service's crowd: Detour's crowd update (path requests, corridor following,
 // steering, separation, velocity sampling against neighbours and walls, collision resolve,
-// moving along the mesh) on Detour's own agent records, step for step, with the two steps that
-// cost the most in a packed brawl done more cheaply for the same result:
+// moving along the mesh) on Detour's own agent records, step for step and to the same result,
+// with what costs the most in a packed brawl done more cheaply:
 //  - neighbours: Detour's proximity grid answers "the first 32 agents met scanning the cells
 //    of the query box" through hash chains and a linear duplicate check; here the same agents,
-//    in the same order, come from cells laid out flat with a stamp per agent;
-//  - an agent with no speed to plan for skips velocity sampling, which could only give zero.
-// The mesh is fixed for a crowd's life: a new mesh gets a new crowd.
+//    in the same order, come from cells laid out flat, each agent counted in the first of its
+//    cells the scan meets;
+//  - an agent with no speed to plan for skips velocity sampling, which could only give zero;
+//  - the mesh is fixed for a crowd's life (a new mesh gets a new crowd), so paths and walls
+//    are not re-checked for polygons that went away.
+// A big crowd can also be told to thin out its dearest steps (setStaggered).
 #include <DetourCrowd.h>
 
 #include <memory>
@@ -38,6 +41,12 @@ public:
     bool requestMoveTarget(int idx, dtPolyRef ref, const float* pos);
     void resetMoveTarget(int idx);
 
+    // Thins out the two dearest per-agent steps for a big crowd: velocity is sampled every
+    // other step (the one before is kept in between) and the look for a shortcut to the
+    // corner after next is taken every fourth, each agent on its own beat.
+    void setStaggered(bool on) { staggered_ = on; }
+    bool staggered() const { return staggered_; }
+
     void update(float dt);
     // Velocity samples taken by the last update.
     int velocitySampleCount() const { return velocitySamples_; }
@@ -49,13 +58,14 @@ private:
     struct AvoidanceDeleter {
         void operator()(dtObstacleAvoidanceQuery* q) const;
     };
-    // Where an agent stands, as the neighbour search reads it.
+    // One agent in one cell of the neighbour grid, with what the search reads of it.
+    struct CellEntry {
+        int cx, cz;  // the cell
+        int packed;  // slot in active_ << 2 | in the agent's first column << 1 | in its first row
+    };
+    // Where an agent stands, as the neighbour search reads it; by slot.
     struct Spot {
         float x, y, z, height;
-    };
-    // One agent in one cell of the neighbour grid.
-    struct CellEntry {
-        int cx, cz, slot;
     };
 
     void checkPathValidity(float dt);
@@ -66,7 +76,7 @@ private:
     void buildGrid();
     void findNeighbours(int slot, dtCrowdAgent& ag) const;
     void steer(dtCrowdAgent& ag) const;
-    void planVelocity(dtCrowdAgent& ag);
+    void planVelocity(int idx, dtCrowdAgent& ag);
     void resolveCollisions();
 
     int maxAgents_ = 0;
@@ -80,21 +90,27 @@ private:
     std::vector<dtPolyRef> pathResult_;
     float placementExtents_[3] = {0.0f, 0.0f, 0.0f};
     int velocitySamples_ = 0;
+    bool staggered_ = false;
+    unsigned steps_ = 0;
+    // The velocity each agent's last sampling gave, while it is still what the agent plans.
+    struct Planned {
+        float vel[3];
+        bool fresh;
+    };
+    std::vector<Planned> planned_;
 
-    // The neighbour grid, rebuilt every update. Agents are entered by slot in active_ into
-    // every cell their radius touches; cells cover a bounding box of those cells, or when
-    // that is too big, entries sorted by cell are looked up.
+    // The neighbour grid, rebuilt every update: agents are entered by slot in active_ into
+    // every cell their radius touches. Cells cover the bounding box of those, each cell's
+    // entries latest slot first; when that box is too big, entries sorted by cell are looked up.
     float cellSize_ = 1.0f;
     float invCellSize_ = 1.0f;
-    std::vector<Spot> spots_;           // by slot
-    std::vector<CellEntry> entries_;    // in the order they went in
+    std::vector<Spot> spots_;
+    std::vector<CellEntry> entries_;
+    std::vector<int> cellEntries_;  // packed, by cell
     int gridMinX_ = 0, gridMinZ_ = 0, gridW_ = 0, gridH_ = 0;
     bool gridFlat_ = true;
-    std::vector<int> cellStart_;        // gridW_*gridH_ + 1 offsets into cellSlots_
-    std::vector<int> cellSlots_;
+    std::vector<int> cellStart_;  // gridW_*gridH_ + 1 offsets into cellEntries_
     std::vector<int> cellFill_;
-    mutable std::vector<unsigned> seen_;  // by slot: the query that last counted it
-    mutable unsigned queryStamp_ = 0;
 };
 
 }  // namespace brawler

@@ -22,10 +22,17 @@ namespace {
 
 constexpr int kFirstCapacity = 64;
 constexpr float kMovedSq = 1e-8f;        // the object was moved by something else
+constexpr float kShoveSq = 1.0f;         // up to this far the agent slides after it, path kept
+constexpr float kShoveMissSq = 0.01f;    // ...and must get this close, or it is placed afresh
 constexpr float kArriveEpsilon = 0.05f;  // Detour eases into the goal; call it reached here
 constexpr double kMaxStep = 1.0 / 30.0;  // long frames are split so agents do not overshoot
 constexpr int kMaxSubsteps = 4;
 constexpr int kMaxCorners = 32;
+// More agents than this make a brawl: the crowd thins out its dearest steps (coarser velocity
+// sampling, every other step; shortcuts looked for every fourth). Under the lower figure it
+// works as Detour's crowd does again.
+constexpr int kBrawlFrom = 128;
+constexpr int kBrawlUntil = 96;
 // A destination off the mesh (a target standing on a crate) is taken to the closest point.
 const float kDestinationExtents[3] = {4.0f, 8.0f, 4.0f};
 
@@ -187,6 +194,7 @@ void NavigationService::clearMesh() {
     capacity_ = 0;
     inCrowd_ = 0;
     crowdRadius_ = 0.0f;
+    brawl_ = false;
     lastDestination_.valid = false;
     mesh_.reset();
 }
@@ -252,17 +260,19 @@ void NavigationService::rebuildCrowd(int capacity, float maxRadius) {
 }
 
 void NavigationService::setupAvoidance() {
-    // Cheaper to dearer sampling; agents use 1, which holds up with thousands of agents.
+    // Cheaper to dearer sampling. Agents use 1: the second, or in a brawl the cheapest.
     const int divs[] = {5, 5, 7, 7}, rings[] = {2, 2, 2, 3}, depth[] = {1, 2, 3, 3};
     for (int i = 0; i < 4; ++i) {
+        const int level = brawl_ && i == 1 ? 0 : i;
         dtObstacleAvoidanceParams p;
         std::memcpy(&p, crowd_->getObstacleAvoidanceParams(0), sizeof p);
         p.velBias = 0.5f;
-        p.adaptiveDivs = static_cast<unsigned char>(divs[i]);
-        p.adaptiveRings = static_cast<unsigned char>(rings[i]);
-        p.adaptiveDepth = static_cast<unsigned char>(depth[i]);
+        p.adaptiveDivs = static_cast<unsigned char>(divs[level]);
+        p.adaptiveRings = static_cast<unsigned char>(rings[level]);
+        p.adaptiveDepth = static_cast<unsigned char>(depth[level]);
         crowd_->setObstacleAvoidanceParams(i, &p);
     }
+    crowd_->setStaggered(brawl_);
 }
 
 void NavigationService::enterCrowd(NavAgent& a) {
@@ -308,17 +318,35 @@ bool NavigationService::place(NavAgent& a, Vec3 feet) {
     return ref != 0;
 }
 
+bool NavigationService::follow(NavAgent& a, Vec3 feet) {
+    // A shove (bodies settling, a hit): the agent slides over the mesh to where its object is
+    // and keeps its path. It stops there as after any move, but plans nothing again.
+    dtCrowdAgent* ag = crowd_->getEditableAgent(a.crowdIndex_);
+    if (ag->state != DT_CROWDAGENT_STATE_WALKING) return false;
+    if (!ag->corridor.movePosition(f3(feet), query_, filter_.get())) return false;
+    const float* got = ag->corridor.getPos();
+    // Blocked on the way (through a wall, up onto a crate): not a shove.
+    if (dtVdist2DSqr(got, f3(feet)) > kShoveMissSq || std::abs(got[1] - feet.y) > placementExtents(a).y) return false;
+    dtVcopy(ag->npos, got);
+    zeroMotion(*ag);
+    return true;
+}
+
 void NavigationService::sync(NavAgent& a) {
     // Whatever moved the object since the agent last put it (a knockback, a teleport), the
     // agent carries on from where the object is now.
     const Vec3 p = a.transform().position();
     const Vec3 d = p - a.placedAt_;
-    if (a.placed_ && glm::dot(d, d) <= kMovedSq) return;
+    const float movedSq = glm::dot(d, d);
+    if (a.placed_ && movedSq <= kMovedSq) return;
+    const bool shove = a.placed_ && movedSq <= kShoveSq;
     a.placedAt_ = p;
     a.placed_ = true;
     if (!crowd_ || a.crowdIndex_ < 0) return;
     a.arrived_ = false;
-    if (place(a, p - up(a.baseOffset)) && a.hasDestination_ && !a.paused_) submit(a);
+    const Vec3 feet = p - up(a.baseOffset);
+    if (!(shove && follow(a, feet)) && !place(a, feet)) return;
+    if (a.hasDestination_ && !a.paused_) submit(a);
 }
 
 void NavigationService::submit(NavAgent& a) {
@@ -333,10 +361,12 @@ void NavigationService::submit(NavAgent& a) {
     }
     if (a.arrived_ && dtVdist(ag->npos, pt) <= arriveDistance(a)) return;
     a.arrived_ = false;
-    // Chasers set a destination every frame: follow a target that stays on the same polygon
-    // without planning again, and never restart a search that is still running.
+    // Chasers set a destination every frame: a target that has not moved needs nothing, one
+    // that stays on the same polygon is followed without planning again, and a search that
+    // is still running is never restarted.
     if (ag->targetRef == ref) {
         if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->corridor.getLastPoly() == ref) {
+            if (dtVequal(pt, ag->targetPos)) return;
             ag->corridor.moveTargetPosition(pt, query_, filter_.get());
             dtVcopy(ag->targetPos, ag->corridor.getTarget());
             return;
@@ -472,7 +502,7 @@ void NavigationService::advance(double frameTime) {
     cacheLive_ = true;
     for (std::size_t i = 0; i < sensors_.size(); ++i) sensors_[i]->refresh(*this);
     cacheLive_ = false;
-    candidateCache_.clear();
+    cacheUsed_ = 0;
 }
 
 void NavigationService::stepCrowd(double frameTime) {
@@ -480,6 +510,10 @@ void NavigationService::stepCrowd(double frameTime) {
     for (NavAgent* a : agents_) widest = std::max(widest, a->radius);
     if (widest > crowdRadius_) rebuildCrowd(capacity_, widest);
     if (!crowd_) return;
+    if (brawl_ ? inCrowd_ < kBrawlUntil : inCrowd_ > kBrawlFrom) {
+        brawl_ = !brawl_;
+        setupAvoidance();
+    }
     for (NavAgent* a : agents_) {
         if (a->crowdIndex_ < 0) continue;
         syncParams(*a);
@@ -542,12 +576,17 @@ void NavigationService::removeSensor(RangeSensor& s) {
 }
 
 const std::vector<NavigationService::Candidate>& NavigationService::candidates(Scene& scene, std::string_view tag) {
-    // Many sensors look for the same tags each frame: gather each list once per refresh.
+    // Many sensors look for the same few tags each frame: gather each list once per refresh.
+    TagCandidates* entry = &scratch_;
     if (cacheLive_) {
-        auto it = candidateCache_.find(std::string(tag));
-        if (it != candidateCache_.end()) return it->second;
+        for (std::size_t i = 0; i < cacheUsed_; ++i)
+            if (candidateCache_[i].tag == tag) return candidateCache_[i].list;
+        if (cacheUsed_ == candidateCache_.size()) candidateCache_.emplace_back();
+        entry = &candidateCache_[cacheUsed_++];
     }
-    std::vector<Candidate> list;
+    entry->tag.assign(tag);
+    std::vector<Candidate>& list = entry->list;
+    list.clear();
     if (tag.empty()) {
         scene.forEachInHierarchy([&](SceneObject& o) {
             if (o.activeInHierarchy()) list.push_back({&o, o.transform().position()});
@@ -555,11 +594,7 @@ const std::vector<NavigationService::Candidate>& NavigationService::candidates(S
     } else {
         for (SceneObject* o : scene.findAllWithTag(tag)) list.push_back({o, o->transform().position()});
     }
-    if (!cacheLive_) {
-        scratch_ = std::move(list);
-        return scratch_;
-    }
-    return candidateCache_.emplace(std::string(tag), std::move(list)).first->second;
+    return list;
 }
 
 }  // namespace brawler

@@ -3,11 +3,11 @@
 // Detour crowd that moves every NavAgent, and the range sensors' refresh. Advances at step 7,
 // before tweens and animation.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Handle.h"
@@ -55,6 +55,8 @@ public:
 
     std::size_t agentCount() const { return agents_.size(); }
     int crowdCapacity() const { return capacity_; }
+    // Whether the crowd is big enough to be thinning out its dearest steps.
+    bool brawling() const { return brawl_; }
 
     // Where baked triangles come from; the physics area's walkable colliders by default.
     using GeometrySource = std::function<WalkableGeometry(const Scene&)>;
@@ -95,6 +97,7 @@ private:
     void enterCrowd(NavAgent& a);
     void sync(NavAgent& a);
     bool place(NavAgent& a, Vec3 surfacePos);
+    bool follow(NavAgent& a, Vec3 feet);
     void submit(NavAgent& a);
     std::uint64_t destinationOnMesh(Vec3 at, float* point);
     void stopMoving(NavAgent& a);
@@ -114,12 +117,19 @@ private:
     int capacity_ = 0;
     int inCrowd_ = 0;
     float crowdRadius_ = 0.0f;
+    bool brawl_ = false;  // so many agents that the crowd thins out its dearest steps
     bool meshTried_ = false;  // for the active scene
 
     std::vector<NavAgent*> agents_;
     std::vector<RangeSensor*> sensors_;
-    std::unordered_map<std::string, std::vector<Candidate>> candidateCache_;
-    std::vector<Candidate> scratch_;
+    // The refresh's candidate lists by tag; kept between frames for their room.
+    struct TagCandidates {
+        std::string tag;
+        std::vector<Candidate> list;
+    };
+    std::deque<TagCandidates> candidateCache_;  // stays put as it grows
+    std::size_t cacheUsed_ = 0;
+    TagCandidates scratch_;  // for a sensor pulsed outside the refresh
     bool cacheLive_ = false;
     // The last destination looked up on the mesh: a crowd chasing one target asks for the
     // same point once per chaser every frame. Forgotten with the mesh.

@@ -50,7 +50,9 @@ void RangeSensor::refresh(NavigationService& nav) {
         float d2;
         SceneObject* o;
     };
-    std::vector<Hit> hits;
+    // Every sensor refreshes every frame: one list between them.
+    static thread_local std::vector<Hit> hits;
+    hits.clear();
     auto scan = [&](const std::vector<NavigationService::Candidate>& list) {
         for (const auto& c : list) {
             const Vec3 d = c.position - centre;

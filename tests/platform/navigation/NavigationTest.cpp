@@ -166,6 +166,27 @@ TEST_F(Navigation, MovedAgentCarriesOnFromWhereItLanded) {
     }
 }
 
+// Bodies bumping into it move the object a little: the agent goes on from there on the way it
+// had, without planning again.
+TEST_F(Navigation, BumpedAgentKeepsItsWayAroundTheWall) {
+    const Vec3 goal{0, 0, -5};
+    NavAgent& a = agentAt({0, 0, 5});
+    a.setDestination(goal);
+    tw.frames(45);
+    const float before = a.remainingDistance();
+    ASSERT_GT(before, glm::distance(pos(a), goal) + 1.0f) << "the way goes round the wall";
+    const Vec3 bumped = pos(a) + Vec3(0.2f, 0.0f, 0.15f);
+    a.transform().setPosition(bumped);
+    const float after = a.remainingDistance();
+    EXPECT_GT(after, glm::distance(bumped, goal) + 1.0f) << "still measured along the way round";
+    EXPECT_NEAR(after, before, 0.5f);
+    tw.frames(1);
+    EXPECT_LT(glm::distance(Vec3(pos(a).x, 0, pos(a).z), Vec3(bumped.x, 0, bumped.z)), a.speed / 60.0f + 1e-3f)
+        << "walks on from where it was bumped";
+    settle(a, 10.0);
+    EXPECT_LT(glm::distance(pos(a), goal), 0.1f);
+}
+
 TEST_F(Navigation, OnNavMeshOnlyWhereTheMeshIs) {
     NavAgent& a = agentAt({0, 0, 5});
     struct Case {
@@ -245,6 +266,7 @@ TEST_F(Navigation, CrowdGrowsForHundredsOfAgentsAndKeepsTheirState) {
     std::vector<Vec3> starts;
     for (NavAgent* a : crowd) starts.push_back(pos(*a));
     tw.frames(60);
+    EXPECT_TRUE(nav->brawling()) << "so many agents thin out their dearest steps";
     // Removing agents mid-run leaves the rest walking.
     for (int i = 0; i < 300; i += 3) tw.scene().remove(crowd[static_cast<std::size_t>(i)]->object());
     tw.frames(60);
@@ -300,97 +322,122 @@ TEST_F(Navigation, ChasersFollowTheirOwnTargetOnTheMeshInUse) {
 
 // The service's crowd is Detour's crowd update with a cheaper neighbour search and sampling
 // skipped where it can only answer zero: agent for agent and step for step it lands where
-// Detour's own crowd does. A crush tighter than Detour's neighbour search takes in, agents of
-// two sizes, stops, new targets, leavers and newcomers in freed slots.
+// Detour's own crowd does. Agents of two sizes; stops, new targets, leavers and newcomers in
+// freed slots; a crush tighter than Detour's neighbour search takes in, and groups far apart
+// on a wide floor (where the neighbour grid looks cells up instead of laying them out).
 TEST(NavigationCrowd, StepsLikeDetoursOwnCrowd) {
-    std::string err;
-    const WalkableGeometry g = arenaWithWall();
-    const NavMeshPtr mesh = buildNavMesh(g.vertices, g.indices, {}, err);
-    ASSERT_TRUE(mesh) << err;
-    constexpr int kAgents = 150;
-    std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> theirs(dtAllocCrowd(), dtFreeCrowd);
-    Crowd ours;
-    ASSERT_TRUE(theirs->init(kAgents, 0.5f, mesh.get()));
-    ASSERT_TRUE(ours.init(kAgents, 0.5f, mesh.get()));
-    dtObstacleAvoidanceParams ap = *theirs->getObstacleAvoidanceParams(1);
-    ap.velBias = 0.5f;
-    ap.adaptiveDivs = 5, ap.adaptiveRings = 2, ap.adaptiveDepth = 2;
-    theirs->setObstacleAvoidanceParams(1, &ap);
-    ours.setObstacleAvoidanceParams(1, &ap);
-    std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query(dtAllocNavMeshQuery(), dtFreeNavMeshQuery);
-    ASSERT_FALSE(dtStatusFailed(query->init(mesh.get(), 512)));
-    const dtQueryFilter filter;
-    auto target = [&](Vec3 at, float* point) {
-        const float ext[3] = {2, 4, 2};
-        dtPolyRef ref = 0;
-        query->findNearestPoly(&at.x, ext, &filter, &ref, point);
-        return ref;
+    struct Case {
+        const char* what;
+        WalkableGeometry floor;
+        NavBuildSettings settings;
+        Vec3 origin;     // of the first group, a dozen to a row 0.3 apart
+        Vec3 farGroup;   // every third agent starts here instead, when not at the origin
+        Vec3 targets[3];
     };
-    auto add = [&](int i) {
-        dtCrowdAgentParams p{};
-        p.radius = i % 4 == 0 ? 0.45f : 0.25f;
-        p.height = 1.8f;
-        p.maxAcceleration = 8.0f;
-        p.maxSpeed = 3.0f + 0.1f * static_cast<float>(i % 5);
-        p.collisionQueryRange = p.radius * 12.0f;
-        p.pathOptimizationRange = p.radius * 30.0f;
-        p.separationWeight = 2.0f;
-        p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                        DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-        p.obstacleAvoidanceType = 1;
-        // A dozen to a row, 0.3 apart, in the south-west corner.
-        const Vec3 at{-9.0f + 0.3f * static_cast<float>(i % 12), 0, -9.0f + 0.3f * static_cast<float>(i / 12)};
-        const int a = theirs->addAgent(&at.x, &p);
-        EXPECT_EQ(ours.addAgent(&at.x, &p), a);
-        float pt[3];
-        const dtPolyRef ref = target(i % 2 ? Vec3(0, 0, 8) : Vec3(7, 0, -8), pt);
-        theirs->requestMoveTarget(a, ref, pt);
-        ours.requestMoveTarget(a, ref, pt);
-        return a;
+    WalkableGeometry wide;
+    addBox(wide, {0, -0.5f, 0}, {400, 1, 400});
+    NavBuildSettings coarse;
+    coarse.cellSize = 1.0f;
+    const Case cases[] = {
+        {"a crush round a wall", arenaWithWall(), {}, {-9, 0, -9}, {-9, 0, -9}, {{0, 0, 8}, {7, 0, -8}, {-8, 0, 8}}},
+        {"groups far apart", wide, coarse, {-150, 0, -150}, {150, 0, 140}, {{-140, 0, -150}, {160, 0, 150}, {0, 0, 0}}},
     };
-    for (int i = 0; i < kAgents - 10; ++i) add(i);
-    int crowded = 0;  // agents that had more in their query box than Detour's search takes
-    for (int frame = 0; frame < 480; ++frame) {
-        if (frame == 90)
-            for (int i = 0; i < kAgents - 10; i += 7) theirs->resetMoveTarget(i), ours.resetMoveTarget(i);
-        if (frame == 150) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string err;
+        const NavMeshPtr mesh = buildNavMesh(c.floor.vertices, c.floor.indices, c.settings, err);
+        ASSERT_TRUE(mesh) << err;
+        constexpr int kAgents = 150;
+        std::unique_ptr<dtCrowd, void (*)(dtCrowd*)> theirs(dtAllocCrowd(), dtFreeCrowd);
+        Crowd ours;
+        ASSERT_TRUE(theirs->init(kAgents, 0.5f, mesh.get()));
+        ASSERT_TRUE(ours.init(kAgents, 0.5f, mesh.get()));
+        dtObstacleAvoidanceParams ap = *theirs->getObstacleAvoidanceParams(1);
+        ap.velBias = 0.5f;
+        ap.adaptiveDivs = 5, ap.adaptiveRings = 2, ap.adaptiveDepth = 2;
+        theirs->setObstacleAvoidanceParams(1, &ap);
+        ours.setObstacleAvoidanceParams(1, &ap);
+        std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query(dtAllocNavMeshQuery(), dtFreeNavMeshQuery);
+        ASSERT_FALSE(dtStatusFailed(query->init(mesh.get(), 512)));
+        const dtQueryFilter filter;
+        auto target = [&](Vec3 at, float* point) {
+            const float ext[3] = {2, 4, 2};
+            dtPolyRef ref = 0;
+            query->findNearestPoly(&at.x, ext, &filter, &ref, point);
+            return ref;
+        };
+        std::vector<Vec3> starts(kAgents);
+        auto add = [&](int i) {
+            dtCrowdAgentParams p{};
+            p.radius = i % 4 == 0 ? 0.45f : 0.25f;
+            p.height = 1.8f;
+            p.maxAcceleration = 8.0f;
+            p.maxSpeed = 3.0f + 0.1f * static_cast<float>(i % 5);
+            p.collisionQueryRange = p.radius * 12.0f;
+            p.pathOptimizationRange = p.radius * 30.0f;
+            p.separationWeight = 2.0f;
+            p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                            DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+            p.obstacleAvoidanceType = 1;
+            const Vec3 group = i % 3 == 2 ? c.farGroup : c.origin;
+            const Vec3 at = group + Vec3(0.3f * static_cast<float>(i % 12), 0, 0.3f * static_cast<float>(i / 12));
+            const int a = theirs->addAgent(&at.x, &p);
+            EXPECT_EQ(ours.addAgent(&at.x, &p), a);
+            if (a >= 0) starts[static_cast<std::size_t>(a)] = at;
             float pt[3];
-            const dtPolyRef ref = target({-8, 0, 8}, pt);
-            for (int i = 0; i < kAgents - 10; i += 7) theirs->requestMoveTarget(i, ref, pt), ours.requestMoveTarget(i, ref, pt);
+            const dtPolyRef ref = target(c.targets[i % 2], pt);
+            theirs->requestMoveTarget(a, ref, pt);
+            ours.requestMoveTarget(a, ref, pt);
+            return a;
+        };
+        for (int i = 0; i < kAgents - 10; ++i) add(i);
+        int crowded = 0;  // agents that had more in their query box than Detour's search takes
+        for (int frame = 0; frame < 480; ++frame) {
+            if (frame == 90)
+                for (int i = 0; i < kAgents - 10; i += 7) theirs->resetMoveTarget(i), ours.resetMoveTarget(i);
+            if (frame == 150) {
+                float pt[3];
+                const dtPolyRef ref = target(c.targets[2], pt);
+                for (int i = 0; i < kAgents - 10; i += 7) theirs->requestMoveTarget(i, ref, pt), ours.requestMoveTarget(i, ref, pt);
+            }
+            if (frame == 200)
+                for (int i = 3; i < kAgents - 10; i += 11) theirs->removeAgent(i), ours.removeAgent(i);
+            if (frame == 240)
+                for (int i = 0; i < 20; ++i) add(i);
+            theirs->update(1.0f / 60.0f, nullptr);
+            ours.update(1.0f / 60.0f);
+            for (int i = 0; i < kAgents; ++i) {
+                const dtCrowdAgent& t = *theirs->getAgent(i);
+                const dtCrowdAgent& o = *ours.getAgent(i);
+                ASSERT_EQ(o.active, t.active) << "agent " << i << ", frame " << frame;
+                if (!t.active) continue;
+                ASSERT_EQ(o.state, t.state) << "agent " << i << ", frame " << frame;
+                ASSERT_EQ(o.targetState, t.targetState) << "agent " << i << ", frame " << frame;
+                ASSERT_EQ(o.nneis, t.nneis) << "agent " << i << ", frame " << frame;
+                for (int j = 0; j < t.nneis; ++j)
+                    ASSERT_EQ(o.neis[j].idx, t.neis[j].idx) << "agent " << i << ", frame " << frame;
+                for (int k = 0; k < 3; ++k) {
+                    ASSERT_EQ(o.npos[k], t.npos[k]) << "agent " << i << ", frame " << frame;
+                    ASSERT_EQ(o.vel[k], t.vel[k]) << "agent " << i << ", frame " << frame;
+                }
+            }
+            if (frame == 0) {
+                const float* mid = ours.getAgent(kAgents / 2)->npos;
+                for (int i = 0; i < kAgents - 10; ++i) {
+                    const float* p = ours.getAgent(i)->npos;
+                    crowded += std::abs(p[0] - mid[0]) < 3.0f && std::abs(p[2] - mid[2]) < 3.0f;
+                }
+            }
         }
-        if (frame == 200)
-            for (int i = 3; i < kAgents - 10; i += 11) theirs->removeAgent(i), ours.removeAgent(i);
-        if (frame == 240)
-            for (int i = 0; i < 20; ++i) add(i);
-        theirs->update(1.0f / 60.0f, nullptr);
-        ours.update(1.0f / 60.0f);
+        EXPECT_GT(crowded, 40) << "the start is packed well past the 32 Detour's search counts";
+        int moved = 0;
         for (int i = 0; i < kAgents; ++i) {
-            const dtCrowdAgent& t = *theirs->getAgent(i);
             const dtCrowdAgent& o = *ours.getAgent(i);
-            ASSERT_EQ(o.active, t.active) << "agent " << i << ", frame " << frame;
-            if (!t.active) continue;
-            ASSERT_EQ(o.state, t.state) << "agent " << i << ", frame " << frame;
-            ASSERT_EQ(o.targetState, t.targetState) << "agent " << i << ", frame " << frame;
-            ASSERT_EQ(o.nneis, t.nneis) << "agent " << i << ", frame " << frame;
-            for (int j = 0; j < t.nneis; ++j) ASSERT_EQ(o.neis[j].idx, t.neis[j].idx) << "agent " << i << ", frame " << frame;
-            for (int k = 0; k < 3; ++k) {
-                ASSERT_EQ(o.npos[k], t.npos[k]) << "agent " << i << ", frame " << frame;
-                ASSERT_EQ(o.vel[k], t.vel[k]) << "agent " << i << ", frame " << frame;
-            }
+            const Vec3 from = starts[static_cast<std::size_t>(i)];
+            moved += o.active && glm::distance(Vec3(o.npos[0], 0, o.npos[2]), Vec3(from.x, 0, from.z)) > 5.0f;
         }
-        if (frame == 0) {
-            // The start is packed well past the 32 agents Detour's search counts.
-            const dtCrowdAgent& first = *ours.getAgent(kAgents / 2);
-            for (int i = 0; i < kAgents - 10; ++i) {
-                const float* p = ours.getAgent(i)->npos;
-                crowded += std::abs(p[0] - first.npos[0]) < 3.0f && std::abs(p[2] - first.npos[2]) < 3.0f;
-            }
-        }
+        EXPECT_GT(moved, 30) << "the crowd went its ways";
     }
-    EXPECT_GT(crowded, 40);
-    int moved = 0;
-    for (int i = 0; i < kAgents; ++i) moved += ours.getAgent(i)->active && ours.getAgent(i)->npos[2] > 0.0f;
-    EXPECT_GT(moved, 30) << "the crowd went its ways";
 }
 
 // A scene's mesh is baked from its walkable geometry when it is built, with the settings of
