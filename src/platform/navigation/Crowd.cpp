@@ -121,7 +121,7 @@ Crowd::Crowd() = default;
 Crowd::~Crowd() = default;
 
 bool Crowd::init(int maxAgents, float maxAgentRadius, dtNavMesh* nav) {
-    if (maxAgents <= 0 || !nav) return false;
+    if (maxAgents <= 0 || !nav || !(maxAgentRadius > 0.0f)) return false;
     maxAgents_ = maxAgents;
     dtVset(placementExtents_, maxAgentRadius * 2.0f, maxAgentRadius * 1.5f, maxAgentRadius * 2.0f);
     cellSize_ = maxAgentRadius * 3.0f;
