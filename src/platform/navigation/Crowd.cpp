@@ -116,13 +116,12 @@ int addByWait(dtCrowdAgent* ag, float wait, dtCrowdAgent** queue, float* waits, 
 }  // namespace
 
 void Crowd::QueryDeleter::operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
-void Crowd::AvoidanceDeleter::operator()(dtObstacleAvoidanceQuery* q) const { dtFreeObstacleAvoidanceQuery(q); }
 
 Crowd::Crowd() = default;
 Crowd::~Crowd() = default;
 
 bool Crowd::init(int maxAgents, float maxAgentRadius, dtNavMesh* nav) {
-    if (maxAgents <= 0 || !nav) return false;
+    if (maxAgents <= 0 || !nav || !(maxAgentRadius > 0.0f)) return false;
     maxAgents_ = maxAgents;
     dtVset(placementExtents_, maxAgentRadius * 2.0f, maxAgentRadius * 1.5f, maxAgentRadius * 2.0f);
     cellSize_ = maxAgentRadius * 3.0f;
@@ -139,8 +138,6 @@ bool Crowd::init(int maxAgents, float maxAgentRadius, dtNavMesh* nav) {
     query_.reset(dtAllocNavMeshQuery());
     if (!query_ || dtStatusFailed(query_->init(nav, kCommonNodes))) return false;
     if (!pathQueue_.init(kMaxPath, kPathQueueNodes, nav)) return false;
-    avoidance_.reset(dtAllocObstacleAvoidanceQuery());
-    if (!avoidance_ || !avoidance_->init(DT_CROWDAGENT_MAX_NEIGHBOURS, 8)) return false;
     for (dtObstacleAvoidanceParams& p : avoidanceParams_) {
         p.velBias = 0.4f;
         p.weightDesVel = 2.0f;
@@ -599,19 +596,18 @@ void Crowd::planVelocity(int idx, dtCrowdAgent& ag) {
         return;
     }
     if (keep) return;
-    avoidance_->reset();
+    sampler_.reset();
     for (int j = 0; j < ag.nneis; ++j) {
         const dtCrowdAgent& nei = agents_[static_cast<std::size_t>(ag.neis[j].idx)];
-        avoidance_->addCircle(nei.npos, nei.params.radius, nei.vel, nei.dvel);
+        sampler_.addCircle(nei.npos, nei.params.radius, nei.vel, nei.dvel);
     }
     for (int j = 0; j < ag.boundary.getSegmentCount(); ++j) {
         const float* s = ag.boundary.getSegment(j);
         if (dtTriArea2D(ag.npos, s, s + 3) < 0.0f) continue;  // facing away
-        avoidance_->addSegment(s, s + 3);
+        sampler_.addSegment(s, s + 3);
     }
-    const dtObstacleAvoidanceParams* params = &avoidanceParams_[ag.params.obstacleAvoidanceType];
-    velocitySamples_ +=
-        avoidance_->sampleVelocityAdaptive(ag.npos, ag.params.radius, ag.desiredSpeed, ag.vel, ag.dvel, ag.nvel, params);
+    const dtObstacleAvoidanceParams& params = avoidanceParams_[ag.params.obstacleAvoidanceType];
+    velocitySamples_ += sampler_.sampleAdaptive(ag.npos, ag.params.radius, ag.desiredSpeed, ag.vel, ag.dvel, ag.nvel, params);
     dtVcopy(last.vel, ag.nvel);
     last.fresh = true;
 }

@@ -7,7 +7,9 @@
 //    of the query box" through hash chains and a linear duplicate check; here the same agents,
 //    in the same order, come from cells laid out flat, each agent counted in the first of its
 //    cells the scan meets;
-//  - an agent with no speed to plan for skips velocity sampling, which could only give zero;
+//  - velocity sampling (VelocitySampler) works out once per agent what stays the same from one
+//    sample to the next, and an agent with no speed to plan for skips it (it can only give
+//    zero);
 //  - the mesh is fixed for a crowd's life (a new mesh gets a new crowd), so paths and walls
 //    are not re-checked for polygons that went away.
 // A big crowd can also be told to thin out its dearest steps (setStaggered).
@@ -15,6 +17,8 @@
 
 #include <memory>
 #include <vector>
+
+#include "platform/navigation/VelocitySampler.h"
 
 namespace brawler {
 
@@ -55,9 +59,6 @@ private:
     struct QueryDeleter {
         void operator()(dtNavMeshQuery* q) const;
     };
-    struct AvoidanceDeleter {
-        void operator()(dtObstacleAvoidanceQuery* q) const;
-    };
     // One agent in one cell of the neighbour grid, with what the search reads of it.
     struct CellEntry {
         int cx, cz;  // the cell
@@ -83,7 +84,7 @@ private:
     std::unique_ptr<dtCrowdAgent[]> agents_;
     std::vector<int> active_;  // indices of the agents in use, rebuilt every update
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query_;
-    std::unique_ptr<dtObstacleAvoidanceQuery, AvoidanceDeleter> avoidance_;
+    VelocitySampler sampler_;
     dtPathQueue pathQueue_;
     dtQueryFilter filter_;
     dtObstacleAvoidanceParams avoidanceParams_[DT_CROWD_MAX_OBSTAVOIDANCE_PARAMS];

@@ -1,8 +1,10 @@
+#include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "platform/navigation/NavAgent.h"
 #include "platform/navigation/NavigationService.h"
 #include "platform/navigation/RangeSensor.h"
+#include "platform/navigation/VelocitySampler.h"
 #include "support/TestWorld.h"
 
 namespace brawler {
@@ -438,6 +441,75 @@ TEST(NavigationCrowd, StepsLikeDetoursOwnCrowd) {
         }
         EXPECT_GT(moved, 30) << "the crowd went its ways";
     }
+}
+
+// Velocity sampling gives what Detour's obstacle avoidance gives, float for float: every
+// sampling setting the crowd uses and a finer one, neighbours ahead, overlapping and standing,
+// walls met, touched and behind, no speed or no wish to move. (Odd division counts only: with
+// an even one Detour samples an unset stack value.)
+TEST(NavigationCrowd, SamplesVelocitiesLikeDetour) {
+    std::unique_ptr<dtObstacleAvoidanceQuery, void (*)(dtObstacleAvoidanceQuery*)> theirs(
+        dtAllocObstacleAvoidanceQuery(), dtFreeObstacleAvoidanceQuery);
+    ASSERT_TRUE(theirs->init(VelocitySampler::kMaxCircles, VelocitySampler::kMaxSegments));
+    VelocitySampler ours;
+    std::mt19937 rng(7);
+    auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    struct Setting {
+        int divs, rings, depth;
+    };
+    const Setting settings[] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}, {9, 4, 5}};
+    int picked = 0, avoided = 0;
+    for (const Setting& st : settings) {
+        dtObstacleAvoidanceParams p{};
+        p.velBias = 0.5f, p.weightDesVel = 2.0f, p.weightCurVel = 0.75f, p.weightSide = 0.75f;
+        p.weightToi = 2.5f, p.horizTime = 2.5f, p.gridSize = 33;
+        p.adaptiveDivs = static_cast<unsigned char>(st.divs);
+        p.adaptiveRings = static_cast<unsigned char>(st.rings);
+        p.adaptiveDepth = static_cast<unsigned char>(st.depth);
+        for (int round = 0; round < 400; ++round) {
+            SCOPED_TRACE(testing::Message() << st.divs << "/" << st.rings << "/" << st.depth << " round " << round);
+            const float pos[3] = {uni(-5, 5), uni(-0.2f, 0.2f), uni(-5, 5)};
+            const float rad = uni(0.25f, 0.5f);
+            const float vmax = round % 17 == 0 ? 0.0f : uni(1, 4);
+            float vel[3] = {uni(-3, 3), 0, uni(-3, 3)};
+            float dvel[3] = {uni(-3, 3), 0, uni(-3, 3)};
+            if (round % 13 == 0) dtVset(dvel, 0, 0, 0);
+            if (round % 11 == 0) dtVset(vel, 0, 0, 0);
+            theirs->reset();
+            ours.reset();
+            const int circles = round % 8;  // one past the limit at 7
+            for (int i = 0; i < circles; ++i) {
+                const float d = i == 0 && round % 3 == 0 ? uni(0.1f, 0.5f) : uni(0.5f, 4.0f);  // some overlap
+                const float a = uni(0, 6.2831853f);
+                const float c[3] = {pos[0] + d * std::cos(a), pos[1], pos[2] + d * std::sin(a)};
+                const float cv[3] = {i % 3 == 0 ? 0.0f : uni(-3, 3), 0, uni(-3, 3)};
+                const float cd[3] = {uni(-3, 3), 0, uni(-3, 3)};
+                const float cr = uni(0.25f, 0.5f);
+                theirs->addCircle(c, cr, cv, cd);
+                ours.addCircle(c, cr, cv, cd);
+            }
+            const int segments = (round / 8) % 10;  // past the limit at 9
+            for (int i = 0; i < segments; ++i) {
+                // A wall through a point near the agent; the first sometimes all but touching it.
+                const float d = i == 0 && round % 5 == 0 ? 0.005f : uni(0.3f, 4.0f);
+                const float a = uni(0, 6.2831853f), t = uni(0, 6.2831853f), len = uni(0.5f, 4.0f);
+                const float m[3] = {pos[0] + d * std::cos(a), pos[1], pos[2] + d * std::sin(a)};
+                const float sp[3] = {m[0] - len * std::cos(t), m[1], m[2] - len * std::sin(t)};
+                const float sq[3] = {m[0] + len * std::cos(t), m[1], m[2] + len * std::sin(t)};
+                theirs->addSegment(sp, sq);
+                ours.addSegment(sp, sq);
+            }
+            float theirVel[3], ourVel[3];
+            const int theirCount = theirs->sampleVelocityAdaptive(pos, rad, vmax, vel, dvel, theirVel, &p);
+            const int ourCount = ours.sampleAdaptive(pos, rad, vmax, vel, dvel, ourVel, p);
+            ASSERT_EQ(ourCount, theirCount);
+            for (int k = 0; k < 3; ++k) ASSERT_EQ(ourVel[k], theirVel[k]) << k;
+            picked += theirVel[0] != 0.0f || theirVel[2] != 0.0f;
+            avoided += dtVdist2D(theirVel, dvel) > 0.5f;
+        }
+    }
+    EXPECT_GT(picked, 1000) << "most rounds move";
+    EXPECT_GT(avoided, 500) << "and many of them steer off the wish";
 }
 
 // A scene's mesh is baked from its walkable geometry when it is built, with the settings of
