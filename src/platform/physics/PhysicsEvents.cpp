@@ -17,6 +17,11 @@ namespace {
 // flicker in and out.
 constexpr float kTouch = 1e-3f;
 
+// Trigger meets trigger only when both ask for it.
+bool bothHitTriggers(const ColliderEntry& a, const ColliderEntry& b) {
+    return a.collider->hitsTriggers && b.collider->hitsTriggers;
+}
+
 // The exact test of one candidate pair with a trigger on at least one side; a body side
 // answers per part, so each part that overlaps is its own pair.
 struct TriggerProbe : btCollisionWorld::ContactResultCallback {
@@ -27,8 +32,7 @@ struct TriggerProbe : btCollisionWorld::ContactResultCallback {
         ColliderEntry* b = colliderOf(w1);
         if (!a || !b || a == b || a->owner == b->owner) return 0.0f;
         if (!a->isTrigger() && !b->isTrigger()) return 0.0f;
-        if (a->isTrigger() && b->isTrigger() && !(a->collider->hitsTriggers && b->collider->hitsTriggers))
-            return 0.0f;
+        if (a->isTrigger() && b->isTrigger() && !bothHitTriggers(*a, *b)) return 0.0f;
         // Two pieces of level geometry never report to each other: one side has to move.
         if (!a->onMover && !b->onMover) return 0.0f;
         if (!PhysicsWorld::layersCollide(a->layer, b->layer)) return 0.0f;
@@ -41,7 +45,7 @@ struct TriggerProbe : btCollisionWorld::ContactResultCallback {
 };
 
 bool bothTriggersDeaf(const ObjectInfo& a, const ObjectInfo& b) {
-    return isTriggerObject(a) && isTriggerObject(b) && !(a.collider->collider->hitsTriggers && b.collider->collider->hitsTriggers);
+    return isTriggerObject(a) && isTriggerObject(b) && !bothHitTriggers(*a.collider, *b.collider);
 }
 
 struct ContactSample {

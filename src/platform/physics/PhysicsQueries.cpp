@@ -11,8 +11,6 @@ using namespace physics;
 
 namespace {
 
-int layerOf(const ObjectInfo& i) { return i.body ? i.body->layer : i.collider->layer; }
-
 // What a character mover's capsule runs into: solid things of other owners on layers its own
 // layer meets.
 struct SolidFilter {
@@ -22,7 +20,7 @@ struct SolidFilter {
     bool accepts(const btBroadphaseProxy* proxy) const {
         const ObjectInfo* i = infoOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         if (!i || isTriggerObject(*i) || ownerOf(*i) == selfOwner) return false;
-        return PhysicsWorld::layersCollide(selfLayer, layerOf(*i));
+        return PhysicsWorld::layersCollide(selfLayer, i->layer);
     }
 };
 
