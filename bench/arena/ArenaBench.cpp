@@ -48,7 +48,8 @@ long statusKb(const char* key) {
     std::string line;
     const std::size_t n = std::strlen(key);
     while (std::getline(in, line))
-        if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':') return std::stol(line.substr(n + 1));
+        if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':')
+            return std::stol(line.substr(n + 1));
     return -1;
 }
 
@@ -67,17 +68,31 @@ bool resetPeak() {
 
 // Time stamps taken at fixed places in World::frame by probe services sorted between the real
 // ones (physics 0, navigation 100, tweens 200, animation 300, render 900, profile 1000).
-enum Mark { kBegin, kPhysicsStart, kPhysicsEnd, kAdvanceStart, kNavEnd, kTweenEnd, kAnimEnd, kDrawStart, kDrawEnd, kEnd, kMarks };
+enum Mark {
+    kBegin,
+    kPhysicsStart,
+    kPhysicsEnd,
+    kAdvanceStart,
+    kNavEnd,
+    kTweenEnd,
+    kAnimEnd,
+    kDrawStart,
+    kDrawEnd,
+    kEnd,
+    kMarks
+};
 
 struct PhaseClock {
     Clock::time_point at[kMarks];
     void mark(Mark m) { at[m] = Clock::now(); }
-    double ms(Mark from, Mark to) const { return std::chrono::duration<double, std::milli>(at[to] - at[from]).count(); }
+    double ms(Mark from, Mark to) const {
+        return std::chrono::duration<double, std::milli>(at[to] - at[from]).count();
+    }
 };
 
 template <int Order>
 class Probe final : public Service {
-public:
+  public:
     Probe(PhaseClock& clock, Mark physics, Mark advance, Mark draw)
         : clock_(clock), physics_(physics), advance_(advance), draw_(draw) {}
     int order() const override { return Order; }
@@ -91,7 +106,7 @@ public:
         if (draw_ != kMarks) clock_.mark(draw_);
     }
 
-private:
+  private:
     PhaseClock& clock_;
     Mark physics_, advance_, draw_;
 };
@@ -99,7 +114,7 @@ private:
 // The autopilot as the input source, with its own time kept apart: it scans the scene as a
 // player's eyes would, which is not part of the game's frame cost.
 class TimedPilot final : public InputSource {
-public:
+  public:
     TimedPilot(World& world, std::uint64_t seed) : pilot_(world, seed) {}
     void sample(double time, Input& input) override {
         const auto t0 = Clock::now();
@@ -109,7 +124,7 @@ public:
     double lastMs = 0.0;
     const Autopilot& pilot() const { return pilot_; }
 
-private:
+  private:
     Autopilot pilot_;
 };
 
@@ -159,11 +174,13 @@ struct Arena {
     std::unique_ptr<TimedPilot> pilot;
     GameManagersAI* spawner = nullptr;  // lives as long as the scene; the scene never changes here
     std::string failure;
-    std::unique_ptr<World> world = std::make_unique<World>(1);  // last: goes before what it points at
+    std::unique_ptr<World> world =
+        std::make_unique<World>(1);  // last: goes before what it points at
 };
 
 struct Totals {
-    double physics = 0, update = 0, nav = 0, tween = 0, anim = 0, late = 0, draw = 0, rest = 0, pilot = 0;
+    double physics = 0, update = 0, nav = 0, tween = 0, anim = 0, late = 0, draw = 0, rest = 0,
+           pilot = 0;
     void add(const PhaseClock& c, double pilotMs) {
         physics += c.ms(kPhysicsStart, kPhysicsEnd);
         update += c.ms(kPhysicsEnd, kAdvanceStart);  // onUpdate and the routines due
@@ -239,8 +256,11 @@ void BM_ArenaFrame(benchmark::State& state) {
     // Heap in use at the end; the peak above comes from the spawn frame, when every enemy
     // lands on one of eight points at once and the piles overlap.
     const struct mallinfo2 heap = mallinfo2();  // large blocks live in their own mappings
-    state.counters["heap_MB"] = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
-    if (most != size) state.SetLabel("at most " + std::to_string(most) + " of " + std::to_string(size) + " enemies");
+    state.counters["heap_MB"] =
+        static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+    if (most != size)
+        state.SetLabel("at most " + std::to_string(most) + " of " + std::to_string(size) +
+                       " enemies");
 }
 
 // Seconds 8 to 13 of the brawl for every size, so the sizes compare like for like.

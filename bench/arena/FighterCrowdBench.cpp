@@ -41,7 +41,8 @@ struct Crowd {
         assets.setRoot(BRAWLER_ASSETS_DIR);
         w.setSceneSource(&loader);
         if (!w.loadSceneNow("scene1", &failure)) return;
-        for (GameManagersAI* g : w.scene().findComponents<GameManagersAI>()) g->SizeSpawn = 0;  // ours only
+        for (GameManagersAI* g : w.scene().findComponents<GameManagersAI>())
+            g->SizeSpawn = 0;  // ours only
         target = w.scene().findWithTag("Player");
         SceneObject* tpl = assets.templateObject("Grunt", failure);
         if (!tpl || !target) {
@@ -58,12 +59,14 @@ struct Crowd {
             for (const auto& c : o.components()) {
                 Component* k = c.get();
                 const bool engine = dynamic_cast<NavAgent*>(k) || dynamic_cast<Animator*>(k) ||
-                                    dynamic_cast<RigidBody*>(k) || dynamic_cast<CapsuleCollider*>(k);
+                                    dynamic_cast<RigidBody*>(k) ||
+                                    dynamic_cast<CapsuleCollider*>(k);
                 if (!engine) k->setEnabled(false);
             }
             if (SceneObject* label = o.findChild("Label")) label->setActive(false);
             s.wake(o);
-            fighters.push_back({o.getComponent<NavAgent>(), o.getComponent<Animator>(), 1.0 + (i % 180) / 60.0});
+            fighters.push_back(
+                {o.getComponent<NavAgent>(), o.getComponent<Animator>(), 1.0 + (i % 180) / 60.0});
         }
     }
 
@@ -84,7 +87,8 @@ struct Crowd {
             } else {
                 agent->pause();
                 if (now >= f.nextSwing) {
-                    anim->setTrigger((static_cast<int>(f.nextSwing) & 1) ? "KickTrigger" : "PunchTrigger");
+                    anim->setTrigger((static_cast<int>(f.nextSwing) & 1) ? "KickTrigger"
+                                                                         : "PunchTrigger");
                     f.nextSwing = now + 3.0;
                 }
             }
@@ -130,7 +134,13 @@ void BM_FighterCrowd(benchmark::State& state) {
     state.counters["us_per_fighter"] = total / static_cast<double>(state.iterations()) * 1e6 / n;
 }
 
-BENCHMARK(BM_FighterCrowd)->Arg(10)->Arg(100)->Arg(1000)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FighterCrowd)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace brawler

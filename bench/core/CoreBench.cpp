@@ -63,7 +63,8 @@ void BM_ResumeRoutines(benchmark::State& state) {
         Sleeper& s = o.addComponent<Sleeper>();
         for (int r = 0; r < 100; ++r) s.start(s.nap());
     }
-    for (auto _ : state) w->scheduler().resumeDue(w->time(), w->frameCount() + 1 + state.iterations());
+    for (auto _ : state)
+        w->scheduler().resumeDue(w->time(), w->frameCount() + 1 + state.iterations());
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_ResumeRoutines)->Arg(10000);
@@ -76,7 +77,8 @@ void BM_CopyAndRemoveTemplate(benchmark::State& state) {
     root.addComponent<Ticker>();
     SceneObject* parent = &root;
     for (int i = 1; i < 20; ++i) {
-        SceneObject& part = holder.createDormant("part" + std::to_string(i), i % 4 == 0 ? &root : parent);
+        SceneObject& part =
+            holder.createDormant("part" + std::to_string(i), i % 4 == 0 ? &root : parent);
         part.addComponent<Ticker>();
         part.addComponent<Ticker>();
         parent = &part;

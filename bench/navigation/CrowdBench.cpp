@@ -19,8 +19,10 @@ void addBox(WalkableGeometry& g, Vec3 centre, Vec3 size) {
     const Vec3 h = size * 0.5f;
     const int base = static_cast<int>(g.vertices.size());
     for (int i = 0; i < 8; ++i)
-        g.vertices.push_back(centre + Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z));
-    const int faces[6][4] = {{2, 6, 7, 3}, {0, 1, 5, 4}, {0, 4, 6, 2}, {1, 3, 7, 5}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+        g.vertices.push_back(centre +
+                             Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z));
+    const int faces[6][4] = {{2, 6, 7, 3}, {0, 1, 5, 4}, {0, 4, 6, 2},
+                             {1, 3, 7, 5}, {0, 2, 3, 1}, {4, 5, 7, 6}};
     for (const auto& f : faces)
         for (int k : {f[0], f[1], f[2], f[0], f[2], f[3]}) g.indices.push_back(base + k);
 }
@@ -73,10 +75,18 @@ void BM_CrowdChase(benchmark::State& state) {
     state.counters["agents"] = static_cast<double>(state.range(0));
     state.counters["us_per_agent"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+        benchmark::Counter::OneK::kIs1000);
 }
 // The same stretch of the chase for every size (seconds 2 to 7), so sizes compare like for like.
-BENCHMARK(BM_CrowdChase)->Arg(10)->Arg(100)->Arg(1000)->Iterations(300)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrowdChase)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Iterations(300)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace brawler

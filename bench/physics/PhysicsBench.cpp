@@ -21,7 +21,7 @@ namespace {
 constexpr double kDt = 1.0 / 60.0;
 
 class Counter : public Component {
-public:
+  public:
     void onTriggerEnter(Collider&) override { ++enters; }
     static inline long enters = 0;
 };
@@ -46,8 +46,9 @@ struct Field {
         const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(capsules))));
         for (int i = 0; i < capsules; ++i) {
             SceneObject& o = s.createObject("Capsule");
-            o.transform().setPosition({-15.0f + 30.0f * static_cast<float>(i % side) / static_cast<float>(side), 0.05f,
-                                       -15.0f + 30.0f * static_cast<float>(i / side) / static_cast<float>(side)});
+            o.transform().setPosition(
+                {-15.0f + 30.0f * static_cast<float>(i % side) / static_cast<float>(side), 0.05f,
+                 -15.0f + 30.0f * static_cast<float>(i / side) / static_cast<float>(side)});
             auto& rb = o.addComponent<RigidBody>();
             rb.mass = 2.0f;
             rb.setFreezeRotation(true);
@@ -60,7 +61,9 @@ struct Field {
         physics = &world.service<PhysicsWorld>();
     }
 
-    Vec3 waypoint() { return {world.random().range(-18.0f, 18.0f), 0.0f, world.random().range(-18.0f, 18.0f)}; }
+    Vec3 waypoint() {
+        return {world.random().range(-18.0f, 18.0f), 0.0f, world.random().range(-18.0f, 18.0f)};
+    }
 
     void frame() {
         if (goals.size() != bodies.size())
@@ -89,8 +92,8 @@ void BM_PhysicsFrame(benchmark::State& state) {
     Counter::enters = 0;
     const auto steps0 = f.physics->stepCount();
     for (auto _ : state) f.frame();
-    state.counters["steps_per_frame"] =
-        static_cast<double>(f.physics->stepCount() - steps0) / static_cast<double>(state.iterations());
+    state.counters["steps_per_frame"] = static_cast<double>(f.physics->stepCount() - steps0) /
+                                        static_cast<double>(state.iterations());
     state.counters["trigger_enters"] = static_cast<double>(Counter::enters);
 }
 

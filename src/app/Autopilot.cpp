@@ -53,7 +53,9 @@ void Autopilot::observe() {
     for (SceneObject* o : world_.scene().findAllWithTag(names::kTagEnemy)) {
         AIMusuhController* e = o->getComponent<AIMusuhController>();
         if (!e || !e->Dead) continue;
-        if (std::find(deadSeen_.begin(), deadSeen_.end(), Ref<AIMusuhController>(e)) != deadSeen_.end()) continue;
+        if (std::find(deadSeen_.begin(), deadSeen_.end(), Ref<AIMusuhController>(e)) !=
+            deadSeen_.end())
+            continue;
         deadSeen_.emplace_back(e);
         ++defeated_;
     }
@@ -83,9 +85,11 @@ void Autopilot::sample(double time, Input& input) {
     const float dist = goal == enemy ? enemyDist : coinDist;
     const bool facing = std::abs(angle) < 45.0f;
     const float stopAt = goal == enemy ? kReach * 0.7f : 0.0f;
-    if (facing && dist > stopAt) input.setAxisContribution(kSource, names::kAxisVertical, dist > 3.0f ? 1.0f : 0.6f);
+    if (facing && dist > stopAt)
+        input.setAxisContribution(kSource, names::kAxisVertical, dist > 3.0f ? 1.0f : 0.6f);
     if (goal == enemy && dist < 3.0f)  // circle a little, as people do
-        input.setAxisContribution(kSource, names::kAxisHorizontal, std::sin(static_cast<float>(time) * 1.3f) * 0.4f);
+        input.setAxisContribution(kSource, names::kAxisHorizontal,
+                                  std::sin(static_cast<float>(time) * 1.3f) * 0.4f);
 
     if (goal != enemy) return;
     if (dist < kReach && std::abs(angle) < 50.0f && time >= nextAttack_) {

@@ -17,7 +17,7 @@ class SceneObject;
 class AIMusuhController;
 
 class Autopilot : public InputSource {
-public:
+  public:
     Autopilot(World& world, std::uint64_t seed);
     void sample(double time, Input& input) override;
 
@@ -25,7 +25,7 @@ public:
     int enemiesDefeated() const { return defeated_; }
     int timesDefeated() const { return timesDefeated_; }
 
-private:
+  private:
     void release(Input& input);
     void observe();
     SceneObject* nearest(const char* tag, SceneObject& from, float& distance) const;

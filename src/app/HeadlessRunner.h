@@ -23,7 +23,7 @@ struct RunOptions {
 };
 
 class HeadlessRunner {
-public:
+  public:
     explicit HeadlessRunner(RunOptions options) : options_(std::move(options)) {}
     // 0 when the run completed, 2 on bad arguments or files (message on stderr).
     int run();
@@ -32,7 +32,7 @@ public:
     // Called after the last frame, before the world goes.
     std::function<void(World&)> onFinished;
 
-private:
+  private:
     RunOptions options_;
 };
 

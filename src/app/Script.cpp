@@ -10,8 +10,9 @@ namespace brawler {
 
 namespace {
 
-const std::set<std::string> kKeys = {"at", "key", "pointer", "axis", "value", "for", "click", "type",
-                                     "text", "call", "component", "op", "arg", "dump", "comment"};
+const std::set<std::string> kKeys = {"at",        "key",   "pointer", "axis", "value",
+                                     "for",       "click", "type",    "text", "call",
+                                     "component", "op",    "arg",     "dump", "comment"};
 
 bool parseAction(const Json& a, ScriptAction& s, std::string& err) {
     if (!a.is_object()) return err = "expected an object", false;
@@ -21,7 +22,8 @@ bool parseAction(const Json& a, ScriptAction& s, std::string& err) {
         return err = "\"at\" must be a number of seconds, 0 or more", false;
     s.at = a["at"].get<double>();
     if (a.contains("for")) {
-        if (!a["for"].is_number() || a["for"].get<double>() < 0) return err = "\"for\" must be a number of seconds", false;
+        if (!a["for"].is_number() || a["for"].get<double>() < 0)
+            return err = "\"for\" must be a number of seconds", false;
         s.hold = a["for"].get<double>();
     }
     auto str = [&](const char* k, std::string& out) {
@@ -38,13 +40,15 @@ bool parseAction(const Json& a, ScriptAction& s, std::string& err) {
         s.key = *k;
     } else if (a.contains("pointer")) {
         s.kind = ScriptAction::Kind::Pointer;
-        if (!a["pointer"].is_number_integer() || a["pointer"].get<int>() < 0 || a["pointer"].get<int>() >= Input::kPointerButtons)
+        if (!a["pointer"].is_number_integer() || a["pointer"].get<int>() < 0 ||
+            a["pointer"].get<int>() >= Input::kPointerButtons)
             return err = "\"pointer\" must be a button number 0-2", false;
         s.button = a["pointer"].get<int>();
     } else if (a.contains("axis")) {
         s.kind = ScriptAction::Kind::Axis;
         if (!str("axis", s.name)) return false;
-        if (!a.contains("value") || !a["value"].is_number()) return err = "an axis action needs a numeric \"value\"", false;
+        if (!a.contains("value") || !a["value"].is_number())
+            return err = "an axis action needs a numeric \"value\"", false;
         s.value = a["value"].get<float>();
     } else if (a.contains("click")) {
         s.kind = ScriptAction::Kind::Click;
@@ -57,14 +61,17 @@ bool parseAction(const Json& a, ScriptAction& s, std::string& err) {
     } else if (a.contains("call")) {
         s.kind = ScriptAction::Kind::Call;
         if (!str("call", s.name)) return false;
-        if (!a.contains("component") || !a.contains("op")) return err = "a call needs \"component\" and \"op\"", false;
+        if (!a.contains("component") || !a.contains("op"))
+            return err = "a call needs \"component\" and \"op\"", false;
         if (!str("component", s.component) || !str("op", s.op)) return false;
         if (a.contains("arg")) s.arg = std::make_shared<Json>(a["arg"]);
     } else if (a.contains("dump")) {
         s.kind = ScriptAction::Kind::Dump;
         const Json& d = a["dump"];
-        if (d.is_string()) s.dumpFilter = d.get<std::string>();
-        else if (!d.is_boolean()) return err = "\"dump\" is true or an object path", false;
+        if (d.is_string())
+            s.dumpFilter = d.get<std::string>();
+        else if (!d.is_boolean())
+            return err = "\"dump\" is true or an object path", false;
     } else {
         return err = "no action (key, pointer, axis, click, type, call or dump)", false;
     }
@@ -73,7 +80,8 @@ bool parseAction(const Json& a, ScriptAction& s, std::string& err) {
 
 }  // namespace
 
-bool parseScript(const Json& doc, const std::string& file, std::vector<ScriptAction>& out, std::string& error) {
+bool parseScript(const Json& doc, const std::string& file, std::vector<ScriptAction>& out,
+                 std::string& error) {
     if (!doc.is_array()) {
         error = file + ": $: expected an array of actions";
         return false;
@@ -88,7 +96,8 @@ bool parseScript(const Json& doc, const std::string& file, std::vector<ScriptAct
         }
         actions.push_back(std::move(s));
     }
-    std::stable_sort(actions.begin(), actions.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
+    std::stable_sort(actions.begin(), actions.end(),
+                     [](const auto& a, const auto& b) { return a.at < b.at; });
     out = std::move(actions);
     return true;
 }
@@ -112,9 +121,12 @@ void ScriptedInput::sample(double time, Input& input) {
     for (auto it = held_.begin(); it != held_.end();) {
         if (time + eps >= it->releaseAt) {
             const ScriptAction& a = *it->action;
-            if (a.kind == ScriptAction::Kind::Key) input.release(a.key);
-            else if (a.kind == ScriptAction::Kind::Pointer) input.releasePointer(a.button);
-            else input.setAxisContribution("script", a.name, 0.0f);
+            if (a.kind == ScriptAction::Kind::Key)
+                input.release(a.key);
+            else if (a.kind == ScriptAction::Kind::Pointer)
+                input.releasePointer(a.button);
+            else
+                input.setAxisContribution("script", a.name, 0.0f);
             it = held_.erase(it);
         } else {
             ++it;
@@ -122,9 +134,12 @@ void ScriptedInput::sample(double time, Input& input) {
     }
     while (next_ < actions_.size() && time + eps >= actions_[next_].at) {
         const ScriptAction& a = actions_[next_++];
-        if (a.kind == ScriptAction::Kind::Key) input.press(a.key);
-        else if (a.kind == ScriptAction::Kind::Pointer) input.pressPointer(a.button);
-        else input.setAxisContribution("script", a.name, a.value);
+        if (a.kind == ScriptAction::Kind::Key)
+            input.press(a.key);
+        else if (a.kind == ScriptAction::Kind::Pointer)
+            input.pressPointer(a.button);
+        else
+            input.setAxisContribution("script", a.name, a.value);
         held_.push_back({&a, a.hold < 0 ? 0.0 : a.at + a.hold});
     }
 }

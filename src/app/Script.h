@@ -30,15 +30,16 @@ struct ScriptAction {
 
 // Parses a script file; false with a message naming the file, the action and the fault.
 bool loadScript(const std::string& path, std::vector<ScriptAction>& out, std::string& error);
-bool parseScript(const Json& doc, const std::string& file, std::vector<ScriptAction>& out, std::string& error);
+bool parseScript(const Json& doc, const std::string& file, std::vector<ScriptAction>& out,
+                 std::string& error);
 
 // Feeds the key, pointer and axis actions to the world's input.
 class ScriptedInput : public InputSource {
-public:
+  public:
     explicit ScriptedInput(std::vector<ScriptAction> actions);
     void sample(double time, Input& input) override;
 
-private:
+  private:
     struct Held {
         const ScriptAction* action;
         double releaseAt;

@@ -7,7 +7,9 @@
 
 namespace brawler {
 
-double traceTime(double t) { return std::round(t * 10000.0) / 10000.0; }
+double traceTime(double t) {
+    return std::round(t * 10000.0) / 10000.0;
+}
 
 bool Trace::open(const std::string& path) {
     file_ = std::fopen(path.c_str(), "w");

@@ -10,14 +10,14 @@ namespace brawler {
 class World;
 
 class Trace {
-public:
+  public:
     bool open(const std::string& path);
     ~Trace();
     bool enabled() const { return file_ != nullptr; }
     // Writes {"frame":..,"t":..,key:value}.
     void write(const World& world, const std::string& key, const Json& value);
 
-private:
+  private:
     std::FILE* file_ = nullptr;
 };
 

@@ -12,6 +12,7 @@ class Scene;
 class SceneObject;
 
 void showAttachedEffect(Scene& scene, const std::vector<Ref<SceneObject>>& effects,
-                        const std::vector<Ref<SceneObject>>& points, int id, int index, double seconds);
+                        const std::vector<Ref<SceneObject>>& points, int id, int index,
+                        double seconds);
 
 }  // namespace brawler

@@ -12,9 +12,12 @@ inline constexpr const char* kSelectedSkin = "selectedSkinIndex";
 inline constexpr const char* kComboCount = "ComboCount";
 inline constexpr const char* kSkinBoughtPrefix = "ItemMaterial_";
 
-inline std::string skinBoughtKey(int skinId) { return kSkinBoughtPrefix + std::to_string(skinId); }
+inline std::string skinBoughtKey(int skinId) {
+    return kSkinBoughtPrefix + std::to_string(skinId);
+}
 
 // Integer keys with a fixed name, shown in profile dumps even when absent.
-inline constexpr std::array<const char*, 4> kFixedIntKeys = {kMoney, kSquadCount, kSelectedSkin, kComboCount};
+inline constexpr std::array<const char*, 4> kFixedIntKeys = {kMoney, kSquadCount, kSelectedSkin,
+                                                             kComboCount};
 
 }  // namespace brawler::profile

@@ -20,9 +20,12 @@ namespace brawler {
 namespace {
 const char* triggerFor(AttackType a) {
     switch (a) {
-        case AttackType::Punch: return names::kPunchTrigger;
-        case AttackType::Kick: return names::kKickTrigger;
-        case AttackType::Slam: return names::kUppercutTrigger;
+        case AttackType::Punch:
+            return names::kPunchTrigger;
+        case AttackType::Kick:
+            return names::kKickTrigger;
+        case AttackType::Slam:
+            return names::kUppercutTrigger;
     }
     return nullptr;
 }
@@ -30,9 +33,13 @@ const char* triggerFor(AttackType a) {
 
 // ---- behaviour ----
 
-void AIMusuhController::lookupTarget() { Target = scene().findWithTag(StringMusuhTag); }
+void AIMusuhController::lookupTarget() {
+    Target = scene().findWithTag(StringMusuhTag);
+}
 
-void AIMusuhController::onCreate() { lookupTarget(); }
+void AIMusuhController::onCreate() {
+    lookupTarget();
+}
 
 void AIMusuhController::onEnable() {
     RangeSensor* sensor = Sensor ? Sensor.get() : getComponent<RangeSensor>();
@@ -109,7 +116,8 @@ void AIMusuhController::v_Nyerang() {
     OnNyerang.fire();
     if (!MacamSerangan.empty()) {
         const int k = random().range(0, static_cast<int>(MacamSerangan.size()));
-        if (const char* trig = triggerFor(MacamSerangan[static_cast<std::size_t>(k)])) setTrigger(trig);
+        if (const char* trig = triggerFor(MacamSerangan[static_cast<std::size_t>(k)]))
+            setTrigger(trig);
     }
     start(ResetNyerang());
     pauseIfOnMesh();
@@ -131,7 +139,8 @@ Routine AIMusuhController::ResetNyerang() {
 // ---- hits ----
 
 void AIMusuhController::send(const char* method, bool toAll) {
-    if (auto* view = getComponent<NetworkView>()) view->call(method, toAll ? RpcTarget::All : RpcTarget::Others);
+    if (auto* view = getComponent<NetworkView>())
+        view->call(method, toAll ? RpcTarget::All : RpcTarget::Others);
 }
 
 void AIMusuhController::send(const char* method, bool value, bool toAll) {
@@ -159,8 +168,10 @@ void AIMusuhController::hit(const Damaged& ruleRef, Collider& other, Mode mode) 
     // The hook is declared with nothing raising it; we raise it once per registered hit so
     // templates can show the hit (a flash of the whole figure).
     OnHitted.fire();
-    if (mode == Mode::Owner) send("PanggilPartikelTambahanRPC", true);
-    else PanggilPartikelTambahan(0, 0);
+    if (mode == Mode::Owner)
+        send("PanggilPartikelTambahanRPC", true);
+    else
+        PanggilPartikelTambahan(0, 0);
     damageBlock(rule, other);
     const bool heavy = heavyRoll(random().range(0.0f, 100.0f));
     if (heavy) {
@@ -189,7 +200,8 @@ void AIMusuhController::damageBlock(const Damaged& rule, Collider& other) {
         const Vec3 p = other.closestPoint(transform().position());
         scene().instantiate(*fx, Vec3(p.x, p.y + 0.5f, p.z), identityQuat());
     }
-    if (InfoDarah) InfoDarah->UpdateText(NamaMusuh, static_cast<float>(HP), static_cast<float>(MaxHp));
+    if (InfoDarah)
+        InfoDarah->UpdateText(NamaMusuh, static_cast<float>(HP), static_cast<float>(MaxHp));
     start(ResetKnock());
 }
 
@@ -215,12 +227,17 @@ void AIMusuhController::soundAndDeathCheck() {
     if (sfx) sfx->PanggilSfx(0);
     if (HP >= 1) return;
     OnDarahHabis.fire();
-    if (const SoundRef* cry = SuaraMusuh.v_SuaraTerbang(random()); cry && sfx) sfx->PanggilSfxClip(*cry);
+    if (const SoundRef* cry = SuaraMusuh.v_SuaraTerbang(random()); cry && sfx)
+        sfx->PanggilSfxClip(*cry);
     start(Meninggal());
 }
 
-void AIMusuhController::KnockdownTrigger() { setTrigger(names::kKnockdownTrigger); }
-void AIMusuhController::LightHitTrigger() { setTrigger(names::kLightHitTrigger); }
+void AIMusuhController::KnockdownTrigger() {
+    setTrigger(names::kKnockdownTrigger);
+}
+void AIMusuhController::LightHitTrigger() {
+    setTrigger(names::kLightHitTrigger);
+}
 
 void AIMusuhController::PanggilPartikelTambahan(int id, int index) {
     showAttachedEffect(scene(), PartikelTambahan, PosisiPartikel, id, index, 3.0);

@@ -19,7 +19,7 @@ class RigidBody;
 class SIstemInfoDarah;
 
 class AIMusuhController : public Component {
-public:
+  public:
     // A hit rule: a collider of this tag entering the fighter's trigger volume is a hit.
     struct Damaged {
         using IsRecord = void;
@@ -83,7 +83,7 @@ public:
     // A roll from 0 to 100 below 50 is a heavy hit.
     static bool heavyRoll(float roll) { return roll < 50.0f; }
 
-private:
+  private:
     enum class Mode { Offline, Owner, Guest };
     void lookupTarget();
     void setBool(const char* name, bool v);

@@ -7,7 +7,7 @@
 namespace brawler {
 
 class ComboCount : public Component {
-public:
+  public:
     static constexpr const char* COMBO_COUNT_KEY = "ComboCount";
 
     Ref<TextLabel> comboText;
@@ -17,7 +17,7 @@ public:
     void onTriggerEnter(Collider& other) override;
     void onLateUpdate() override;
 
-private:
+  private:
     void show(bool on);
     void setText(const std::string& s);
     void store(int value);

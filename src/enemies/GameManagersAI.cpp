@@ -28,7 +28,8 @@ Routine GameManagersAI::SpawnRandomEnemyWithDelay(float delay) {
     SceneObject* tpl = MusuhAI[static_cast<std::size_t>(index)].get();
     SceneObject* point = spawnPoints[static_cast<std::size_t>(at)].get();
     if (!tpl || !point) co_return;
-    SceneObject& enemy = scene().instantiate(*tpl, point->transform().position(), point->transform().rotation());
+    SceneObject& enemy =
+        scene().instantiate(*tpl, point->transform().position(), point->transform().rotation());
     spawnedEnemies.emplace_back(&enemy);
     enemy.setActive(true);
 }

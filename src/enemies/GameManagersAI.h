@@ -8,7 +8,7 @@
 namespace brawler {
 
 class GameManagersAI : public Component {
-public:
+  public:
     static inline Ref<GameManagersAI> instance;
 
     std::vector<Ref<SceneObject>> MusuhAI;
@@ -21,7 +21,7 @@ public:
     void SpawnMusuhAI();
     void OnEnemyDestroyed(SceneObject& enemy);
 
-private:
+  private:
     Routine SpawnRandomEnemyWithDelay(float delay);
 };
 

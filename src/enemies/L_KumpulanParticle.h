@@ -7,7 +7,7 @@
 namespace brawler {
 
 class L_KumpulanParticle : public Component {
-public:
+  public:
     static inline Ref<L_KumpulanParticle> instance;
 
     std::vector<Ref<SceneObject>> ParticleEfek;

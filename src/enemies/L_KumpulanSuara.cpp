@@ -12,7 +12,8 @@ void L_KumpulanSuara::PanggilSfx(int id) {
 
 void L_KumpulanSuara::PanggilSfxSuaraBacot(const std::vector<SoundRef>& clips) {
     if (clips.size() < 5) return;
-    PanggilSfxClip(clips[static_cast<std::size_t>(random().range(4, static_cast<int>(clips.size())))]);
+    PanggilSfxClip(
+        clips[static_cast<std::size_t>(random().range(4, static_cast<int>(clips.size())))]);
 }
 
 void L_KumpulanSuara::PanggilSfxClip(const SoundRef& clip) {
@@ -21,7 +22,8 @@ void L_KumpulanSuara::PanggilSfxClip(const SoundRef& clip) {
 
 const SoundRef* EfekSuara::v_SuaraTerbang(Random& random) const {
     if (ClipTerbang.empty()) return nullptr;
-    return &ClipTerbang[static_cast<std::size_t>(random.range(0, static_cast<int>(ClipTerbang.size())))];
+    return &ClipTerbang[static_cast<std::size_t>(
+        random.range(0, static_cast<int>(ClipTerbang.size())))];
 }
 
 }  // namespace brawler
@@ -32,4 +34,6 @@ BRAWLER_COMPONENT(L_KumpulanSuara) {
     t.field("source", &L_KumpulanSuara::source);
     t.op("PanggilSfx", &L_KumpulanSuara::PanggilSfx);
 }
-BRAWLER_RECORD(EfekSuara, "EfekSuara") { t.field("ClipTerbang", &EfekSuara::ClipTerbang); }
+BRAWLER_RECORD(EfekSuara, "EfekSuara") {
+    t.field("ClipTerbang", &EfekSuara::ClipTerbang);
+}

@@ -13,7 +13,7 @@ namespace brawler {
 using SoundRef = AssetRef<AudioClip>;
 
 class L_KumpulanSuara : public Component {
-public:
+  public:
     static inline Ref<L_KumpulanSuara> instance;
 
     std::vector<SoundRef> Clip;

@@ -22,10 +22,12 @@ void L_Loot_Drop::SpawnDrop(SceneObject& item, Vec2 pos) {
     copy.transform().setPosition(transform().position());
     Vec3 tilt;
     do {  // a point inside the unit sphere, as degrees
-        tilt = {random().range(-1.0f, 1.0f), random().range(-1.0f, 1.0f), random().range(-1.0f, 1.0f)};
+        tilt = {random().range(-1.0f, 1.0f), random().range(-1.0f, 1.0f),
+                random().range(-1.0f, 1.0f)};
     } while (glm::dot(tilt, tilt) > 1.0f);
     copy.transform().setEulerAngles(tilt);
-    const Vec3 push{random().range(0.0f, 2.0f), random().range(3.0f, 8.0f), random().range(0.0f, 2.0f)};
+    const Vec3 push{random().range(0.0f, 2.0f), random().range(3.0f, 8.0f),
+                    random().range(0.0f, 2.0f)};
     if (auto* body = copy.getComponent<RigidBody>()) body->addForce(push, ForceMode::Impulse);
     scene().remove(copy, 20.0);
 }
@@ -54,4 +56,6 @@ BRAWLER_COMPONENT(L_Drop_Aktif) {
     t.field("waktu", &L_Drop_Aktif::waktu);
     t.field("Col", &L_Drop_Aktif::Col);
 }
-BRAWLER_COMPONENT(L_AutoClose) { t.field("Timer", &L_AutoClose::Timer); }
+BRAWLER_COMPONENT(L_AutoClose) {
+    t.field("Timer", &L_AutoClose::Timer);
+}

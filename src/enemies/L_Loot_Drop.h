@@ -11,7 +11,7 @@ namespace brawler {
 class Collider;
 
 class L_Loot_Drop : public Component {
-public:
+  public:
     WeightedList<Ref<SceneObject>> _templatesList;
     WeightedList<int> _GachaRate;
     int data = 0;
@@ -22,23 +22,23 @@ public:
 };
 
 class L_Drop_Aktif : public Component {
-public:
+  public:
     float waktu = 0.0f;
     Ref<Collider> Col;
 
     void onEnable() override { start(AutoAktif()); }
 
-private:
+  private:
     Routine AutoAktif();
 };
 
 class L_AutoClose : public Component {
-public:
+  public:
     float Timer = 0.0f;
 
     void onEnable() override { start(AutoClose()); }
 
-private:
+  private:
     Routine AutoClose();
 };
 

@@ -10,7 +10,7 @@
 namespace brawler {
 
 class SIstemInfoDarah : public Component {
-public:
+  public:
     Ref<TextLabel> TeksNama;
     Ref<TextLabel> TeksDarah;
     Ref<Image> GambarDarah;
@@ -24,7 +24,7 @@ public:
 };
 
 class HadapPlayer : public Component {
-public:
+  public:
     bool lookToCamera = true;
     Ref<SceneObject> cameraMain;
 

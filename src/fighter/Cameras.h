@@ -9,7 +9,7 @@ class CharacterController;
 
 // Turns the tagged body left and right and tilts this camera up and down from the look axes.
 class fpscam : public Component {
-public:
+  public:
     static inline bool mulai = true;
     static inline Ref<SceneObject> LocalPlayerInstance;
 
@@ -24,7 +24,7 @@ public:
 
 // Follows a target at an offset, covering a share of the remaining distance each frame.
 class MainCameraScript : public Component {
-public:
+  public:
     float moveSpeed = 5.0f;
     float lookSpeed = 5.0f;
     float jumpForce = 10.0f;

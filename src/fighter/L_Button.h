@@ -9,14 +9,14 @@ namespace brawler {
 
 // Attack, skill and jump buttons, forwarded to the player's fighter.
 class UIControl : public Component {
-public:
+  public:
     void Attack();
     void Skill();
     void Lompat();
 };
 
 class L_Button : public Component, public StreamObserver {
-public:
+  public:
     static inline Ref<L_Button> instance;
 
     Ref<TextLabel> TeksDarah;

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "common/Effects.h"
+#include "common/ProfileKeys.h"
+#include "enemies/L_KumpulanParticle.h"
 #include "fighter/L_Button.h"
 #include "platform/ads/AdsService.h"
 #include "platform/animation/Animator.h"
@@ -16,8 +18,6 @@
 #include "platform/prefs/ProfileService.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/TextLabel.h"
-#include "common/ProfileKeys.h"
-#include "enemies/L_KumpulanParticle.h"
 
 namespace brawler {
 
@@ -180,10 +180,13 @@ void L_P_Controller::v_Lompat() {
 
 const SoundRef* L_P_Controller::RandomSuaraMukul() {
     if (SuaraMukul.empty()) return nullptr;
-    return &SuaraMukul[static_cast<std::size_t>(random().range(0, static_cast<int>(SuaraMukul.size())))];
+    return &SuaraMukul[static_cast<std::size_t>(
+        random().range(0, static_cast<int>(SuaraMukul.size())))];
 }
 
-float L_P_Controller::DataAcak() { return random().range(0.0f, 100.0f); }
+float L_P_Controller::DataAcak() {
+    return random().range(0.0f, 100.0f);
+}
 
 void L_P_Controller::PanggilPartikelTambahan(int id, int index) {
     showAttachedEffect(scene(), PartikelTambahan, PosisiPartikel, id, index, 3.0);
@@ -308,7 +311,8 @@ void L_P_Controller::onCollisionEnter(Collision& collision) {
 
 void L_P_Controller::showHealth() {
     if (auto* bar = L_Button::instance.get())
-        bar->UpdateText(static_cast<float>(DataPlayerGame.HP), static_cast<float>(DataPlayerGame.MaxHp));
+        bar->UpdateText(static_cast<float>(DataPlayerGame.HP),
+                        static_cast<float>(DataPlayerGame.MaxHp));
 }
 
 void L_P_Controller::v_OnHit(int dmg) {
@@ -360,7 +364,9 @@ void L_P_Controller::v_ResetSemuaMusuhdanPelanggan() {
     for (SceneObject* e : scene().findAllWithTag(names::kTagEnemy)) scene().remove(*e);
 }
 
-int L_P_Controller::v_JumlahMusuh() const { return static_cast<int>(scene().findAllWithTag(names::kTagEnemy).size()); }
+int L_P_Controller::v_JumlahMusuh() const {
+    return static_cast<int>(scene().findAllWithTag(names::kTagEnemy).size());
+}
 
 }  // namespace brawler
 

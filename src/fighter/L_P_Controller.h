@@ -20,7 +20,7 @@ class RigidBody;
 class TextLabel;
 
 class L_P_Controller : public Component, public StreamObserver {
-public:
+  public:
     static inline Ref<L_P_Controller> instance;
     static inline Ref<SceneObject> LocalPlayerInstance;
 
@@ -80,7 +80,7 @@ public:
     void onStreamWrite(StateStream&) override {}
     void onStreamRead(StateStream&) override {}
 
-private:
+  private:
     bool inArena() const { return scene().name() == names::kSceneArena; }
     bool inOnline() const { return scene().name() == names::kSceneOnline; }
     bool ownedHere() const;

@@ -12,7 +12,7 @@ class CharacterController;
 class VirtualJoystick;
 
 class playermovement : public Component, public StreamObserver {
-public:
+  public:
     static inline Ref<SceneObject> LocalPlayerInstance;
 
     float speed = 12.0f;
@@ -28,7 +28,7 @@ public:
     void onStreamWrite(StateStream&) override {}
     void onStreamRead(StateStream&) override {}
 
-private:
+  private:
     bool runsHere() const;
     void setBool(const char* name, bool v);
     void moveBy(Vec3 delta);

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
-
 #include <set>
+#include <sstream>
 
 #include "platform/core/TypeRegistry.h"
 #include "support/TestWorld.h"
@@ -19,7 +17,7 @@ namespace fs = std::filesystem;
 
 // Runs the real game headless on the arena and reads its trace back.
 class ArenaRunTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
               ("brawler-arena-" + std::to_string(::getpid()) + "-" +
@@ -29,9 +27,10 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     std::vector<Json> run(const std::string& args, std::string* out = nullptr) {
-        const std::string cmd = std::string(BRAWLER_BINARY) + " --headless --quiet --scene scene1 --profile " +
-                                (dir / "p.db").string() + " --trace " + (dir / "t.jsonl").string() + " " + args +
-                                " >" + (dir / "out.txt").string() + " 2>&1";
+        const std::string cmd = std::string(BRAWLER_BINARY) +
+                                " --headless --quiet --scene scene1 --profile " +
+                                (dir / "p.db").string() + " --trace " + (dir / "t.jsonl").string() +
+                                " " + args + " >" + (dir / "out.txt").string() + " 2>&1";
         const int status = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
         if (out) {
@@ -45,7 +44,8 @@ protected:
         for (std::string l; std::getline(in, l);) lines.push_back(Json::parse(l));
         return lines;
     }
-    static const Json* component(const Json& dump, const std::string& path, const std::string& type) {
+    static const Json* component(const Json& dump, const std::string& path,
+                                 const std::string& type) {
         for (const Json& o : dump["objects"])
             if (o["path"] == path)
                 for (const Json& c : o["components"])
@@ -71,7 +71,8 @@ TEST_F(ArenaRunTest, SkillAttackHazardAndPickupShowInTheTrace) {
     for (const Json& l : lines) {
         if (l.contains("dump")) dumps.push_back(&l);
         if (l.contains("log") && l["log"] == "Trigger") trigger = true;
-        if (l.contains("log") && l["log"].get<std::string>().starts_with("Hitted with ")) hitted = true;
+        if (l.contains("log") && l["log"].get<std::string>().starts_with("Hitted with "))
+            hitted = true;
         if (l.contains("error")) errors = true;
         if (l.contains("profile")) profile = &l["profile"];
     }
@@ -80,17 +81,20 @@ TEST_F(ArenaRunTest, SkillAttackHazardAndPickupShowInTheTrace) {
     ASSERT_NE(anim, nullptr);
     const Json& asked = (*anim)["written"];
     EXPECT_EQ(asked["PunchTrigger"].get<bool>() + asked["KickTrigger"].get<bool>() +
-                  asked["UppercutTrigger"].get<bool>(), 1)
+                  asked["UppercutTrigger"].get<bool>(),
+              1)
         << asked.dump();
     const Json* fighter = component((*dumps[1])["dump"], "Player", "L_P_Controller");
     ASSERT_NE(fighter, nullptr);
     EXPECT_TRUE((*fighter)["isSkillActive"].get<bool>());
     EXPECT_NEAR((*fighter)["timer"].get<double>(), 58.5, 0.05);
     EXPECT_EQ((*fighter)["damageMultiplier"], 5);
-    EXPECT_EQ((*component((*dumps[2])["dump"], "CanvasUI/cooldownText", "TextLabel"))["text"], "Cooldown: 59");
+    EXPECT_EQ((*component((*dumps[2])["dump"], "CanvasUI/cooldownText", "TextLabel"))["text"],
+              "Cooldown: 59");
     EXPECT_TRUE(trigger);
     EXPECT_TRUE(hitted);
-    EXPECT_EQ((*component((*dumps[3])["dump"], "CanvasUI/HealthBar/Text", "TextLabel"))["text"], "70 / 100 HP");
+    EXPECT_EQ((*component((*dumps[3])["dump"], "CanvasUI/HealthBar/Text", "TextLabel"))["text"],
+              "70 / 100 HP");
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ((*profile)["Uang"], 50);
     EXPECT_FALSE(errors);
@@ -100,7 +104,8 @@ TEST_F(ArenaRunTest, TheAutopilotPlaysTwoMinutesAndTheArenaStaysAtTenEnemies) {
     std::string out;
     std::ofstream script(dir / "s.json");
     script << "[";
-    for (int i = 1; i <= 23; ++i) script << (i > 1 ? "," : "") << R"({"at": )" << i * 5 << R"(, "dump": "GameManager"})";
+    for (int i = 1; i <= 23; ++i)
+        script << (i > 1 ? "," : "") << R"({"at": )" << i * 5 << R"(, "dump": "GameManager"})";
     script << "]";
     script.close();
     const auto lines = run("--autopilot --seconds 120 --script " + (dir / "s.json").string(), &out);
@@ -119,8 +124,12 @@ TEST_F(ArenaRunTest, TheAutopilotPlaysTwoMinutesAndTheArenaStaysAtTenEnemies) {
     EXPECT_EQ(most, 10u);
     // "autopilot: 120 s played, N enemies defeated, M money picked up, defeated K times"
     int played = 0, defeated = 0, money = 0, times = 0;
-    ASSERT_EQ(std::sscanf(out.c_str(), "autopilot: %d s played, %d enemies defeated, %d money picked up, defeated %d times",
-                          &played, &defeated, &money, &times), 4)
+    ASSERT_EQ(
+        std::sscanf(
+            out.c_str(),
+            "autopilot: %d s played, %d enemies defeated, %d money picked up, defeated %d times",
+            &played, &defeated, &money, &times),
+        4)
         << out;
     EXPECT_EQ(played, 120);
     EXPECT_GE(defeated, 3);  // enemies fell and, the arena staying at ten, were replaced

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -19,7 +18,7 @@ struct Result {
 };
 
 class HeadlessRunTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
               ("brawler-e2e-" + std::to_string(::getpid()) + "-" +
@@ -45,10 +44,12 @@ protected:
 };
 
 TEST_F(HeadlessRunTest, ARunWritesTheSceneLineAndTheSameSeedGivesTheSameTraceByteForByte) {
-    std::ofstream(dir / "script.json") << R"([{"at": 0.5, "key": "Space"}, {"at": 0.5, "pointer": 0},
+    std::ofstream(dir / "script.json")
+        << R"([{"at": 0.5, "key": "Space"}, {"at": 0.5, "pointer": 0},
         {"at": 0.75, "axis": "Vertical", "value": 1, "for": 0.25}, {"at": 1.0, "dump": true}])";
     const std::string common =
-        "--scene scene1 --seed 7 --seconds 20 --autopilot --dump-at-end --script " + (dir / "script.json").string();
+        "--scene scene1 --seed 7 --seconds 20 --autopilot --dump-at-end --script " +
+        (dir / "script.json").string();
     ASSERT_EQ(run(common + " --trace " + (dir / "a.jsonl").string()).exitCode, 0);
     fs::remove(dir / "p.db");  // both runs start from a fresh profile
     ASSERT_EQ(run(common + " --trace " + (dir / "b.jsonl").string()).exitCode, 0);
@@ -61,7 +62,8 @@ TEST_F(HeadlessRunTest, ARunWritesTheSceneLineAndTheSameSeedGivesTheSameTraceByt
 
 TEST_F(HeadlessRunTest, BadArgumentsAndFilesExitWithTwoAndOneMessage) {
     fs::create_directories(dir / "assets/scenes");
-    std::ofstream(dir / "assets/scenes/scene1.json") << R"({"objects": [{"name": "A", "colour": "red"}]})";
+    std::ofstream(dir / "assets/scenes/scene1.json")
+        << R"({"objects": [{"name": "A", "colour": "red"}]})";
     std::ofstream(dir / "bad-script.json") << R"([{"at": 1, "key": "Nope"}])";
     struct Case {
         std::string args;
@@ -71,7 +73,8 @@ TEST_F(HeadlessRunTest, BadArgumentsAndFilesExitWithTwoAndOneMessage) {
         {"--assets " + (dir / "assets").string() + " --frames 1",
          "scene1.json: $.objects[0]: unknown field \"colour\""},
         {"--scene nowhere --frames 1", "nowhere.json: cannot be read"},
-        {"--script " + (dir / "bad-script.json").string(), "bad-script.json: $[0]: unknown key \"Nope\""},
+        {"--script " + (dir / "bad-script.json").string(),
+         "bad-script.json: $[0]: unknown key \"Nope\""},
         {"--frames -3", "--frames"},
         {"--seconds 1 --frames 5", "excludes"},
         {"--trace /nonexistent-dir/t.jsonl", "cannot write the trace file"},
@@ -79,7 +82,8 @@ TEST_F(HeadlessRunTest, BadArgumentsAndFilesExitWithTwoAndOneMessage) {
     for (const Case& c : cases) {
         const Result r = run(c.args);
         EXPECT_EQ(r.exitCode, 2) << c.args;
-        EXPECT_NE(r.stderrText.find(c.message), std::string::npos) << c.args << "\n" << r.stderrText;
+        EXPECT_NE(r.stderrText.find(c.message), std::string::npos) << c.args << "\n"
+                                                                   << r.stderrText;
     }
 }
 

@@ -20,7 +20,7 @@ namespace brawler::test {
 namespace {
 
 class EnemyFixture : public ::testing::Test {
-protected:
+  protected:
     explicit EnemyFixture(const char* sceneName = "scene1") {
         tw.world.service<AssetStore>().setRoot(BRAWLER_ASSETS_DIR);
         tw.world.setScene(std::make_unique<Scene>(tw.world, sceneName));
@@ -34,14 +34,17 @@ protected:
         SceneObject& o = tw.scene().createDormant("Enemy");
         o.setTag("Musuh");
         o.transform().setPosition(at);
-        auto& ai = static_cast<AIMusuhController&>(o.addComponent(std::make_unique<AIMusuhController>()));
+        auto& ai =
+            static_cast<AIMusuhController&>(o.addComponent(std::make_unique<AIMusuhController>()));
         auto& anim = static_cast<Animator&>(o.addComponent(std::make_unique<Animator>()));
         std::string err;
         anim.controller.name = "Enemy";
-        anim.controller.ptr = tw.world.service<AssetStore>().get<AnimatorController>("controller", "Enemy", err);
+        anim.controller.ptr =
+            tw.world.service<AssetStore>().get<AnimatorController>("controller", "Enemy", err);
         auto& sensor = static_cast<RangeSensor&>(o.addComponent(std::make_unique<RangeSensor>()));
         sensor.tags = {"Player"};
-        static_cast<RigidBody&>(o.addComponent(std::make_unique<RigidBody>())).useGravity = false;  // no floor here
+        static_cast<RigidBody&>(o.addComponent(std::make_unique<RigidBody>())).useGravity =
+            false;  // no floor here
         ai.HP = hp;
         ai.NamaMusuh = "Grunt";
         ai.StringMusuhTag = "Player";
@@ -179,10 +182,11 @@ TEST_F(OnlineEnemy, OwnerAndGuestCopiesSendTheirOwnCalls) {
             const bool heavy = ai.IsKnock;
             using V = std::vector<std::string>;
             if (owner && heavy)
-                EXPECT_EQ(m, (V{"PanggilPartikelTambahanRPC@all", "SetIsTriggered@all", "SetIsKnock@all",
-                                "KnockdownTrigger@all"}));
+                EXPECT_EQ(m, (V{"PanggilPartikelTambahanRPC@all", "SetIsTriggered@all",
+                                "SetIsKnock@all", "KnockdownTrigger@all"}));
             else if (owner)
-                EXPECT_EQ(m, (V{"PanggilPartikelTambahanRPC@all", "LightHitTrigger@all", "SetIsTriggered@all"}));
+                EXPECT_EQ(m, (V{"PanggilPartikelTambahanRPC@all", "LightHitTrigger@all",
+                                "SetIsTriggered@all"}));
             else if (heavy)
                 EXPECT_EQ(m, (V{"KnockdownTrigger@others"}));
             else
@@ -209,7 +213,8 @@ TEST_F(Enemy, TheSpawnerWaitsOneSecondAlternatesTemplatesAndIgnoresForeignReport
     b.setTag("Musuh");
     SceneObject& point = tw.scene().createObject("Spawn");
     SceneObject& mgrObj = tw.scene().createDormant("GameManager");
-    auto& spawner = static_cast<GameManagersAI&>(mgrObj.addComponent(std::make_unique<GameManagersAI>()));
+    auto& spawner =
+        static_cast<GameManagersAI&>(mgrObj.addComponent(std::make_unique<GameManagersAI>()));
     spawner.MusuhAI = {&a, &b};
     spawner.spawnPoints = {&point};
     tw.scene().wake(mgrObj);
@@ -256,7 +261,8 @@ TEST_F(Enemy, TheLabelHidesFiveSecondsAfterShowingEvenUnderHits) {
         info.UpdateText("Grunt", static_cast<float>(9 - i), 10.0f);
         EXPECT_TRUE(lab.activeSelf());
     }
-    const std::vector<bool> expected = {false, true, true, true, true, true, true, false, true, true};
+    const std::vector<bool> expected = {false, true, true,  true, true,
+                                        true,  true, false, true, true};
     EXPECT_EQ(shownBefore, expected);
     info.UpdateText("Grunt", -3.0f, 10.0f);
     EXPECT_EQ(hpText.text, "-3 / 10");

@@ -1,5 +1,4 @@
 #include "fighter/FighterFixture.h"
-
 #include "support/RecordingRoom.h"
 
 namespace brawler::test {
@@ -8,7 +7,8 @@ namespace {
 using Actions = FighterFixture;
 
 int attackBooleans(const Animator& a) {
-    return a.getBool(names::kPunchTrigger) + a.getBool(names::kKickTrigger) + a.getBool(names::kUppercutTrigger);
+    return a.getBool(names::kPunchTrigger) + a.getBool(names::kKickTrigger) +
+           a.getBool(names::kUppercutTrigger);
 }
 
 TEST_F(Actions, ASecondAttackWithinTheAttackTimeEndsTheFirstAndFiresNothing) {

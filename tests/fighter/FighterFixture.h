@@ -23,7 +23,7 @@
 namespace brawler::test {
 
 class FighterFixture : public ::testing::Test {
-protected:
+  protected:
     explicit FighterFixture(const char* sceneName = "scene1") {
         tw.world.service<AssetStore>().setRoot(BRAWLER_ASSETS_DIR);
         tw.world.setScene(std::make_unique<Scene>(tw.world, sceneName));
@@ -71,8 +71,8 @@ protected:
         auto& src = dormant<AudioSource>(sfxObj);
         sfx = &dormant<L_KumpulanSuara>(sfxObj);
         sfx->source = &src;
-        for (const char* n : {"hit_1", "hit_3", "whoosh", "skill", "chatter_1", "chatter_2", "chatter_3",
-                              "chatter_4", "chatter_5"})
+        for (const char* n : {"hit_1", "hit_3", "whoosh", "skill", "chatter_1", "chatter_2",
+                              "chatter_3", "chatter_4", "chatter_5"})
             sfx->Clip.push_back(sound(n));
         s.wake(sfxObj);
 

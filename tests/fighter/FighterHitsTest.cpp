@@ -1,6 +1,5 @@
-#include "fighter/FighterFixture.h"
-
 #include "fighter/Cameras.h"
+#include "fighter/FighterFixture.h"
 #include "fighter/playermovement.h"
 #include "platform/physics/Collision.h"
 #include "platform/ui/VirtualJoystick.h"
@@ -157,7 +156,7 @@ TEST_F(Walk, LocomotionFlagsFollowTheInputLengthDirectionAndAttack) {
         {{0, 0}, false, false, false, true, false},
         {{0, 0.1f}, false, false, false, true, false},  // exactly 0.1 is no input
         {{0, 0.11f}, false, true, false, false, true},
-        {{0.5f, 0}, false, true, false, false, true},   // sideways counts as forward
+        {{0.5f, 0}, false, true, false, false, true},  // sideways counts as forward
         {{0, -1}, false, false, true, false, true},
         {{0, 1}, true, false, false, false, true},
     };
@@ -203,12 +202,16 @@ TEST_F(Hits, LookPitchStopsAtItsClampAndTheFollowCameraJumpsWhenFasterThanOne) {
     follow.offset = {0, 3, 6};
     follow.smoothSpeed = 4.0f;
     tw.frames(1);
-    EXPECT_NEAR(glm::distance(camObj.transform().position(), player->transform().position() + follow.offset), 0, 1e-4);
+    EXPECT_NEAR(glm::distance(camObj.transform().position(),
+                              player->transform().position() + follow.offset),
+                0, 1e-4);
     follow.smoothSpeed = 0.125f;
     const Vec3 goal = player->transform().position() + follow.offset;
     tw.frames(5);
-    EXPECT_NEAR(glm::distance(camObj.transform().position(), goal), 0, 1e-4);  // at its goal it stays
-    const Vec3 toPlayer = glm::normalize(player->transform().position() - camObj.transform().position());
+    EXPECT_NEAR(glm::distance(camObj.transform().position(), goal), 0,
+                1e-4);  // at its goal it stays
+    const Vec3 toPlayer =
+        glm::normalize(player->transform().position() - camObj.transform().position());
     EXPECT_GT(glm::dot(camObj.transform().forward(), toPlayer), 0.999f);
 }
 

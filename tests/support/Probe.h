@@ -9,7 +9,7 @@
 namespace brawler::test {
 
 class Probe : public Component {
-public:
+  public:
     static std::vector<std::string>& journal();
 
     std::string label = "p";

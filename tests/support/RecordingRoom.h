@@ -11,7 +11,7 @@
 namespace brawler::test {
 
 class RecordingRoom : public RoomService {
-public:
+  public:
     struct Sent {
         std::string object, method;
         RpcTarget target;
@@ -27,13 +27,15 @@ public:
     bool isConnected() const override { return connected; }
     bool isMine(const NetworkView&) const override { return ownsEverything; }
     std::string nicknameOf(int) const override { return nickname; }
-    void sendCall(NetworkView& view, const std::string& method, RpcTarget target, const Json& args) override {
+    void sendCall(NetworkView& view, const std::string& method, RpcTarget target,
+                  const Json& args) override {
         sent.push_back({view.object().name(), method, target, args});
         if (target == RpcTarget::All) deliverCall(view, method, args);
     }
     std::vector<std::string> methods() const {
         std::vector<std::string> out;
-        for (const auto& s : sent) out.push_back(s.method + (s.target == RpcTarget::All ? "@all" : "@others"));
+        for (const auto& s : sent)
+            out.push_back(s.method + (s.target == RpcTarget::All ? "@all" : "@others"));
         return out;
     }
 };

@@ -11,7 +11,7 @@ namespace brawler::test {
 inline constexpr double kDt = 1.0 / 60.0;
 
 class TestWorld {
-public:
+  public:
     explicit TestWorld(std::uint64_t seed = 1) : world(seed) {
         world.setFixedFrameTime(kDt);
         logLines = world.log().addSink<MemorySink>();
@@ -31,6 +31,8 @@ public:
 };
 
 // Path of a file in the repo's test data folder.
-inline std::string testData(const std::string& name) { return std::string(BRAWLER_TEST_DATA) + "/" + name; }
+inline std::string testData(const std::string& name) {
+    return std::string(BRAWLER_TEST_DATA) + "/" + name;
+}
 
 }  // namespace brawler::test

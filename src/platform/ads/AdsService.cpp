@@ -9,6 +9,8 @@ void AdsService::showInterstitial() {
     world_.traceEvent("ad", "interstitial");
 }
 
-void AdsService::loadInterstitial() { ++interstitialLoads_; }
+void AdsService::loadInterstitial() {
+    ++interstitialLoads_;
+}
 
 }  // namespace brawler

@@ -8,17 +8,17 @@ namespace brawler {
 class World;
 
 class AdsService : public Service {
-public:
+  public:
     explicit AdsService(World& world) : world_(world) {}
     virtual void showInterstitial();
     virtual void loadInterstitial();
     int interstitialRequests() const { return interstitialShows_; }
     int interstitialLoads() const { return interstitialLoads_; }
 
-protected:
+  protected:
     World& world_;
 
-private:
+  private:
     int interstitialShows_ = 0;
     int interstitialLoads_ = 0;
 };

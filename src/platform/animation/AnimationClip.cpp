@@ -232,7 +232,8 @@ float AnimationClip::localTime(double playTime, bool looping) const {
     return static_cast<float>(std::clamp(playTime, 0.0, len));
 }
 
-void AnimationClip::applyTrack(std::size_t i, float t, SceneObject& target, std::int8_t* keyedActive) const {
+void AnimationClip::applyTrack(std::size_t i, float t, SceneObject& target,
+                               std::int8_t* keyedActive) const {
     const ClipTrack& tr = tracks[i];
     Transform& x = target.transform();
     if (!tr.position.empty()) x.setLocalPosition(sampleLinear(tr.position, t));

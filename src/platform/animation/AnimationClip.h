@@ -73,7 +73,8 @@ class AnimationClip {
     // Writes track i at local time t onto target.
     // keyedActive, when given, remembers the active value last written (-1: none yet) and the
     // flag is then written only when the keyed value changes.
-    void applyTrack(std::size_t i, float t, SceneObject& target, std::int8_t* keyedActive = nullptr) const;
+    void applyTrack(std::size_t i, float t, SceneObject& target,
+                    std::int8_t* keyedActive = nullptr) const;
     // Works out the rotation spans; call after changing rotation keys.
     void prepare();
 

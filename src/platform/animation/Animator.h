@@ -83,7 +83,7 @@ class Animator : public Component {
         Quat rotation;
         Vec3 scale;
         bool active = true;
-        std::uint8_t animated = 0;  // properties some state's clip animates
+        std::uint8_t animated = 0;     // properties some state's clip animates
         std::int8_t keyedActive = -1;  // active value this state's clip last wrote
     };
     struct StateBinding {

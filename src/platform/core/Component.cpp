@@ -28,18 +28,38 @@ void Component::setEnabled(bool on) {
     }
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && object_->activeInHierarchy();
+}
 
-Transform& Component::transform() const { return object_->transform(); }
-Scene& Component::scene() const { return object_->scene(); }
-World& Component::world() const { return object_->scene().world(); }
-Log& Component::log() const { return world().log(); }
-Random& Component::random() const { return world().random(); }
-Input& Component::input() const { return world().input(); }
-double Component::time() const { return world().time(); }
-double Component::deltaTime() const { return world().deltaTime(); }
+Transform& Component::transform() const {
+    return object_->transform();
+}
+Scene& Component::scene() const {
+    return object_->scene();
+}
+World& Component::world() const {
+    return object_->scene().world();
+}
+Log& Component::log() const {
+    return world().log();
+}
+Random& Component::random() const {
+    return world().random();
+}
+Input& Component::input() const {
+    return world().input();
+}
+double Component::time() const {
+    return world().time();
+}
+double Component::deltaTime() const {
+    return world().deltaTime();
+}
 
-void Component::start(Routine r) { scene().scheduler().start(std::move(r), object_); }
+void Component::start(Routine r) {
+    scene().scheduler().start(std::move(r), object_);
+}
 
 const std::string& Component::typeName() const {
     static const std::string unknown = "?";

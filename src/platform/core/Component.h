@@ -20,7 +20,7 @@ struct Collision;
 // Base of every component. Override only the calls you need; the scene calls them in the
 // frame order (see World::frame).
 class Component : public Handled {
-public:
+  public:
     Component() = default;
     ~Component() override = default;
 
@@ -61,7 +61,7 @@ public:
     const std::string& typeName() const;
     std::uint64_t creationOrder() const { return order_; }
 
-private:
+  private:
     friend class SceneObject;
     friend class Scene;
     SceneObject* object_ = nullptr;

@@ -88,9 +88,12 @@ bool readFloats(const Json& j, float* out, int n, std::string& err);
 Json writeFloats(const float* v, int n);
 
 template <int N>
-struct FieldCodec<glm::vec<N, float, glm::defaultp>> : FieldCodecBase<glm::vec<N, float, glm::defaultp>> {
+struct FieldCodec<glm::vec<N, float, glm::defaultp>>
+    : FieldCodecBase<glm::vec<N, float, glm::defaultp>> {
     using V = glm::vec<N, float, glm::defaultp>;
-    static bool read(const Json& j, V& v, ReadContext&, std::string& err) { return readFloats(j, &v[0], N, err); }
+    static bool read(const Json& j, V& v, ReadContext&, std::string& err) {
+        return readFloats(j, &v[0], N, err);
+    }
     static Json write(const V& v) { return writeFloats(&v[0], N); }
 };
 
@@ -176,13 +179,19 @@ void remapRecord(const TypeInfo* t, void* self, const RefRemap& m);
 const TypeInfo* recordType(std::type_index type);
 
 template <class T>
-struct FieldCodec<T, std::enable_if_t<std::is_class_v<T> && std::is_default_constructible_v<T> &&
-                                      requires { typename T::IsRecord; }>> {
-    static bool read(const Json& j, T& v, ReadContext& ctx, std::string& err) {
-        return readRecord(recordType(typeid(T)), j, &v, ctx, err);
-    }
-    static Json write(const T& v) { return writeRecord(recordType(typeid(T)), &v); }
-    static void remap(T& v, const RefRemap& m) { remapRecord(recordType(typeid(T)), &v, m); }
-};
+    struct FieldCodec < T,
+    std::enable_if_t < std::is_class_v<T>&& std::is_default_constructible_v<T>&& requires {
+    typename T::IsRecord;
+} >> {static bool read(const Json& j, T& v, ReadContext& ctx,
+                       std::string& err){return readRecord(recordType(typeid(T)), j, &v, ctx, err);
+}  // namespace brawler
+static Json write(const T& v) {
+    return writeRecord(recordType(typeid(T)), &v);
+}
+static void remap(T& v, const RefRemap& m) {
+    remapRecord(recordType(typeid(T)), &v, m);
+}
+}
+;
 
 }  // namespace brawler

@@ -12,7 +12,7 @@ namespace brawler {
 class Handled;
 
 class SlotTable {
-public:
+  public:
     static SlotTable& global();
     std::uint32_t acquire(Handled* p);
     void release(std::uint32_t index);
@@ -24,7 +24,7 @@ public:
     std::uint32_t generation(std::uint32_t index) const { return slots_[index].generation; }
     std::size_t liveCount() const { return slots_.size() - free_.size(); }
 
-private:
+  private:
     struct Slot {
         Handled* ptr = nullptr;
         std::uint32_t generation = 1;
@@ -35,7 +35,7 @@ private:
 
 // Base of everything a Ref can point at (scene objects and components).
 class Handled {
-public:
+  public:
     Handled() : slot_(SlotTable::global().acquire(this)) {}
     Handled(const Handled&) = delete;
     Handled& operator=(const Handled&) = delete;
@@ -51,14 +51,14 @@ public:
     }
     bool handleReleased() const { return slot_ == kNoSlot; }
 
-private:
+  private:
     static constexpr std::uint32_t kNoSlot = 0xffffffffu;
     std::uint32_t slot_;
 };
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) {  // NOLINT: implicit from a live pointer is the common case
@@ -83,7 +83,7 @@ public:
     bool operator==(const T* p) const { return get() == p; }
     void reset() { index_ = 0, gen_ = 0; }
 
-private:
+  private:
     std::uint32_t index_ = 0;
     std::uint32_t gen_ = 0;
 };

@@ -30,15 +30,18 @@ FileSink::~FileSink() {
 
 void FileSink::write(const LogLine& line) {
     if (!file_) return;
-    std::fprintf(file_, "%s%s\n", line.level == LogLevel::Error ? "error: " : "", line.text.c_str());
+    std::fprintf(file_, "%s%s\n", line.level == LogLevel::Error ? "error: " : "",
+                 line.text.c_str());
     std::fflush(file_);
 }
 
-bool MemorySink::contains(std::string_view text) const { return count(text) > 0; }
+bool MemorySink::contains(std::string_view text) const {
+    return count(text) > 0;
+}
 
 int MemorySink::count(std::string_view text) const {
-    return static_cast<int>(
-        std::count_if(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == text; }));
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [&](const LogLine& l) { return l.text == text; }));
 }
 
 std::vector<std::string> MemorySink::texts() const {

@@ -16,13 +16,13 @@ struct LogLine {
 };
 
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     virtual void write(const LogLine& line) = 0;
 };
 
 class Log {
-public:
+  public:
     void info(std::string_view text) { write(LogLevel::Info, text); }
     void error(std::string_view text) { write(LogLevel::Error, text); }
     void write(LogLevel level, std::string_view text);
@@ -37,35 +37,35 @@ public:
     }
     void removeSink(LogSink* sink);
 
-private:
+  private:
     std::vector<std::unique_ptr<LogSink>> sinks_;
 };
 
 // Console: info to stdout, errors to stderr with an "error: " mark.
 class ConsoleSink : public LogSink {
-public:
+  public:
     explicit ConsoleSink(bool quietInfo = false) : quietInfo_(quietInfo) {}
     void write(const LogLine& line) override;
 
-private:
+  private:
     bool quietInfo_;
 };
 
 // Appends to a text file, one line per call; errors start with "error: ".
 class FileSink : public LogSink {
-public:
+  public:
     explicit FileSink(const std::string& path);
     ~FileSink() override;
     bool ok() const { return file_ != nullptr; }
     void write(const LogLine& line) override;
 
-private:
+  private:
     std::FILE* file_ = nullptr;
 };
 
 // Keeps every line; tests read it.
 class MemorySink : public LogSink {
-public:
+  public:
     void write(const LogLine& line) override { lines.push_back(line); }
     bool contains(std::string_view text) const;
     int count(std::string_view text) const;
@@ -75,11 +75,11 @@ public:
 
 // Forwards to a callback (the trace writer uses this).
 class CallbackSink : public LogSink {
-public:
+  public:
     explicit CallbackSink(std::function<void(const LogLine&)> fn) : fn_(std::move(fn)) {}
     void write(const LogLine& line) override { fn_(line); }
 
-private:
+  private:
     std::function<void(const LogLine&)> fn_;
 };
 

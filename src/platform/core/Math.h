@@ -3,8 +3,8 @@
 // forward axis is -Z and its right axis +X (the GL camera convention, so a camera's view is
 // simply the inverse of its placement).
 #include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 namespace brawler {
 
@@ -18,7 +18,9 @@ inline constexpr Vec3 kWorldUp{0.0f, 1.0f, 0.0f};
 inline constexpr Vec3 kLocalForward{0.0f, 0.0f, -1.0f};
 inline constexpr Vec3 kLocalRight{1.0f, 0.0f, 0.0f};
 
-inline Quat identityQuat() { return Quat(1.0f, 0.0f, 0.0f, 0.0f); }
+inline Quat identityQuat() {
+    return Quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
 
 // Euler angles in degrees, game-style: x pitches (positive looks down), y yaws (positive
 // turns right, clockwise seen from above), z rolls. Applied roll, then pitch, then yaw.

@@ -2,7 +2,9 @@
 
 namespace brawler {
 
-void Random::reseed(std::uint64_t seed) { state_ = seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull; }
+void Random::reseed(std::uint64_t seed) {
+    state_ = seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull;
+}
 
 std::uint64_t Random::next() {
     // splitmix64: small, fast and good enough for gameplay draws.
@@ -24,7 +26,9 @@ int Random::range(int a, int b) {
     return static_cast<int>(a + static_cast<std::int64_t>(r % span));
 }
 
-double Random::value01() { return static_cast<double>(next() >> 11) / static_cast<double>((1ull << 53) - 1); }
+double Random::value01() {
+    return static_cast<double>(next() >> 11) / static_cast<double>((1ull << 53) - 1);
+}
 
 float Random::range(float a, float b) {
     return static_cast<float>(a + (static_cast<double>(b) - a) * value01());

@@ -6,7 +6,7 @@
 namespace brawler {
 
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed = 1) { reseed(seed); }
     void reseed(std::uint64_t seed);
 
@@ -21,7 +21,7 @@ public:
     // that choice instead of looping forever.
     int rangeNoRepeat(int a, int b, int previous);
 
-private:
+  private:
     std::uint64_t state_ = 0;
 };
 

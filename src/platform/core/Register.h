@@ -18,7 +18,7 @@ namespace brawler {
 
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     // C is T or a base of T (shared fields declared in a base component).
@@ -78,14 +78,19 @@ public:
         return *this;
     }
 
-private:
+  private:
     template <class A>
     static std::string argTypeName() {
-        if constexpr (std::is_same_v<A, bool>) return "bool";
-        else if constexpr (std::is_integral_v<A> || std::is_enum_v<A>) return "int";
-        else if constexpr (std::is_floating_point_v<A>) return "float";
-        else if constexpr (std::is_same_v<A, std::string>) return "string";
-        else return "value";
+        if constexpr (std::is_same_v<A, bool>)
+            return "bool";
+        else if constexpr (std::is_integral_v<A> || std::is_enum_v<A>)
+            return "int";
+        else if constexpr (std::is_floating_point_v<A>)
+            return "float";
+        else if constexpr (std::is_same_v<A, std::string>)
+            return "string";
+        else
+            return "value";
     }
     TypeInfo& info_;
 };
@@ -113,20 +118,22 @@ TypeBuilder<T> registerRecordType(const char* name) {
 
 // Registers component T under its own name; the block that follows describes it through `t`.
 #define BRAWLER_COMPONENT(T) BRAWLER_COMPONENT_AS(T, #T)
-#define BRAWLER_COMPONENT_AS(T, NAME)                                                    \
+#define BRAWLER_COMPONENT_AS(T, NAME)                                                       \
     static void BRAWLER_REG_CONCAT(brawlerDescribe_, __LINE__)(::brawler::TypeBuilder<T>&); \
-    static const bool BRAWLER_REG_CONCAT(brawlerRegistered_, __LINE__) = [] {             \
-        auto b = ::brawler::registerComponentType<T>(NAME);                             \
-        BRAWLER_REG_CONCAT(brawlerDescribe_, __LINE__)(b);                               \
-        return true;                                                                     \
-    }();                                                                                 \
-    static void BRAWLER_REG_CONCAT(brawlerDescribe_, __LINE__)([[maybe_unused]] ::brawler::TypeBuilder<T> & t)
+    static const bool BRAWLER_REG_CONCAT(brawlerRegistered_, __LINE__) = [] {               \
+        auto b = ::brawler::registerComponentType<T>(NAME);                                 \
+        BRAWLER_REG_CONCAT(brawlerDescribe_, __LINE__)(b);                                  \
+        return true;                                                                        \
+    }();                                                                                    \
+    static void BRAWLER_REG_CONCAT(brawlerDescribe_,                                        \
+                                   __LINE__)([[maybe_unused]] ::brawler::TypeBuilder<T> & t)
 
-#define BRAWLER_RECORD(T, NAME)                                                          \
+#define BRAWLER_RECORD(T, NAME)                                                             \
     static void BRAWLER_REG_CONCAT(brawlerDescribe_, __LINE__)(::brawler::TypeBuilder<T>&); \
-    static const bool BRAWLER_REG_CONCAT(brawlerRegistered_, __LINE__) = [] {             \
-        auto b = ::brawler::registerRecordType<T>(NAME);                                \
-        BRAWLER_REG_CONCAT(brawlerDescribe_, __LINE__)(b);                               \
-        return true;                                                                     \
-    }();                                                                                 \
-    static void BRAWLER_REG_CONCAT(brawlerDescribe_, __LINE__)([[maybe_unused]] ::brawler::TypeBuilder<T> & t)
+    static const bool BRAWLER_REG_CONCAT(brawlerRegistered_, __LINE__) = [] {               \
+        auto b = ::brawler::registerRecordType<T>(NAME);                                    \
+        BRAWLER_REG_CONCAT(brawlerDescribe_, __LINE__)(b);                                  \
+        return true;                                                                        \
+    }();                                                                                    \
+    static void BRAWLER_REG_CONCAT(brawlerDescribe_,                                        \
+                                   __LINE__)([[maybe_unused]] ::brawler::TypeBuilder<T> & t)

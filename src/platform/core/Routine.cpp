@@ -16,7 +16,9 @@ void WaitSeconds::await_suspend(Routine::Handle h) const {
     h.promise().scheduler->suspendCurrent(h, seconds);
 }
 
-Scheduler::~Scheduler() { clear(); }
+Scheduler::~Scheduler() {
+    clear();
+}
 
 void Scheduler::clear() {
     for (auto& e : waiting_) e.handle.destroy();

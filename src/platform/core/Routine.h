@@ -21,7 +21,7 @@ class Scheduler;
 class SceneObject;
 
 class Routine {
-public:
+  public:
     struct promise_type {
         Scheduler* scheduler = nullptr;
         std::uint64_t id = 0;
@@ -51,7 +51,7 @@ public:
     }
     Handle release() { return std::exchange(h_, {}); }
 
-private:
+  private:
     Handle h_;
 };
 
@@ -63,11 +63,15 @@ struct WaitSeconds {
     void await_suspend(Routine::Handle h) const;
     void await_resume() const noexcept {}
 };
-inline WaitSeconds wait(double seconds) { return WaitSeconds{seconds}; }
-inline WaitSeconds nextFrame() { return WaitSeconds{0.0}; }
+inline WaitSeconds wait(double seconds) {
+    return WaitSeconds{seconds};
+}
+inline WaitSeconds nextFrame() {
+    return WaitSeconds{0.0};
+}
 
 class Scheduler {
-public:
+  public:
     ~Scheduler();
     // Takes the routine, runs it to its first suspension, and keeps it if it is still going.
     void start(Routine r, SceneObject* owner);
@@ -82,7 +86,7 @@ public:
     void suspendCurrent(Routine::Handle h, double seconds);
     void setClock(double now, std::uint64_t frame) { now_ = now, frame_ = frame; }
 
-private:
+  private:
     struct Entry {
         Routine::Handle handle;
         const SceneObject* owner;

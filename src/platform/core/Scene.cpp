@@ -18,7 +18,9 @@ Scene::~Scene() {
     }
 }
 
-Scheduler& Scene::scheduler() const { return world_->scheduler(); }
+Scheduler& Scene::scheduler() const {
+    return world_->scheduler();
+}
 
 SceneObject& Scene::createDormant(std::string name, SceneObject* parent) {
     auto obj = std::make_unique<SceneObject>(*this, std::move(name));
@@ -41,9 +43,13 @@ SceneObject& Scene::createObject(std::string name, SceneObject* parent) {
     return o;
 }
 
-void Scene::wake(SceneObject& root) { wake(std::vector<SceneObject*>{&root}); }
+void Scene::wake(SceneObject& root) {
+    wake(std::vector<SceneObject*>{&root});
+}
 
-void Scene::wakeAll() { wake(roots()); }
+void Scene::wakeAll() {
+    wake(roots());
+}
 
 void Scene::wake(const std::vector<SceneObject*>& roots) {
     // Wake the whole set first, so that the calls find every object of the file by name or
@@ -133,8 +139,9 @@ SceneObject& Scene::instantiate(const SceneObject& original, SceneObject* parent
 
 void Scene::indexInsert(Index& idx, const std::string& key, SceneObject* o) {
     auto& list = idx[key];
-    auto it = std::lower_bound(list.begin(), list.end(), o,
-                               [](SceneObject* a, SceneObject* b) { return a->order() < b->order(); });
+    auto it = std::lower_bound(list.begin(), list.end(), o, [](SceneObject* a, SceneObject* b) {
+        return a->order() < b->order();
+    });
     list.insert(it, o);
 }
 
@@ -155,7 +162,9 @@ void Scene::indexTag(SceneObject& o, const std::string& oldTag) {
     indexInsert(byTag_, o.tag_, &o);
 }
 
-void Scene::reparented(SceneObject&, SceneObject*) { ++hierarchyVersion_; }
+void Scene::reparented(SceneObject&, SceneObject*) {
+    ++hierarchyVersion_;
+}
 
 SceneObject* Scene::lookupFirst(const Index& idx, std::string_view key, bool activeOnly) const {
     auto it = idx.find(std::string(key));
@@ -187,7 +196,9 @@ SceneObject* Scene::findIncludingInactive(std::string_view nameOrPath) const {
     return lookupFirst(byName_, nameOrPath, false);
 }
 
-SceneObject* Scene::findWithTag(std::string_view tag) const { return lookupFirst(byTag_, tag, true); }
+SceneObject* Scene::findWithTag(std::string_view tag) const {
+    return lookupFirst(byTag_, tag, true);
+}
 
 std::vector<SceneObject*> Scene::findAllWithTag(std::string_view tag) const {
     std::vector<SceneObject*> out;
@@ -246,7 +257,8 @@ void Scene::runStartPhase() {
     }
 }
 
-void Scene::runPass(std::vector<Component*>& list, bool Component::*none, void (Component::*hook)()) {
+void Scene::runPass(std::vector<Component*>& list, bool Component::*none,
+                    void (Component::*hook)()) {
     // Components made during the pass have not started, so they are skipped this frame; the
     // list may grow while it runs, hence indices. Kept entries are packed down as it goes.
     const std::size_t n = list.size();
@@ -261,12 +273,17 @@ void Scene::runPass(std::vector<Component*>& list, bool Component::*none, void (
         list[kept++] = c;
     }
     if (kept == n) return;
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.begin() + static_cast<std::ptrdiff_t>(n));
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept),
+               list.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-void Scene::runUpdate() { runPass(updaters_, &Component::noUpdate_, &Component::onUpdate); }
+void Scene::runUpdate() {
+    runPass(updaters_, &Component::noUpdate_, &Component::onUpdate);
+}
 
-void Scene::runLateUpdate() { runPass(lateUpdaters_, &Component::noLateUpdate_, &Component::onLateUpdate); }
+void Scene::runLateUpdate() {
+    runPass(lateUpdaters_, &Component::noLateUpdate_, &Component::onLateUpdate);
+}
 
 void Scene::remove(SceneObject& obj) {
     if (obj.pendingRemoval_) return;
@@ -282,7 +299,8 @@ void Scene::remove(SceneObject& obj, double seconds) {
 void Scene::sweepDue(double now) {
     for (auto& [due, ref] : delayedRemovals_)
         if (ref && now + 1e-9 >= due) remove(*ref);
-    std::erase_if(delayedRemovals_, [now](const auto& d) { return !d.second || now + 1e-9 >= d.first; });
+    std::erase_if(delayedRemovals_,
+                  [now](const auto& d) { return !d.second || now + 1e-9 >= d.first; });
 }
 
 void Scene::destroyTree(SceneObject& o) {

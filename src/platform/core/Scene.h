@@ -19,7 +19,7 @@ class Scheduler;
 
 // Owns the objects of one loaded scene (or of the template library, which never goes live).
 class Scene {
-public:
+  public:
     Scene(World& world, std::string name);
     ~Scene();
     Scene(const Scene&) = delete;
@@ -90,7 +90,7 @@ public:
     std::uint64_t hierarchyVersion() const { return hierarchyVersion_; }
     std::uint64_t nextOrder() { return ++orderCounter_; }
 
-private:
+  private:
     using Index = std::unordered_map<std::string, std::vector<SceneObject*>>;
     static void indexInsert(Index& idx, const std::string& key, SceneObject* o);
     static void indexErase(Index& idx, const std::string& key, SceneObject* o);
@@ -155,7 +155,8 @@ template <class T>
 std::vector<T*> Scene::findComponents() const {
     std::vector<T*> out;
     for (Component* c : componentsOf<T>())
-        if (listed(c->object()) && c->object().activeInHierarchy()) out.push_back(dynamic_cast<T*>(c));
+        if (listed(c->object()) && c->object().activeInHierarchy())
+            out.push_back(dynamic_cast<T*>(c));
     return out;
 }
 

@@ -118,7 +118,9 @@ bool SceneObject::isDescendantOf(const SceneObject* other) const {
     return false;
 }
 
-std::string SceneObject::path() const { return parent_ ? parent_->path() + "/" + name_ : name_; }
+std::string SceneObject::path() const {
+    return parent_ ? parent_->path() + "/" + name_ : name_;
+}
 
 Component& SceneObject::addComponent(std::unique_ptr<Component> c) {
     Component& ref = *c;

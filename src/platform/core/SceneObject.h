@@ -16,7 +16,7 @@ class Scheduler;
 // A named object in a scene: tag, layer, active flag, transform, components and children.
 // The scene owns it; keep a Ref<SceneObject> beyond one call.
 class SceneObject : public Handled {
-public:
+  public:
     SceneObject(Scene& scene, std::string name);
     ~SceneObject() override;
 
@@ -69,7 +69,7 @@ public:
     bool awake() const { return awake_; }
     std::uint64_t order() const { return order_; }
 
-private:
+  private:
     friend class Scene;
     friend class Scheduler;
     void refreshActive(bool parentActive);

@@ -6,7 +6,7 @@ namespace brawler {
 class Scene;
 
 class Service {
-public:
+  public:
     virtual ~Service() = default;
     // Lower runs first within a phase (navigation before tweens before animation).
     virtual int order() const { return 0; }
@@ -18,8 +18,8 @@ public:
     virtual void sceneUnloading(Scene&) {}
     virtual void physics(double /*frameTime*/) {}  // step 4
     virtual void advance(double /*frameTime*/) {}  // step 7
-    virtual void draw() {}                          // step 9
-    virtual void endFrame() {}                      // step 10
+    virtual void draw() {}                         // step 9
+    virtual void endFrame() {}                     // step 10
 };
 
 }  // namespace brawler

@@ -49,7 +49,8 @@ void Transform::setRotation(Quat world) {
 }
 
 void Transform::rotateY(float degrees) {
-    localRotation_ = glm::normalize(localRotation_ * glm::angleAxis(glm::radians(-degrees), kWorldUp));
+    localRotation_ =
+        glm::normalize(localRotation_ * glm::angleAxis(glm::radians(-degrees), kWorldUp));
     changed();
 }
 

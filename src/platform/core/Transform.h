@@ -9,7 +9,7 @@ class SceneObject;
 // until this transform or one above it changes (a change marks the subtree below it stale;
 // a stale transform's whole subtree is stale already, so marking stops there).
 class Transform {
-public:
+  public:
     explicit Transform(SceneObject& owner) : owner_(&owner) {}
 
     Vec3 localPosition() const { return localPosition_; }
@@ -60,7 +60,9 @@ public:
     Mat4 localToWorld() const { return world().matrix; }
     Mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
     Vec3 transformPoint(Vec3 local) const { return Vec3(localToWorld() * Vec4(local, 1.0f)); }
-    Vec3 inverseTransformPoint(Vec3 world) const { return Vec3(worldToLocal() * Vec4(world, 1.0f)); }
+    Vec3 inverseTransformPoint(Vec3 world) const {
+        return Vec3(worldToLocal() * Vec4(world, 1.0f));
+    }
     Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
 
     SceneObject& object() const { return *owner_; }
@@ -68,7 +70,7 @@ public:
     // The object moved to another parent: world values below it are stale.
     void parentChanged() { changed(); }
 
-private:
+  private:
     struct WorldValues {
         Mat4 matrix{1.0f};
         Vec3 position{0.0f};

@@ -56,7 +56,9 @@ const TypeInfo* TypeRegistry::find(std::type_index type) const {
     return it == byType_.end() ? nullptr : it->second;
 }
 
-const TypeInfo* TypeRegistry::of(const Component& c) const { return find(typeid(c)); }
+const TypeInfo* TypeRegistry::of(const Component& c) const {
+    return find(typeid(c));
+}
 
 std::vector<const TypeInfo*> TypeRegistry::all() const {
     std::vector<const TypeInfo*> out;
@@ -68,15 +70,23 @@ std::vector<const TypeInfo*> TypeRegistry::all() const {
 
 std::string describeJsonType(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "an integer";
-        case Json::value_t::number_float: return "a number";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::object: return "an object";
-        default: return "something else";
+        case Json::value_t::number_unsigned:
+            return "an integer";
+        case Json::value_t::number_float:
+            return "a number";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::array:
+            return "an array";
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "something else";
     }
 }
 
@@ -115,17 +125,23 @@ bool readObjectRef(const Json& j, SceneObject*& out, ReadContext& ctx, std::stri
         return out != nullptr;
     }
     if (s.starts_with("template:")) {
-        if (ctx.templateByName) out = ctx.templateByName(std::string_view(s).substr(9), err);
-        else err = "templates cannot be referenced here";
+        if (ctx.templateByName)
+            out = ctx.templateByName(std::string_view(s).substr(9), err);
+        else
+            err = "templates cannot be referenced here";
         return out != nullptr;
     }
     err = "expected a reference (\"#id\" or \"template:NAME\"), got \"" + s + "\"";
     return false;
 }
 
-Json writeObjectRef(const SceneObject* o) { return o ? Json(o->path()) : Json(nullptr); }
+Json writeObjectRef(const SceneObject* o) {
+    return o ? Json(o->path()) : Json(nullptr);
+}
 
-const TypeInfo* recordType(std::type_index type) { return TypeRegistry::global().find(type); }
+const TypeInfo* recordType(std::type_index type) {
+    return TypeRegistry::global().find(type);
+}
 
 bool readRecord(const TypeInfo* t, const Json& j, void* self, ReadContext& ctx, std::string& err) {
     if (!t) return err = "record type is not registered", false;
@@ -141,7 +157,9 @@ bool readRecord(const TypeInfo* t, const Json& j, void* self, ReadContext& ctx, 
     return true;
 }
 
-Json writeRecord(const TypeInfo* t, const void* self) { return t ? t->dump(self) : Json(nullptr); }
+Json writeRecord(const TypeInfo* t, const void* self) {
+    return t ? t->dump(self) : Json(nullptr);
+}
 
 void remapRecord(const TypeInfo* t, void* self, const RefRemap& m) {
     if (!t) return;

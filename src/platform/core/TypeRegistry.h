@@ -19,8 +19,9 @@ using Json = nlohmann::ordered_json;
 
 // What a file being read can refer to.
 struct ReadContext {
-    std::function<SceneObject*(std::string_view id)> objectById;         // "#id"
-    std::function<SceneObject*(std::string_view name, std::string& err)> templateByName;  // "template:NAME"
+    std::function<SceneObject*(std::string_view id)> objectById;  // "#id"
+    std::function<SceneObject*(std::string_view name, std::string& err)>
+        templateByName;  // "template:NAME"
     // "clip:NAME", "sound:NAME", ...: the loaded asset, or null with err set.
     std::function<std::shared_ptr<const void>(std::string_view kind, std::string_view name,
                                               std::string& err)>
@@ -63,7 +64,7 @@ struct TypeInfo {
 };
 
 class TypeRegistry {
-public:
+  public:
     static TypeRegistry& global();
     TypeInfo& add(std::string name, std::type_index type);
     const TypeInfo* find(std::string_view name) const;
@@ -71,7 +72,7 @@ public:
     const TypeInfo* of(const Component& c) const;
     std::vector<const TypeInfo*> all() const;
 
-private:
+  private:
     std::vector<std::unique_ptr<TypeInfo>> types_;
     std::unordered_map<std::string, TypeInfo*> byName_;
     std::unordered_map<std::type_index, TypeInfo*> byType_;

@@ -44,7 +44,9 @@ Service* World::lookupService(std::type_index t) const {
     return nullptr;
 }
 
-void World::loadScene(const std::string& name) { pendingLoad_ = name; }
+void World::loadScene(const std::string& name) {
+    pendingLoad_ = name;
+}
 
 void World::loadScene(int index) {
     if (index < 0 || index >= static_cast<int>(sceneList_.size())) {
@@ -64,15 +66,19 @@ bool World::loadSceneNow(const std::string& name, std::string* error) {
     std::unique_ptr<Scene> next = source_ ? source_->build(*this, name, err) : nullptr;
     if (!next) {
         if (err.empty()) err = "no scene source for \"" + name + "\"";
-        if (error) *error = err;  // the caller reports it
-        else log_.error(err);
+        if (error)
+            *error = err;  // the caller reports it
+        else
+            log_.error(err);
         return false;
     }
     activate(std::move(next));
     return true;
 }
 
-void World::setScene(std::unique_ptr<Scene> scene) { activate(std::move(scene)); }
+void World::setScene(std::unique_ptr<Scene> scene) {
+    activate(std::move(scene));
+}
 
 void World::activate(std::unique_ptr<Scene> next) {
     for (Service* s : serviceSnapshot()) s->sceneUnloading(*scene_);
@@ -98,24 +104,24 @@ void World::applyPendingLoad() {
 void World::frame(double dt) {
     deltaTime_ = dt;
     scheduler_.setClock(time_, frame_);
-    applyPendingLoad();                                            // 1
-    input_.beginFrame(time_);                                      // 2
+    applyPendingLoad();        // 1
+    input_.beginFrame(time_);  // 2
     for (auto& f : afterInput) f();
     scene_->sweep();
-    scene_->runStartPhase();                                       // 3
+    scene_->runStartPhase();  // 3
     scene_->sweep();
-    for (Service* s : serviceSnapshot()) s->physics(dt);                 // 4
+    for (Service* s : serviceSnapshot()) s->physics(dt);  // 4
     scene_->sweep();
-    scene_->runUpdate();                                           // 5
+    scene_->runUpdate();  // 5
     scene_->sweep();
-    scheduler_.resumeDue(time_, frame_);                           // 6
+    scheduler_.resumeDue(time_, frame_);  // 6
     scene_->sweep();
-    for (Service* s : serviceSnapshot()) s->advance(dt);                 // 7
+    for (Service* s : serviceSnapshot()) s->advance(dt);  // 7
     scene_->sweep();
-    scene_->runLateUpdate();                                       // 8
+    scene_->runLateUpdate();  // 8
     scene_->sweep();
-    for (Service* s : serviceSnapshot()) s->draw();                      // 9
-    scene_->sweepDue(time_);                                       // 10
+    for (Service* s : serviceSnapshot()) s->draw();  // 9
+    scene_->sweepDue(time_);                         // 10
     scene_->sweep();
     for (Service* s : serviceSnapshot()) s->endFrame();
     for (auto& f : frameEnd) f();

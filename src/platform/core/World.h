@@ -17,15 +17,16 @@ namespace brawler {
 
 // Builds the objects of a scene by name (the data-file loader implements this).
 class SceneSource {
-public:
+  public:
     virtual ~SceneSource() = default;
     // A dormant scene, or null with error set; nothing may be half-built on failure.
-    virtual std::unique_ptr<Scene> build(World& world, const std::string& name, std::string& error) = 0;
+    virtual std::unique_ptr<Scene> build(World& world, const std::string& name,
+                                         std::string& error) = 0;
 };
 
 // One running game: time, random source, log, input, routines, services and the active scene.
 class World {
-public:
+  public:
     explicit World(std::uint64_t seed = 1);
     ~World();
     World(const World&) = delete;
@@ -85,7 +86,8 @@ public:
     std::vector<std::function<void()>> frameEnd;
     std::vector<std::function<void(const std::string&)>> sceneActivated;
     // Events the trace records besides log lines ("sound": "punch_1", ...).
-    std::vector<std::function<void(const std::string& key, const std::string& value)>> traceListeners;
+    std::vector<std::function<void(const std::string& key, const std::string& value)>>
+        traceListeners;
     void traceEvent(const std::string& key, const std::string& value) {
         for (auto& f : traceListeners) f(key, value);
     }
@@ -93,7 +95,7 @@ public:
     // Runs one frame of dt seconds in the fixed order.
     void frame(double dt);
 
-private:
+  private:
     void applyPendingLoad();
     void activate(std::unique_ptr<Scene> next);
     void insertService(std::type_index t, std::unique_ptr<Service> s);

@@ -26,7 +26,9 @@ bool safeName(std::string_view n) {
 }
 }  // namespace
 
-void registerAssetKind(const std::string& kind, AssetKind k) { kinds()[kind] = std::move(k); }
+void registerAssetKind(const std::string& kind, AssetKind k) {
+    kinds()[kind] = std::move(k);
+}
 
 const AssetKind* findAssetKind(std::string_view kind) {
     auto it = kinds().find(kind);
@@ -34,7 +36,9 @@ const AssetKind* findAssetKind(std::string_view kind) {
 }
 
 AssetStore::AssetStore(World& world)
-    : world_(world), root_(defaultRoot()), templates_(std::make_unique<Scene>(world, "<templates>")) {}
+    : world_(world),
+      root_(defaultRoot()),
+      templates_(std::make_unique<Scene>(world, "<templates>")) {}
 
 AssetStore::~AssetStore() = default;
 
@@ -45,7 +49,9 @@ std::string AssetStore::defaultRoot() {
 
 ReadContext AssetStore::readContext() {
     ReadContext ctx;
-    ctx.templateByName = [this](std::string_view name, std::string& err) { return templateObject(name, err); };
+    ctx.templateByName = [this](std::string_view name, std::string& err) {
+        return templateObject(name, err);
+    };
     ctx.asset = [this](std::string_view kind, std::string_view name, std::string& err) {
         return asset(kind, name, err);
     };
@@ -74,7 +80,8 @@ SceneObject* AssetStore::templateObject(std::string_view name, std::string& err)
     return o;
 }
 
-std::shared_ptr<const void> AssetStore::asset(std::string_view kind, std::string_view name, std::string& err) {
+std::shared_ptr<const void> AssetStore::asset(std::string_view kind, std::string_view name,
+                                              std::string& err) {
     const std::string key = std::string(kind) + ":" + std::string(name);
     if (auto it = assets_.find(key); it != assets_.end()) return it->second;
     const AssetKind* k = findAssetKind(kind);

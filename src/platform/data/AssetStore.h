@@ -19,7 +19,9 @@ class World;
 struct AssetKind {
     std::string folder;     // under the data folder
     std::string extension;  // ".json", ".wav"
-    std::function<std::shared_ptr<const void>(World& world, const std::string& path, std::string& err)> load;
+    std::function<std::shared_ptr<const void>(World& world, const std::string& path,
+                                              std::string& err)>
+        load;
     // Kinds that can be made without a file (procedural sounds): used when no file exists.
     std::function<std::shared_ptr<const void>(World& world, const std::string& name)> builtin;
 };
@@ -27,7 +29,7 @@ void registerAssetKind(const std::string& kind, AssetKind k);
 const AssetKind* findAssetKind(std::string_view kind);
 
 class AssetStore : public Service {
-public:
+  public:
     explicit AssetStore(World& world);
     ~AssetStore() override;
 
@@ -37,7 +39,8 @@ public:
 
     // The template's original object, loading it on first use; null with err set.
     SceneObject* templateObject(std::string_view name, std::string& err);
-    std::shared_ptr<const void> asset(std::string_view kind, std::string_view name, std::string& err);
+    std::shared_ptr<const void> asset(std::string_view kind, std::string_view name,
+                                      std::string& err);
     template <class T>
     std::shared_ptr<const T> get(std::string_view kind, std::string_view name, std::string& err) {
         return std::static_pointer_cast<const T>(asset(kind, name, err));
@@ -45,7 +48,7 @@ public:
     Scene& templates() { return *templates_; }
     ReadContext readContext();
 
-private:
+  private:
     World& world_;
     std::string root_;
     std::unique_ptr<Scene> templates_;

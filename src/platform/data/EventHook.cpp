@@ -51,12 +51,14 @@ bool FieldCodec<EventHook>::read(const Json& j, EventHook& v, ReadContext& ctx, 
         const std::string at = "[" + std::to_string(i) + "]";
         if (!e.is_object()) return err = at + ": expected an object", false;
         for (auto it = e.begin(); it != e.end(); ++it)
-            if (it.key() != "target" && it.key() != "component" && it.key() != "call" && it.key() != "arg")
+            if (it.key() != "target" && it.key() != "component" && it.key() != "call" &&
+                it.key() != "arg")
                 return err = at + ": unknown key \"" + it.key() + "\"", false;
         if (!e.contains("target") || !e.contains("component") || !e.contains("call"))
             return err = at + ": a call needs \"target\", \"component\" and \"call\"", false;
         SceneObject* target = nullptr;
-        if (!readObjectRef(e["target"], target, ctx, err)) return err = at + ".target: " + err, false;
+        if (!readObjectRef(e["target"], target, ctx, err))
+            return err = at + ".target: " + err, false;
         if (!target) return err = at + ".target: must name an object", false;
         if (!e["component"].is_string() || !e["call"].is_string())
             return err = at + ": \"component\" and \"call\" are strings", false;
@@ -65,11 +67,14 @@ bool FieldCodec<EventHook>::read(const Json& j, EventHook& v, ReadContext& ctx, 
         h.component = e["component"].get<std::string>();
         h.call = e["call"].get<std::string>();
         const TypeInfo* t = TypeRegistry::global().find(h.component);
-        if (!t || !t->isComponent) return err = at + ".component: unknown component \"" + h.component + "\"", false;
+        if (!t || !t->isComponent)
+            return err = at + ".component: unknown component \"" + h.component + "\"", false;
         if (!findComponentByType(*target, h.component))
             return err = at + ".component: the target has no " + h.component, false;
         const OpInfo* op = t->op(h.call);
-        if (!op) return err = at + ".call: " + h.component + " has no operation \"" + h.call + "\"", false;
+        if (!op)
+            return err = at + ".call: " + h.component + " has no operation \"" + h.call + "\"",
+                   false;
         const Json arg = e.contains("arg") ? e["arg"] : Json();
         if (!op->checkArg(arg, err)) return err = at + ".arg: " + err, false;
         if (!arg.is_null()) h.arg = std::make_shared<const Json>(arg);

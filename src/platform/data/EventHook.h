@@ -21,13 +21,13 @@ struct HookCall {
 };
 
 class EventHook {
-public:
+  public:
     void fire() const;
     void addListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
     void removeAllListeners() { listeners_.clear(); }
     std::vector<HookCall> calls;
 
-private:
+  private:
     std::vector<std::function<void()>> listeners_;
 };
 

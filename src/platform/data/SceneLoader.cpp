@@ -15,8 +15,8 @@ namespace brawler {
 namespace {
 
 const std::set<std::string, std::less<>> kNodeKeys = {
-    "id", "name", "tag", "layer", "active", "position", "rotation", "euler", "scale",
-    "template", "set", "components", "children", "comment"};
+    "id",    "name",  "tag",      "layer", "active",     "position", "rotation",
+    "euler", "scale", "template", "set",   "components", "children", "comment"};
 const std::set<std::string, std::less<>> kComponentKeys = {"type", "enabled", "fields", "comment"};
 
 struct PendingFields {
@@ -26,19 +26,22 @@ struct PendingFields {
 };
 
 class FileBuilder {
-public:
+  public:
     FileBuilder(Scene& scene, AssetStore& assets, const std::string& file)
         : scene_(scene), assets_(assets), file_(file) {}
 
     SceneObject* node(const Json& n, SceneObject* parent, const std::string& path) {
-        if (!n.is_object()) return fail(path, "expected an object node, got " + describeJsonType(n));
+        if (!n.is_object())
+            return fail(path, "expected an object node, got " + describeJsonType(n));
         for (auto it = n.begin(); it != n.end(); ++it)
-            if (!kNodeKeys.contains(it.key())) return fail(path, "unknown field \"" + it.key() + "\"");
+            if (!kNodeKeys.contains(it.key()))
+                return fail(path, "unknown field \"" + it.key() + "\"");
         SceneObject* o = makeObject(n, parent, path);
         if (!o) return nullptr;
         made_.push_back(o);
         if (!placement(n, *o, path)) return nullptr;
-        if (n.contains("components") && !components(n["components"], *o, path + ".components")) return nullptr;
+        if (n.contains("components") && !components(n["components"], *o, path + ".components"))
+            return nullptr;
         if (n.contains("set") && !overrides(n["set"], *o, path + ".set")) return nullptr;
         if (n.contains("children")) {
             const Json& ch = n["children"];
@@ -61,9 +64,12 @@ public:
             if (!p.fields->is_object()) return failB(p.path, "expected an object of fields");
             for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
                 const FieldInfo* f = t->field(it.key());
-                if (!f) return failB(p.path + "." + it.key(), "unknown field \"" + it.key() + "\" of " + t->name);
+                if (!f)
+                    return failB(p.path + "." + it.key(),
+                                 "unknown field \"" + it.key() + "\" of " + t->name);
                 std::string err;
-                if (!f->read(p.component, it.value(), ctx, err)) return failB(p.path + "." + it.key(), err);
+                if (!f->read(p.component, it.value(), ctx, err))
+                    return failB(p.path + "." + it.key(), err);
             }
         }
         return true;
@@ -77,23 +83,26 @@ public:
 
     const std::string& error() const { return error_; }
 
-private:
+  private:
     SceneObject* makeObject(const Json& n, SceneObject* parent, const std::string& path) {
         SceneObject* o = nullptr;
         if (n.contains("template")) {
-            if (!n["template"].is_string()) return fail(path + ".template", "expected a template name");
+            if (!n["template"].is_string())
+                return fail(path + ".template", "expected a template name");
             std::string err;
             SceneObject* t = assets_.templateObject(n["template"].get<std::string>(), err);
             if (!t) return fail(path + ".template", err);
             o = &scene_.instantiateDormant(*t, parent);
         } else {
-            if (n.contains("set")) return fail(path + ".set", "\"set\" is only for template copies");
+            if (n.contains("set"))
+                return fail(path + ".set", "\"set\" is only for template copies");
             o = &scene_.createDormant("Object", parent);
         }
         if (n.contains("id")) {
             if (!n["id"].is_string()) return fail(path + ".id", "expected a string");
             const std::string id = n["id"].get<std::string>();
-            if (!ids_.emplace(id, o).second) return fail(path + ".id", "duplicate id \"" + id + "\"");
+            if (!ids_.emplace(id, o).second)
+                return fail(path + ".id", "duplicate id \"" + id + "\"");
         }
         return o;
     }
@@ -110,7 +119,8 @@ private:
         if (!str("name", [&](std::string s) { o.setName(std::move(s)); })) return false;
         if (!str("tag", [&](std::string s) { o.setTag(std::move(s)); })) return false;
         if (n.contains("layer")) {
-            if (!n["layer"].is_number_integer() || n["layer"].get<int>() < 0 || n["layer"].get<int>() > 31)
+            if (!n["layer"].is_number_integer() || n["layer"].get<int>() < 0 ||
+                n["layer"].get<int>() > 31)
                 return failB(path + ".layer", "expected a layer number 0-31");
             o.setLayer(n["layer"].get<int>());
         }
@@ -121,19 +131,23 @@ private:
         Vec3 v;
         Quat q;
         if (n.contains("position")) {
-            if (!FieldCodec<Vec3>::read(n["position"], v, none, err)) return failB(path + ".position", err);
+            if (!FieldCodec<Vec3>::read(n["position"], v, none, err))
+                return failB(path + ".position", err);
             o.transform().setLocalPosition(v);
         }
         if (n.contains("rotation")) {
-            if (!FieldCodec<Quat>::read(n["rotation"], q, none, err)) return failB(path + ".rotation", err);
+            if (!FieldCodec<Quat>::read(n["rotation"], q, none, err))
+                return failB(path + ".rotation", err);
             o.transform().setLocalRotation(q);
         }
         if (n.contains("euler")) {
-            if (!FieldCodec<Vec3>::read(n["euler"], v, none, err)) return failB(path + ".euler", err);
+            if (!FieldCodec<Vec3>::read(n["euler"], v, none, err))
+                return failB(path + ".euler", err);
             o.transform().setLocalEulerAngles(v);
         }
         if (n.contains("scale")) {
-            if (!FieldCodec<Vec3>::read(n["scale"], v, none, err)) return failB(path + ".scale", err);
+            if (!FieldCodec<Vec3>::read(n["scale"], v, none, err))
+                return failB(path + ".scale", err);
             o.transform().setLocalScale(v);
         }
         return true;
@@ -146,11 +160,14 @@ private:
             const Json& c = list[i];
             if (!c.is_object()) return failB(at, "expected a component object");
             for (auto it = c.begin(); it != c.end(); ++it)
-                if (!kComponentKeys.contains(it.key())) return failB(at, "unknown field \"" + it.key() + "\"");
-            if (!c.contains("type") || !c["type"].is_string()) return failB(at + ".type", "expected a component type name");
+                if (!kComponentKeys.contains(it.key()))
+                    return failB(at, "unknown field \"" + it.key() + "\"");
+            if (!c.contains("type") || !c["type"].is_string())
+                return failB(at + ".type", "expected a component type name");
             const std::string type = c["type"].get<std::string>();
             const TypeInfo* t = TypeRegistry::global().find(type);
-            if (!t || !t->isComponent) return failB(at + ".type", "unknown component \"" + type + "\"");
+            if (!t || !t->isComponent)
+                return failB(at + ".type", "unknown component \"" + type + "\"");
             std::unique_ptr<Component> comp = t->createComponent();
             if (c.contains("enabled")) {
                 if (!c["enabled"].is_boolean()) return failB(at + ".enabled", "expected a boolean");
@@ -174,7 +191,8 @@ private:
             if (colon != std::string::npos) {
                 target = o.findChild(std::string_view(key).substr(0, colon));
                 type = key.substr(colon + 1);
-                if (!target) return failB(at, "the copy has no child \"" + key.substr(0, colon) + "\"");
+                if (!target)
+                    return failB(at, "the copy has no child \"" + key.substr(0, colon) + "\"");
             }
             Component* c = nullptr;
             for (const auto& comp : target->components()) {
@@ -194,7 +212,9 @@ private:
         if (error_.empty()) error_ = file_ + ": " + path + ": " + what;
         return nullptr;
     }
-    bool failB(const std::string& path, const std::string& what) { return fail(path, what) != nullptr; }
+    bool failB(const std::string& path, const std::string& what) {
+        return fail(path, what) != nullptr;
+    }
 
     Scene& scene_;
     AssetStore& assets_;
@@ -231,8 +251,8 @@ bool SceneLoader::parseFile(const std::string& path, Json& out, std::string& err
     return true;
 }
 
-SceneObject* SceneLoader::buildFile(Scene& scene, AssetStore& assets, const Json& doc, bool isTemplate,
-                                    const std::string& file, std::string& error) {
+SceneObject* SceneLoader::buildFile(Scene& scene, AssetStore& assets, const Json& doc,
+                                    bool isTemplate, const std::string& file, std::string& error) {
     FileBuilder b(scene, assets, file);
     SceneObject* first = nullptr;
     bool ok = true;
@@ -283,7 +303,8 @@ SceneObject* SceneLoader::buildFile(Scene& scene, AssetStore& assets, const Json
     return first;
 }
 
-std::unique_ptr<Scene> SceneLoader::build(World& world, const std::string& name, std::string& error) {
+std::unique_ptr<Scene> SceneLoader::build(World& world, const std::string& name,
+                                          std::string& error) {
     AssetStore& assets = world.service<AssetStore>();
     const std::string path = assets.root() + "/scenes/" + name + ".json";
     Json doc;

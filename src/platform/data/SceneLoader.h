@@ -23,13 +23,14 @@ namespace brawler {
 class AssetStore;
 
 class SceneLoader : public SceneSource {
-public:
-    std::unique_ptr<Scene> build(World& world, const std::string& name, std::string& error) override;
+  public:
+    std::unique_ptr<Scene> build(World& world, const std::string& name,
+                                 std::string& error) override;
 
     // Builds the objects of a parsed file into scene (dormant), rooted under parent.
     // Returns the first root made, or null with error set (nothing is left behind).
-    static SceneObject* buildFile(Scene& scene, AssetStore& assets, const Json& doc, bool isTemplate,
-                                  const std::string& file, std::string& error);
+    static SceneObject* buildFile(Scene& scene, AssetStore& assets, const Json& doc,
+                                  bool isTemplate, const std::string& file, std::string& error);
     static bool parseFile(const std::string& path, Json& out, std::string& error);
 };
 

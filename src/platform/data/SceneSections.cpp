@@ -11,7 +11,9 @@ std::map<std::string, SceneSection, std::less<>>& sections() {
 }
 }  // namespace
 
-void registerSceneSection(const std::string& key, SceneSection section) { sections()[key] = std::move(section); }
+void registerSceneSection(const std::string& key, SceneSection section) {
+    sections()[key] = std::move(section);
+}
 
 const SceneSection* findSceneSection(std::string_view key) {
     auto it = sections().find(key);

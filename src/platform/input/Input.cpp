@@ -6,8 +6,9 @@ namespace brawler {
 
 namespace {
 constexpr std::array<const char*, static_cast<std::size_t>(Key::Count)> kKeyNames = {
-    "Space", "Escape", "Enter", "Backspace", "Tab", "Up", "Down", "Left", "Right",
-    "W", "A", "S", "D", "Q", "E", "R", "F", "J", "K", "L", "F1", "F2", "F3", "LeftShift"};
+    "Space", "Escape", "Enter", "Backspace", "Tab", "Up", "Down", "Left",
+    "Right", "W",      "A",     "S",         "D",   "Q",  "E",    "R",
+    "F",     "J",      "K",     "L",         "F1",  "F2", "F3",   "LeftShift"};
 }
 
 std::optional<Key> keyFromName(std::string_view name) {
@@ -21,7 +22,9 @@ std::optional<Key> keyFromName(std::string_view name) {
     return std::nullopt;
 }
 
-const char* keyName(Key k) { return kKeyNames[static_cast<std::size_t>(k)]; }
+const char* keyName(Key k) {
+    return kKeyNames[static_cast<std::size_t>(k)];
+}
 
 void Input::pressButton(Button& b) {
     if (!b.held) b.down = true;
@@ -33,8 +36,12 @@ void Input::releaseButton(Button& b) {
     b.held = false;
 }
 
-void Input::press(Key k) { pressButton(keys_[idx(k)]); }
-void Input::release(Key k) { releaseButton(keys_[idx(k)]); }
+void Input::press(Key k) {
+    pressButton(keys_[idx(k)]);
+}
+void Input::release(Key k) {
+    releaseButton(keys_[idx(k)]);
+}
 void Input::pressPointer(int b) {
     if (validButton(b)) pressButton(pointers_[b]);
 }
@@ -46,7 +53,9 @@ void Input::setAxisContribution(const std::string& source, const std::string& ax
     contributions_[axis][source] = v;
 }
 
-void Input::removeSource(InputSource* s) { std::erase(sources_, s); }
+void Input::removeSource(InputSource* s) {
+    std::erase(sources_, s);
+}
 
 void Input::beginFrame(double time) {
     for (auto& k : keys_) k.down = k.up = false;

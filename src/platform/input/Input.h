@@ -15,8 +15,30 @@
 namespace brawler {
 
 enum class Key {
-    Space, Escape, Enter, Backspace, Tab, Up, Down, Left, Right,
-    W, A, S, D, Q, E, R, F, J, K, L, F1, F2, F3, LeftShift,
+    Space,
+    Escape,
+    Enter,
+    Backspace,
+    Tab,
+    Up,
+    Down,
+    Left,
+    Right,
+    W,
+    A,
+    S,
+    D,
+    Q,
+    E,
+    R,
+    F,
+    J,
+    K,
+    L,
+    F1,
+    F2,
+    F3,
+    LeftShift,
     Count
 };
 
@@ -26,14 +48,14 @@ const char* keyName(Key k);
 class Input;
 
 class InputSource {
-public:
+  public:
     virtual ~InputSource() = default;
     // Applies this frame's changes (presses, releases, axis values) to input.
     virtual void sample(double time, Input& input) = 0;
 };
 
 class Input {
-public:
+  public:
     static constexpr int kPointerButtons = 3;
 
     bool key(Key k) const { return keys_[idx(k)].held; }
@@ -68,7 +90,7 @@ public:
     // Start of frame: clears last frame's edges, then lets each source apply its changes.
     void beginFrame(double time);
 
-private:
+  private:
     struct Button {
         bool held = false, down = false, up = false;
     };

@@ -35,8 +35,10 @@ void integrate(dtCrowdAgent& ag, float dt) {
     const float ds = dtVlen(dv);
     if (ds > maxDelta) dtVscale(dv, dv, maxDelta / ds);
     dtVadd(ag.vel, ag.vel, dv);
-    if (dtVlen(ag.vel) > 0.0001f) dtVmad(ag.npos, ag.npos, ag.vel, dt);
-    else dtVset(ag.vel, 0, 0, 0);
+    if (dtVlen(ag.vel) > 0.0001f)
+        dtVmad(ag.npos, ag.npos, ag.vel, dt);
+    else
+        dtVset(ag.vel, 0, 0, 0);
 }
 
 float distanceToGoal(const dtCrowdAgent& ag, float range) {
@@ -88,7 +90,9 @@ int addNeighbour(int idx, float dist, dtCrowdNeighbour* neis, int nneis, int max
         return nneis;
     }
     const int move = dtMin(nneis - at, maxNeis - at - 1);
-    if (move > 0) std::memmove(&neis[at + 1], &neis[at], sizeof(dtCrowdNeighbour) * static_cast<std::size_t>(move));
+    if (move > 0)
+        std::memmove(&neis[at + 1], &neis[at],
+                     sizeof(dtCrowdNeighbour) * static_cast<std::size_t>(move));
     neis[at].idx = idx;
     neis[at].dist = dist;
     return dtMin(nneis + 1, maxNeis);
@@ -115,7 +119,9 @@ int addByWait(dtCrowdAgent* ag, float wait, dtCrowdAgent** queue, float* waits, 
 
 }  // namespace
 
-void Crowd::QueryDeleter::operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
+void Crowd::QueryDeleter::operator()(dtNavMeshQuery* q) const {
+    dtFreeNavMeshQuery(q);
+}
 
 Crowd::Crowd() = default;
 Crowd::~Crowd() = default;
@@ -261,13 +267,16 @@ void Crowd::checkPathValidity(float dt) {
             dtVcopy(ag.npos, agentPos);
             replan = true;
         }
-        if (ag.targetState == DT_CROWDAGENT_TARGET_NONE || ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY) continue;
+        if (ag.targetState == DT_CROWDAGENT_TARGET_NONE ||
+            ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY)
+            continue;
         if (ag.targetState != DT_CROWDAGENT_TARGET_FAILED) {
             if (!query_->isValidPolyRef(ag.targetRef, &filter_)) {
                 float nearest[3];
                 dtVcopy(nearest, ag.targetPos);
                 ag.targetRef = 0;
-                query_->findNearestPoly(ag.targetPos, placementExtents_, &filter_, &ag.targetRef, nearest);
+                query_->findNearestPoly(ag.targetPos, placementExtents_, &filter_, &ag.targetRef,
+                                        nearest);
                 dtVcopy(ag.targetPos, nearest);
                 replan = true;
             }
@@ -280,8 +289,10 @@ void Crowd::checkPathValidity(float dt) {
         // Detour also re-checks the next polygons of the corridor here, for tiles that come
         // and go; this crowd's mesh stays as it is.
         // Near the end of a path that stops short of the target: plan the rest.
-        if (ag.targetState == DT_CROWDAGENT_TARGET_VALID && ag.targetReplanTime > kTargetReplanDelay &&
-            ag.corridor.getPathCount() < kCheckLookahead && ag.corridor.getLastPoly() != ag.targetRef)
+        if (ag.targetState == DT_CROWDAGENT_TARGET_VALID &&
+            ag.targetReplanTime > kTargetReplanDelay &&
+            ag.corridor.getPathCount() < kCheckLookahead &&
+            ag.corridor.getLastPoly() != ag.targetRef)
             replan = true;
         if (replan && ag.targetState != DT_CROWDAGENT_TARGET_NONE) requestReplan(ag);
     }
@@ -294,7 +305,9 @@ void Crowd::updateMoveRequest() {
     for (int i : active_) {
         dtCrowdAgent& ag = agents_[static_cast<std::size_t>(i)];
         if (ag.state == DT_CROWDAGENT_STATE_INVALID) continue;
-        if (ag.targetState == DT_CROWDAGENT_TARGET_NONE || ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY) continue;
+        if (ag.targetState == DT_CROWDAGENT_TARGET_NONE ||
+            ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY)
+            continue;
         if (ag.targetState == DT_CROWDAGENT_TARGET_REQUESTING) {
             // A short search toward the target gets the agent going; a longer way is queued.
             const dtPolyRef* path = ag.corridor.getPath();
@@ -304,12 +317,14 @@ void Crowd::updateMoveRequest() {
             int reqCount = 0;
             query_->initSlicedFindPath(path[0], ag.targetRef, ag.npos, ag.targetPos, &filter_);
             query_->updateSlicedFindPath(kQuickSearchIters, nullptr);
-            const dtStatus status = ag.targetReplan
-                                        ? query_->finalizeSlicedFindPathPartial(path, npath, reqPath, &reqCount, kQuickPathMax)
-                                        : query_->finalizeSlicedFindPath(reqPath, &reqCount, kQuickPathMax);
+            const dtStatus status =
+                ag.targetReplan ? query_->finalizeSlicedFindPathPartial(path, npath, reqPath,
+                                                                        &reqCount, kQuickPathMax)
+                                : query_->finalizeSlicedFindPath(reqPath, &reqCount, kQuickPathMax);
             if (!dtStatusFailed(status) && reqCount > 0) {
                 if (reqPath[reqCount - 1] != ag.targetRef) {
-                    if (dtStatusFailed(query_->closestPointOnPoly(reqPath[reqCount - 1], ag.targetPos, reqPos, nullptr)))
+                    if (dtStatusFailed(query_->closestPointOnPoly(reqPath[reqCount - 1],
+                                                                  ag.targetPos, reqPos, nullptr)))
                         reqCount = 0;
                 } else {
                     dtVcopy(reqPos, ag.targetPos);
@@ -337,9 +352,10 @@ void Crowd::updateMoveRequest() {
     }
     for (int i = 0; i < nqueue; ++i) {
         dtCrowdAgent& ag = *queue[i];
-        ag.targetPathqRef =
-            pathQueue_.request(ag.corridor.getLastPoly(), ag.targetRef, ag.corridor.getTarget(), ag.targetPos, &filter_);
-        if (ag.targetPathqRef != DT_PATHQ_INVALID) ag.targetState = DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+        ag.targetPathqRef = pathQueue_.request(ag.corridor.getLastPoly(), ag.targetRef,
+                                               ag.corridor.getTarget(), ag.targetPos, &filter_);
+        if (ag.targetPathqRef != DT_PATHQ_INVALID)
+            ag.targetState = DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
     }
     pathQueue_.update(kMaxItersPerUpdate);
     for (int i : active_) {
@@ -353,7 +369,8 @@ void Crowd::applyPathResult(dtCrowdAgent& ag) {
     if (dtStatusFailed(status)) {
         // Try again while the target is still somewhere.
         ag.targetPathqRef = DT_PATHQ_INVALID;
-        ag.targetState = ag.targetRef ? DT_CROWDAGENT_TARGET_REQUESTING : DT_CROWDAGENT_TARGET_FAILED;
+        ag.targetState =
+            ag.targetRef ? DT_CROWDAGENT_TARGET_REQUESTING : DT_CROWDAGENT_TARGET_FAILED;
         ag.targetReplanTime = 0.0f;
         return;
     }
@@ -380,7 +397,8 @@ void Crowd::applyPathResult(dtCrowdAgent& ag) {
             // Drop there-and-back steps.
             for (int j = 0; j < nres; ++j) {
                 if (j - 1 >= 0 && j + 1 < nres && res[j - 1] == res[j + 1]) {
-                    std::memmove(res + (j - 1), res + (j + 1), sizeof(dtPolyRef) * static_cast<std::size_t>(nres - (j + 1)));
+                    std::memmove(res + (j - 1), res + (j + 1),
+                                 sizeof(dtPolyRef) * static_cast<std::size_t>(nres - (j + 1)));
                     nres -= 2;
                     j -= 2;
                 }
@@ -388,7 +406,8 @@ void Crowd::applyPathResult(dtCrowdAgent& ag) {
         }
         if (res[nres - 1] != ag.targetRef) {
             float nearest[3];
-            if (dtStatusSucceed(query_->closestPointOnPoly(res[nres - 1], targetPos, nearest, nullptr)))
+            if (dtStatusSucceed(
+                    query_->closestPointOnPoly(res[nres - 1], targetPos, nearest, nullptr)))
                 dtVcopy(targetPos, nearest);
             else
                 valid = false;
@@ -411,7 +430,9 @@ void Crowd::updateTopologyOptimization(float dt) {
     for (int i : active_) {
         dtCrowdAgent& ag = agents_[static_cast<std::size_t>(i)];
         if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
-        if (ag.targetState == DT_CROWDAGENT_TARGET_NONE || ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY) continue;
+        if (ag.targetState == DT_CROWDAGENT_TARGET_NONE ||
+            ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY)
+            continue;
         if (!(ag.params.updateFlags & DT_CROWD_OPTIMIZE_TOPO)) continue;
         ag.topologyOptTime += dt;
         if (ag.topologyOptTime >= kTopologyOptTime)
@@ -451,7 +472,8 @@ void Crowd::buildGrid() {
         gridW_ = gridH_ = 0;
         return;
     }
-    const long long w = static_cast<long long>(maxX) - minX + 1, h = static_cast<long long>(maxZ) - minZ + 1;
+    const long long w = static_cast<long long>(maxX) - minX + 1,
+                    h = static_cast<long long>(maxZ) - minZ + 1;
     gridFlat_ = w * h <= static_cast<long long>(8 * entries_.size() + 4096);
     if (!gridFlat_) {
         // Spread over a wide level: entries sorted by cell, latest slot first within one.
@@ -513,13 +535,16 @@ void Crowd::findNeighbours(int slot, dtCrowdAgent& ag) const {
             open = take(first, second, xs == x0, z == z0) && take(second, end, false, z == z0);
         }
     } else {
-        auto less = [](const CellEntry& a, const CellEntry& b) { return a.cz != b.cz ? a.cz < b.cz : a.cx < b.cx; };
+        auto less = [](const CellEntry& a, const CellEntry& b) {
+            return a.cz != b.cz ? a.cz < b.cz : a.cx < b.cx;
+        };
         bool open = true;
         for (int z = z0; z <= z1 && open; ++z) {
             for (int x = x0; x <= x1 && open; ++x) {
                 CellEntry key{x, z, 0};
                 const auto [lo, hi] = std::equal_range(entries_.begin(), entries_.end(), key, less);
-                for (auto it = lo; it != hi && open; ++it) open = take(&it->packed, &it->packed + 1, x == x0, z == z0);
+                for (auto it = lo; it != hi && open; ++it)
+                    open = take(&it->packed, &it->packed + 1, x == x0, z == z0);
             }
         }
     }
@@ -534,8 +559,8 @@ void Crowd::findNeighbours(int slot, dtCrowdAgent& ag) const {
         diff[1] = 0;
         const float distSqr = dtVlenSqr(diff);
         if (distSqr > range2) continue;
-        ag.nneis = addNeighbour(active_[static_cast<std::size_t>(ids[i])], distSqr, ag.neis, ag.nneis,
-                                DT_CROWDAGENT_MAX_NEIGHBOURS);
+        ag.nneis = addNeighbour(active_[static_cast<std::size_t>(ids[i])], distSqr, ag.neis,
+                                ag.nneis, DT_CROWDAGENT_MAX_NEIGHBOURS);
     }
 }
 
@@ -547,8 +572,10 @@ void Crowd::steer(dtCrowdAgent& ag) const {
         dtVcopy(dvel, ag.targetPos);
         ag.desiredSpeed = dtVlen(ag.targetPos);
     } else {
-        if (ag.params.updateFlags & DT_CROWD_ANTICIPATE_TURNS) smoothSteerDirection(ag, dvel);
-        else straightSteerDirection(ag, dvel);
+        if (ag.params.updateFlags & DT_CROWD_ANTICIPATE_TURNS)
+            smoothSteerDirection(ag, dvel);
+        else
+            straightSteerDirection(ag, dvel);
         // Slowing down over the last stretch.
         const float slowDownRadius = ag.params.radius * 2.0f;
         const float speedScale = distanceToGoal(ag, slowDownRadius) / slowDownRadius;
@@ -568,7 +595,8 @@ void Crowd::steer(dtCrowdAgent& ag) const {
             const float distSqr = dtVlenSqr(diff);
             if (distSqr < 0.00001f || distSqr > dtSqr(separationDist)) continue;
             const float dist = std::sqrt(distSqr);
-            const float weight = ag.params.separationWeight * (1.0f - dtSqr(dist * invSeparationDist));
+            const float weight =
+                ag.params.separationWeight * (1.0f - dtSqr(dist * invSeparationDist));
             dtVmad(disp, disp, diff, weight / dist);
             w += 1.0f;
         }
@@ -584,7 +612,8 @@ void Crowd::steer(dtCrowdAgent& ag) const {
 
 void Crowd::planVelocity(int idx, dtCrowdAgent& ag) {
     Planned& last = planned_[static_cast<std::size_t>(idx)];
-    const bool keep = staggered_ && last.fresh && ((steps_ + static_cast<unsigned>(idx)) & 1u) && dtVequal(last.vel, ag.nvel);
+    const bool keep = staggered_ && last.fresh && ((steps_ + static_cast<unsigned>(idx)) & 1u) &&
+                      dtVequal(last.vel, ag.nvel);
     last.fresh = false;
     if (!(ag.params.updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE)) {
         dtVcopy(ag.nvel, ag.dvel);
@@ -607,7 +636,8 @@ void Crowd::planVelocity(int idx, dtCrowdAgent& ag) {
         sampler_.addSegment(s, s + 3);
     }
     const dtObstacleAvoidanceParams& params = avoidanceParams_[ag.params.obstacleAvoidanceType];
-    velocitySamples_ += sampler_.sampleAdaptive(ag.npos, ag.params.radius, ag.desiredSpeed, ag.vel, ag.dvel, ag.nvel, params);
+    velocitySamples_ += sampler_.sampleAdaptive(ag.npos, ag.params.radius, ag.desiredSpeed, ag.vel,
+                                                ag.dvel, ag.nvel, params);
     dtVcopy(last.vel, ag.nvel);
     last.fresh = true;
 }
@@ -632,8 +662,10 @@ void Crowd::resolveCollisions() {
                 float pen = reach - dist;
                 if (dist < 0.0001f) {
                     // On top of each other: part sideways, each its own way.
-                    if (i > other) dtVset(diff, -ag.dvel[2], 0, ag.dvel[0]);
-                    else dtVset(diff, ag.dvel[2], 0, -ag.dvel[0]);
+                    if (i > other)
+                        dtVset(diff, -ag.dvel[2], 0, ag.dvel[0]);
+                    else
+                        dtVset(diff, ag.dvel[2], 0, -ag.dvel[0]);
                     pen = 0.01f;
                 } else {
                     pen = (1.0f / dist) * (pen * 0.5f) * kCollisionResolveFactor;
@@ -670,10 +702,12 @@ void Crowd::update(float dt) {
         // Detour also refreshes walls whose polygons went away; on this mesh none do.
         const float updateThr = ag.params.collisionQueryRange * 0.25f;
         if (dtVdist2DSqr(ag.npos, ag.boundary.getCenter()) > dtSqr(updateThr))
-            ag.boundary.update(ag.corridor.getFirstPoly(), ag.npos, ag.params.collisionQueryRange, query_.get(), &filter_);
+            ag.boundary.update(ag.corridor.getFirstPoly(), ag.npos, ag.params.collisionQueryRange,
+                               query_.get(), &filter_);
     }
     for (int slot = 0; slot < static_cast<int>(active_.size()); ++slot) {
-        dtCrowdAgent& ag = agents_[static_cast<std::size_t>(active_[static_cast<std::size_t>(slot)])];
+        dtCrowdAgent& ag =
+            agents_[static_cast<std::size_t>(active_[static_cast<std::size_t>(slot)])];
         if (ag.state == DT_CROWDAGENT_STATE_WALKING) findNeighbours(slot, ag);
     }
 
@@ -681,19 +715,23 @@ void Crowd::update(float dt) {
     for (int i : active_) {
         dtCrowdAgent& ag = agents_[static_cast<std::size_t>(i)];
         if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
-        if (ag.targetState == DT_CROWDAGENT_TARGET_NONE || ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY) continue;
-        ag.ncorners = ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys, DT_CROWDAGENT_MAX_CORNERS,
-                                              query_.get(), &filter_);
+        if (ag.targetState == DT_CROWDAGENT_TARGET_NONE ||
+            ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY)
+            continue;
+        ag.ncorners = ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys,
+                                              DT_CROWDAGENT_MAX_CORNERS, query_.get(), &filter_);
         const bool look = !staggered_ || ((steps_ + static_cast<unsigned>(i)) & 3u) == 0;
         if ((ag.params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag.ncorners > 0 && look) {
             const float* target = &ag.cornerVerts[dtMin(1, ag.ncorners - 1) * 3];
-            ag.corridor.optimizePathVisibility(target, ag.params.pathOptimizationRange, query_.get(), &filter_);
+            ag.corridor.optimizePathVisibility(target, ag.params.pathOptimizationRange,
+                                               query_.get(), &filter_);
         }
     }
 
     for (int i : active_) {
         dtCrowdAgent& ag = agents_[static_cast<std::size_t>(i)];
-        if (ag.state != DT_CROWDAGENT_STATE_WALKING || ag.targetState == DT_CROWDAGENT_TARGET_NONE) continue;
+        if (ag.state != DT_CROWDAGENT_STATE_WALKING || ag.targetState == DT_CROWDAGENT_TARGET_NONE)
+            continue;
         steer(ag);
     }
     for (int i : active_) {
@@ -712,7 +750,8 @@ void Crowd::update(float dt) {
         ag.corridor.movePosition(ag.npos, query_.get(), &filter_);
         dtVcopy(ag.npos, ag.corridor.getPos());
         // Without a path the corridor shrinks to where the agent stands.
-        if (ag.targetState == DT_CROWDAGENT_TARGET_NONE || ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY) {
+        if (ag.targetState == DT_CROWDAGENT_TARGET_NONE ||
+            ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY) {
             ag.corridor.reset(ag.corridor.getFirstPoly(), ag.npos);
             ag.partial = false;
         }

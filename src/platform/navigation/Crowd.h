@@ -23,7 +23,7 @@
 namespace brawler {
 
 class Crowd {
-public:
+  public:
     Crowd();
     ~Crowd();
     Crowd(const Crowd&) = delete;
@@ -55,7 +55,7 @@ public:
     // Velocity samples taken by the last update.
     int velocitySampleCount() const { return velocitySamples_; }
 
-private:
+  private:
     struct QueryDeleter {
         void operator()(dtNavMeshQuery* q) const;
     };

@@ -20,7 +20,9 @@ BRAWLER_COMPONENT(NavAgent) {
     t.op("resume", &NavAgent::resume);
 }
 
-void NavAgent::onEnable() { world().service<NavigationService>().addAgent(*this); }
+void NavAgent::onEnable() {
+    world().service<NavigationService>().addAgent(*this);
+}
 
 void NavAgent::onDisable() {
     // A disabled agent forgets its path; a pause outlives it, as only resume() lifts one.
@@ -44,11 +46,14 @@ void NavAgent::resume() {
     if (service_ && slot_ >= 0) service_->resume(*this);
 }
 
-bool NavAgent::isOnNavMesh() { return service_ && slot_ >= 0 && service_->onNavMesh(*this); }
+bool NavAgent::isOnNavMesh() {
+    return service_ && slot_ >= 0 && service_->onNavMesh(*this);
+}
 
 float NavAgent::remainingDistance() {
     if (!hasDestination_) return 0.0f;
-    if (!service_ || slot_ < 0) return glm::distance(transform().position() - Vec3(0.0f, baseOffset, 0.0f), destination_);
+    if (!service_ || slot_ < 0)
+        return glm::distance(transform().position() - Vec3(0.0f, baseOffset, 0.0f), destination_);
     return service_->remainingDistance(*this);
 }
 

@@ -11,14 +11,14 @@ namespace brawler {
 class NavigationService;
 
 class NavAgent : public Component {
-public:
-    float speed = 3.5f;          // units per second
-    float acceleration = 8.0f;   // units per second squared
-    float angularSpeed = 120.0f; // degrees per second, turning toward the movement
+  public:
+    float speed = 3.5f;           // units per second
+    float acceleration = 8.0f;    // units per second squared
+    float angularSpeed = 120.0f;  // degrees per second, turning toward the movement
     float stoppingDistance = 0.0f;
     float radius = 0.5f;
     float height = 2.0f;
-    float baseOffset = 0.0f;     // the object's pivot sits this far above the mesh
+    float baseOffset = 0.0f;  // the object's pivot sits this far above the mesh
     bool updateRotation = true;
 
     // Remembered while paused; the agent heads there once resumed.
@@ -39,16 +39,16 @@ public:
     void onEnable() override;
     void onDisable() override;
 
-private:
+  private:
     friend class NavigationService;
     NavigationService* service_ = nullptr;
-    int slot_ = -1;         // in the service's list
-    int crowdIndex_ = -1;   // in the crowd; -1 while there is no mesh
+    int slot_ = -1;        // in the service's list
+    int crowdIndex_ = -1;  // in the crowd; -1 while there is no mesh
     bool paused_ = false;
     bool hasDestination_ = false;
     bool arrived_ = false;  // stopped within stoppingDistance; not a pause
     Vec3 destination_{0.0f};
-    Vec3 placedAt_{0.0f};   // where the agent last put (or found) its object
+    Vec3 placedAt_{0.0f};  // where the agent last put (or found) its object
     bool placed_ = false;
     Vec3 velocity_{0.0f};
     Vec3 stepStart_{0.0f};  // crowd position before the step

@@ -10,7 +10,9 @@
 
 namespace brawler {
 
-void NavMeshDeleter::operator()(dtNavMesh* mesh) const { dtFreeNavMesh(mesh); }
+void NavMeshDeleter::operator()(dtNavMesh* mesh) const {
+    dtFreeNavMesh(mesh);
+}
 
 namespace {
 
@@ -21,11 +23,11 @@ constexpr float kDetailDrop = 1.5f;
 
 // Keeps Recast's error lines so a failed bake can say why.
 class BuildContext : public rcContext {
-public:
+  public:
     BuildContext() : rcContext(true) { enableTimer(false); }
     std::string lastError;
 
-protected:
+  protected:
     void doLog(const rcLogCategory category, const char* msg, const int len) override {
         if (category == RC_LOG_ERROR) lastError.assign(msg, static_cast<std::size_t>(len));
     }
@@ -76,30 +78,36 @@ std::string checkInput(const std::vector<Vec3>& vertices, const std::vector<int>
         if (i < 0 || static_cast<std::size_t>(i) >= vertices.size())
             return "triangle index " + std::to_string(i) + " is out of range";
     for (const Vec3& v : vertices)
-        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return "a vertex is not a finite number";
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+            return "a vertex is not a finite number";
     return {};
 }
 
 // Floor by slope whichever way a triangle faces: winding is not ours to rely on.
-std::vector<unsigned char> markWalkable(const std::vector<Vec3>& v, const std::vector<int>& idx, float slopeDeg) {
+std::vector<unsigned char> markWalkable(const std::vector<Vec3>& v, const std::vector<int>& idx,
+                                        float slopeDeg) {
     const float minCos = std::cos(glm::radians(slopeDeg));
     std::vector<unsigned char> areas(idx.size() / 3, RC_NULL_AREA);
     for (std::size_t t = 0; t < areas.size(); ++t) {
         const Vec3 a = v[static_cast<std::size_t>(idx[t * 3])];
-        const Vec3 n = glm::cross(v[static_cast<std::size_t>(idx[t * 3 + 1])] - a, v[static_cast<std::size_t>(idx[t * 3 + 2])] - a);
+        const Vec3 n = glm::cross(v[static_cast<std::size_t>(idx[t * 3 + 1])] - a,
+                                  v[static_cast<std::size_t>(idx[t * 3 + 2])] - a);
         const float len = glm::length(n);
         if (len > 1e-12f && std::abs(n.y) / len > minCos) areas[t] = RC_WALKABLE_AREA;
     }
     return areas;
 }
 
-bool rasterize(BuildContext& ctx, RecastParts& p, const rcConfig& cfg, const std::vector<Vec3>& vertices,
-               const std::vector<int>& indices, const std::vector<unsigned char>& areas) {
+bool rasterize(BuildContext& ctx, RecastParts& p, const rcConfig& cfg,
+               const std::vector<Vec3>& vertices, const std::vector<int>& indices,
+               const std::vector<unsigned char>& areas) {
     p.solid = rcAllocHeightfield();
-    if (!p.solid || !rcCreateHeightfield(&ctx, *p.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+    if (!p.solid || !rcCreateHeightfield(&ctx, *p.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
+                                         cfg.cs, cfg.ch))
         return false;
-    if (!rcRasterizeTriangles(&ctx, &vertices[0].x, static_cast<int>(vertices.size()), indices.data(), areas.data(),
-                              static_cast<int>(areas.size()), *p.solid, cfg.walkableClimb))
+    if (!rcRasterizeTriangles(&ctx, &vertices[0].x, static_cast<int>(vertices.size()),
+                              indices.data(), areas.data(), static_cast<int>(areas.size()),
+                              *p.solid, cfg.walkableClimb))
         return false;
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *p.solid);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *p.solid);
@@ -109,19 +117,21 @@ bool rasterize(BuildContext& ctx, RecastParts& p, const rcConfig& cfg, const std
 
 bool buildPolygons(BuildContext& ctx, RecastParts& p, const rcConfig& cfg) {
     p.compact = rcAllocCompactHeightfield();
-    if (!p.compact || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *p.solid, *p.compact))
+    if (!p.compact || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb,
+                                                 *p.solid, *p.compact))
         return false;
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *p.compact)) return false;
     if (!rcBuildDistanceField(&ctx, *p.compact)) return false;
     if (!rcBuildRegions(&ctx, *p.compact, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return false;
     p.contours = rcAllocContourSet();
-    if (!p.contours || !rcBuildContours(&ctx, *p.compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *p.contours))
+    if (!p.contours ||
+        !rcBuildContours(&ctx, *p.compact, cfg.maxSimplificationError, cfg.maxEdgeLen, *p.contours))
         return false;
     p.poly = rcAllocPolyMesh();
     if (!p.poly || !rcBuildPolyMesh(&ctx, *p.contours, cfg.maxVertsPerPoly, *p.poly)) return false;
     p.detail = rcAllocPolyMeshDetail();
-    if (!p.detail ||
-        !rcBuildPolyMeshDetail(&ctx, *p.poly, *p.compact, cfg.detailSampleDist, cfg.detailSampleMaxError, *p.detail))
+    if (!p.detail || !rcBuildPolyMeshDetail(&ctx, *p.poly, *p.compact, cfg.detailSampleDist,
+                                            cfg.detailSampleMaxError, *p.detail))
         return false;
     // Recast puts a flat floor's surface at the top of the voxel above it, and the detail
     // heights a further cell up. Bring both back so agents stand on the floor itself.
@@ -129,7 +139,8 @@ bool buildPolygons(BuildContext& ctx, RecastParts& p, const rcConfig& cfg) {
     return true;
 }
 
-NavMeshPtr toDetour(const RecastParts& p, const rcConfig& cfg, const NavBuildSettings& s, std::string& error) {
+NavMeshPtr toDetour(const RecastParts& p, const rcConfig& cfg, const NavBuildSettings& s,
+                    std::string& error) {
     rcPolyMesh& pm = *p.poly;
     for (int i = 0; i < pm.npolys; ++i) pm.flags[i] = pm.areas[i] == RC_WALKABLE_AREA ? 1 : 0;
     dtNavMeshCreateParams params{};
@@ -174,9 +185,12 @@ NavMeshPtr toDetour(const RecastParts& p, const rcConfig& cfg, const NavBuildSet
 std::string checkNavBuildSettings(const NavBuildSettings& s) {
     auto positive = [](float v) { return std::isfinite(v) && v > 0.0f; };
     if (!positive(s.cellSize) || !positive(s.cellHeight)) return "cell sizes must be above 0";
-    if (!positive(s.agentRadius) || !positive(s.agentHeight)) return "agent radius and height must be above 0";
-    if (!std::isfinite(s.agentMaxClimb) || s.agentMaxClimb < 0.0f) return "agent climb must be 0 or more";
-    if (!(s.agentMaxSlope > 0.0f && s.agentMaxSlope < 90.0f)) return "agent slope must be between 0 and 90 degrees";
+    if (!positive(s.agentRadius) || !positive(s.agentHeight))
+        return "agent radius and height must be above 0";
+    if (!std::isfinite(s.agentMaxClimb) || s.agentMaxClimb < 0.0f)
+        return "agent climb must be 0 or more";
+    if (!(s.agentMaxSlope > 0.0f && s.agentMaxSlope < 90.0f))
+        return "agent slope must be between 0 and 90 degrees";
     return {};
 }
 
@@ -208,7 +222,8 @@ NavMeshPtr buildNavMesh(const std::vector<Vec3>& vertices, const std::vector<int
         return nullptr;
     }
     if (parts.poly->npolys == 0) {
-        error = "nothing walkable is left once the agent's radius and height are taken into account";
+        error =
+            "nothing walkable is left once the agent's radius and height are taken into account";
         return nullptr;
     }
     return toDetour(parts, cfg, settings, error);

@@ -36,9 +36,15 @@ constexpr int kBrawlUntil = 96;
 // A destination off the mesh (a target standing on a crate) is taken to the closest point.
 const float kDestinationExtents[3] = {4.0f, 8.0f, 4.0f};
 
-const float* f3(const Vec3& v) { return &v.x; }
-Vec3 v3(const float* p) { return {p[0], p[1], p[2]}; }
-Vec3 up(float d) { return {0.0f, d, 0.0f}; }
+const float* f3(const Vec3& v) {
+    return &v.x;
+}
+Vec3 v3(const float* p) {
+    return {p[0], p[1], p[2]};
+}
+Vec3 up(float d) {
+    return {0.0f, d, 0.0f};
+}
 
 // How far from the object an agent still counts as standing on the mesh.
 Vec3 placementExtents(const NavAgent& a) {
@@ -86,16 +92,21 @@ void turnToward(Transform& t, Vec3 vel, float degPerSec, float dt) {
 bool readSection(Scene& scene, const Json& j, std::string& err) {
     if (!j.is_object()) return err = "expected an object of navigation settings", false;
     static const std::pair<const char*, float NavBuildSettings::*> keys[] = {
-        {"cellSize", &NavBuildSettings::cellSize},           {"cellHeight", &NavBuildSettings::cellHeight},
-        {"agentRadius", &NavBuildSettings::agentRadius},     {"agentHeight", &NavBuildSettings::agentHeight},
-        {"agentMaxClimb", &NavBuildSettings::agentMaxClimb}, {"agentMaxSlope", &NavBuildSettings::agentMaxSlope},
+        {"cellSize", &NavBuildSettings::cellSize},
+        {"cellHeight", &NavBuildSettings::cellHeight},
+        {"agentRadius", &NavBuildSettings::agentRadius},
+        {"agentHeight", &NavBuildSettings::agentHeight},
+        {"agentMaxClimb", &NavBuildSettings::agentMaxClimb},
+        {"agentMaxSlope", &NavBuildSettings::agentMaxSlope},
     };
     NavBuildSettings s;
     for (auto it = j.begin(); it != j.end(); ++it) {
-        auto k = std::find_if(std::begin(keys), std::end(keys), [&](const auto& e) { return it.key() == e.first; });
+        auto k = std::find_if(std::begin(keys), std::end(keys),
+                              [&](const auto& e) { return it.key() == e.first; });
         if (k == std::end(keys)) return err = "unknown field \"" + it.key() + "\"", false;
         if (!it->is_number())
-            return err = "\"" + it.key() + "\": expected a number, got " + describeJsonType(*it), false;
+            return err = "\"" + it.key() + "\": expected a number, got " + describeJsonType(*it),
+                   false;
         s.*(k->second) = it->get<float>();
     }
     err = checkNavBuildSettings(s);
@@ -112,7 +123,9 @@ const bool kSectionRegistered = [] {
 }  // namespace
 
 NavigationService::NavigationService(World& world)
-    : world_(world), geometry_(collectWalkableGeometry), filter_(std::make_unique<dtQueryFilter>()) {
+    : world_(world),
+      geometry_(collectWalkableGeometry),
+      filter_(std::make_unique<dtQueryFilter>()) {
     query_ = dtAllocNavMeshQuery();
 }
 
@@ -149,7 +162,8 @@ void NavigationService::sceneUnloading(Scene&) {
     settings_ = NavBuildSettings{};
 }
 
-bool NavigationService::buildFromTriangles(const std::vector<Vec3>& vertices, const std::vector<int>& indices,
+bool NavigationService::buildFromTriangles(const std::vector<Vec3>& vertices,
+                                           const std::vector<int>& indices,
                                            NavBuildSettings settings) {
     meshTried_ = true;
     return buildMesh(WalkableGeometry{vertices, indices}, settings, false, "");
@@ -157,24 +171,27 @@ bool NavigationService::buildFromTriangles(const std::vector<Vec3>& vertices, co
 
 bool NavigationService::rebuild() {
     meshTried_ = true;
-    return buildMesh(geometry_ ? geometry_(world_.scene()) : WalkableGeometry{}, settings_, false, world_.scene().name());
+    return buildMesh(geometry_ ? geometry_(world_.scene()) : WalkableGeometry{}, settings_, false,
+                     world_.scene().name());
 }
 
 void NavigationService::ensureMesh() {
     // The service may first be asked for by an agent waking in a scene that is already built.
     if (meshTried_) return;
     meshTried_ = true;
-    buildMesh(geometry_ ? geometry_(world_.scene()) : WalkableGeometry{}, settings_, true, world_.scene().name());
+    buildMesh(geometry_ ? geometry_(world_.scene()) : WalkableGeometry{}, settings_, true,
+              world_.scene().name());
 }
 
-bool NavigationService::buildMesh(const WalkableGeometry& g, const NavBuildSettings& settings, bool quietWhenEmpty,
-                                  const std::string& sceneName) {
+bool NavigationService::buildMesh(const WalkableGeometry& g, const NavBuildSettings& settings,
+                                  bool quietWhenEmpty, const std::string& sceneName) {
     std::string err;
     NavMeshPtr mesh = buildNavMesh(g.vertices, g.indices, settings, err);
     if (!mesh) {
         // A scene without walkable geometry simply has no mesh; anything else is worth saying.
         if (!quietWhenEmpty || !g.indices.empty())
-            world_.log().error("navigation: " + (sceneName.empty() ? "" : "scene \"" + sceneName + "\": ") + err);
+            world_.log().error(
+                "navigation: " + (sceneName.empty() ? "" : "scene \"" + sceneName + "\": ") + err);
         return false;  // the mesh in use, if any, stays
     }
     clearMesh();
@@ -219,7 +236,9 @@ bool NavigationService::findPath(Vec3 from, Vec3 to, std::vector<Vec3>& points) 
     if (!a || !b) return false;
     dtPolyRef polys[256];
     int npolys = 0;
-    if (dtStatusFailed(query_->findPath(a, b, pa, pb, filter_.get(), polys, &npolys, 256)) || npolys == 0) return false;
+    if (dtStatusFailed(query_->findPath(a, b, pa, pb, filter_.get(), polys, &npolys, 256)) ||
+        npolys == 0)
+        return false;
     if (polys[npolys - 1] != b) return false;  // only part of the way
     float corners[256 * 3];
     int n = 0;
@@ -246,7 +265,8 @@ void NavigationService::rebuildCrowd(int capacity, float maxRadius) {
     if (!crowd_->init(capacity, maxRadius, mesh_.get())) {
         crowd_.reset();
         capacity_ = 0;
-        world_.log().error("navigation: could not make room for " + std::to_string(capacity) + " agents");
+        world_.log().error("navigation: could not make room for " + std::to_string(capacity) +
+                           " agents");
         return;
     }
     capacity_ = capacity;
@@ -255,7 +275,8 @@ void NavigationService::rebuildCrowd(int capacity, float maxRadius) {
     for (std::size_t i = 0; i < agents_.size(); ++i) {
         enterCrowd(*agents_[i]);
         const int idx = agents_[i]->crowdIndex_;
-        if (idx >= 0 && !agents_[i]->paused_) dtVcopy(crowd_->getEditableAgent(idx)->vel, f3(vels[i]));
+        if (idx >= 0 && !agents_[i]->paused_)
+            dtVcopy(crowd_->getEditableAgent(idx)->vel, f3(vels[i]));
     }
 }
 
@@ -326,7 +347,9 @@ bool NavigationService::follow(NavAgent& a, Vec3 feet) {
     if (!ag->corridor.movePosition(f3(feet), query_, filter_.get())) return false;
     const float* got = ag->corridor.getPos();
     // Blocked on the way (through a wall, up onto a crate): not a shove.
-    if (dtVdist2DSqr(got, f3(feet)) > kShoveMissSq || std::abs(got[1] - feet.y) > placementExtents(a).y) return false;
+    if (dtVdist2DSqr(got, f3(feet)) > kShoveMissSq ||
+        std::abs(got[1] - feet.y) > placementExtents(a).y)
+        return false;
     dtVcopy(ag->npos, got);
     zeroMotion(*ag);
     return true;
@@ -410,7 +433,8 @@ bool NavigationService::arrived(NavAgent& a) const {
     if (ag->ncorners == 0) return true;  // Detour drops the last corner once it is within reach
     if (!(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) return false;
     float d = dtVdist(ag->npos, ag->cornerVerts);
-    for (int i = 1; i < ag->ncorners; ++i) d += dtVdist(&ag->cornerVerts[(i - 1) * 3], &ag->cornerVerts[i * 3]);
+    for (int i = 1; i < ag->ncorners; ++i)
+        d += dtVdist(&ag->cornerVerts[(i - 1) * 3], &ag->cornerVerts[i * 3]);
     return d <= arriveDistance(a);
 }
 
@@ -429,7 +453,9 @@ void NavigationService::addAgent(NavAgent& a) {
 }
 
 void NavigationService::removeAgent(NavAgent& a) {
-    if (a.slot_ < 0 || static_cast<std::size_t>(a.slot_) >= agents_.size() || agents_[a.slot_] != &a) return;
+    if (a.slot_ < 0 || static_cast<std::size_t>(a.slot_) >= agents_.size() ||
+        agents_[a.slot_] != &a)
+        return;
     if (crowd_ && a.crowdIndex_ >= 0) {
         crowd_->removeAgent(a.crowdIndex_);
         --inCrowd_;
@@ -461,7 +487,8 @@ void NavigationService::resume(NavAgent& a) {
 
 bool NavigationService::onNavMesh(NavAgent& a) {
     sync(a);
-    return crowd_ && a.crowdIndex_ >= 0 && crowd_->getAgent(a.crowdIndex_)->state == DT_CROWDAGENT_STATE_WALKING;
+    return crowd_ && a.crowdIndex_ >= 0 &&
+           crowd_->getAgent(a.crowdIndex_)->state == DT_CROWDAGENT_STATE_WALKING;
 }
 
 float NavigationService::remainingDistance(NavAgent& a) {
@@ -483,7 +510,8 @@ float NavigationService::remainingDistance(NavAgent& a) {
         d += glm::distance(prev, v3(&verts[i * 3]));
         prev = v3(&verts[i * 3]);
     }
-    if (n == 0 || !(flags[n - 1] & DT_STRAIGHTPATH_END)) d += glm::distance(prev, v3(ag->corridor.getTarget()));
+    if (n == 0 || !(flags[n - 1] & DT_STRAIGHTPATH_END))
+        d += glm::distance(prev, v3(ag->corridor.getTarget()));
     return d;
 }
 
@@ -522,7 +550,8 @@ void NavigationService::stepCrowd(double frameTime) {
         a->stepStart_ = v3(ag->npos);
         a->stepStartPoly_ = ag->corridor.getFirstPoly();
     }
-    const int steps = std::clamp(static_cast<int>(std::ceil(frameTime / kMaxStep - 1e-9)), 1, kMaxSubsteps);
+    const int steps =
+        std::clamp(static_cast<int>(std::ceil(frameTime / kMaxStep - 1e-9)), 1, kMaxSubsteps);
     const float dt = static_cast<float>(frameTime / steps);
     for (int i = 0; i < steps; ++i) crowd_->update(dt);
     for (NavAgent* a : agents_) afterStep(*a, static_cast<float>(frameTime));
@@ -567,7 +596,9 @@ void NavigationService::addSensor(RangeSensor& s) {
 }
 
 void NavigationService::removeSensor(RangeSensor& s) {
-    if (s.slot_ < 0 || static_cast<std::size_t>(s.slot_) >= sensors_.size() || sensors_[s.slot_] != &s) return;
+    if (s.slot_ < 0 || static_cast<std::size_t>(s.slot_) >= sensors_.size() ||
+        sensors_[s.slot_] != &s)
+        return;
     RangeSensor* last = sensors_.back();
     sensors_[s.slot_] = last;
     last->slot_ = s.slot_;
@@ -575,7 +606,8 @@ void NavigationService::removeSensor(RangeSensor& s) {
     s.slot_ = -1;
 }
 
-const std::vector<NavigationService::Candidate>& NavigationService::candidates(Scene& scene, std::string_view tag) {
+const std::vector<NavigationService::Candidate>& NavigationService::candidates(
+    Scene& scene, std::string_view tag) {
     // Many sensors look for the same few tags each frame: gather each list once per refresh.
     TagCandidates* entry = &scratch_;
     if (cacheLive_) {
@@ -592,7 +624,8 @@ const std::vector<NavigationService::Candidate>& NavigationService::candidates(S
             if (o.activeInHierarchy()) list.push_back({&o, o.transform().position()});
         });
     } else {
-        for (SceneObject* o : scene.findAllWithTag(tag)) list.push_back({o, o->transform().position()});
+        for (SceneObject* o : scene.findAllWithTag(tag))
+            list.push_back({o, o->transform().position()});
     }
     return list;
 }

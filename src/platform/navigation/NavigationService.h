@@ -29,7 +29,7 @@ class RangeSensor;
 class SceneObject;
 
 class NavigationService : public Service {
-public:
+  public:
     explicit NavigationService(World& world);
     ~NavigationService() override;
 
@@ -65,7 +65,7 @@ public:
     // The "navigation" section of a scene file lands here before the scene is built.
     void setSceneSettings(Scene& scene, const NavBuildSettings& settings);
 
-private:
+  private:
     friend class NavAgent;
     friend class RangeSensor;
 
@@ -117,7 +117,7 @@ private:
     int capacity_ = 0;
     int inCrowd_ = 0;
     float crowdRadius_ = 0.0f;
-    bool brawl_ = false;  // so many agents that the crowd thins out its dearest steps
+    bool brawl_ = false;      // so many agents that the crowd thins out its dearest steps
     bool meshTried_ = false;  // for the active scene
 
     std::vector<NavAgent*> agents_;

@@ -15,7 +15,9 @@ BRAWLER_COMPONENT(RangeSensor) {
     t.op("pulse", &RangeSensor::pulse);
 }
 
-void RangeSensor::onEnable() { world().service<NavigationService>().addSensor(*this); }
+void RangeSensor::onEnable() {
+    world().service<NavigationService>().addSensor(*this);
+}
 
 void RangeSensor::onDisable() {
     if (service_) service_->removeSensor(*this);
@@ -31,10 +33,13 @@ std::vector<SceneObject*> RangeSensor::detected() const {
 }
 
 bool RangeSensor::anyDetected() const {
-    return std::any_of(detected_.begin(), detected_.end(), [](const auto& r) { return static_cast<bool>(r); });
+    return std::any_of(detected_.begin(), detected_.end(),
+                       [](const auto& r) { return static_cast<bool>(r); });
 }
 
-void RangeSensor::pulse() { refresh(world().service<NavigationService>()); }
+void RangeSensor::pulse() {
+    refresh(world().service<NavigationService>());
+}
 
 bool RangeSensor::accepts(const SceneObject& o) const {
     if (&o == &object() || o.isDescendantOf(&object()) || !o.activeInHierarchy()) return false;
@@ -69,7 +74,9 @@ void RangeSensor::refresh(NavigationService& nav) {
     std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
         return a.d2 != b.d2 ? a.d2 < b.d2 : a.o->order() < b.o->order();
     });
-    hits.erase(std::unique(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.o == b.o; }), hits.end());
+    hits.erase(std::unique(hits.begin(), hits.end(),
+                           [](const Hit& a, const Hit& b) { return a.o == b.o; }),
+               hits.end());
     detected_.reserve(hits.size());
     for (const Hit& h : hits) detected_.emplace_back(h.o);
 }

@@ -12,7 +12,7 @@ namespace brawler {
 class NavigationService;
 
 class RangeSensor : public Component {
-public:
+  public:
     float detectionRadius = 1.0f;
     std::vector<std::string> tags;  // empty: any tag
     int layerMask = -1;             // bit per layer; all by default
@@ -27,7 +27,7 @@ public:
     void onEnable() override;
     void onDisable() override;
 
-private:
+  private:
     friend class NavigationService;
     void refresh(NavigationService& nav);
     bool accepts(const SceneObject& o) const;

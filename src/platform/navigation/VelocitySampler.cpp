@@ -73,7 +73,8 @@ void VelocitySampler::prepare(const float* pos, float rad, const float* dvel) {
     }
 }
 
-float VelocitySampler::sample(float vx, float vz, const float* vel, const float* dvel, float minPenalty) const {
+float VelocitySampler::sample(float vx, float vz, const float* vel, const float* dvel,
+                              float minPenalty) const {
     const float vcand[3] = {vx, 0.0f, vz};
     // Straying from the desired and the current velocity.
     const float vpen = params_.weightDesVel * (dtVdist2D(vcand, dvel) * invVmax_);
@@ -94,7 +95,8 @@ float VelocitySampler::sample(float vx, float vz, const float* vel, const float*
         const Circle& c = circles_[i];
         float vab[3];
         dtVsub(vab, twice, c.vel);
-        side += dtClamp(dtMin(dtVdot2D(c.dp, vab) * 0.5f + 0.5f, dtVdot2D(c.np, vab) * 2), 0.0f, 1.0f);
+        side +=
+            dtClamp(dtMin(dtVdot2D(c.dp, vab) * 0.5f + 0.5f, dtVdot2D(c.np, vab) * 2), 0.0f, 1.0f);
         nside++;
         // Sweep of the two circles.
         float a = dtVdot2D(vab, vab);
@@ -142,8 +144,9 @@ float VelocitySampler::sample(float vx, float vz, const float* vel, const float*
     return vpen + vcpen + spen + tpen;
 }
 
-int VelocitySampler::sampleAdaptive(const float* pos, float rad, float vmax, const float* vel, const float* dvel,
-                                    float* nvel, const dtObstacleAvoidanceParams& params) {
+int VelocitySampler::sampleAdaptive(const float* pos, float rad, float vmax, const float* vel,
+                                    const float* dvel, float* nvel,
+                                    const dtObstacleAvoidanceParams& params) {
     prepare(pos, rad, dvel);
     params_ = params;
     invHorizTime_ = 1.0f / params_.horizTime;

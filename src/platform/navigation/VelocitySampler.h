@@ -8,7 +8,7 @@
 namespace brawler {
 
 class VelocitySampler {
-public:
+  public:
     static constexpr int kMaxCircles = 6;
     static constexpr int kMaxSegments = 8;
 
@@ -17,10 +17,10 @@ public:
     void addCircle(const float* pos, float rad, const float* vel, const float* dvel);
     void addSegment(const float* p, const float* q);
     // Writes the chosen velocity to nvel; returns the number of samples taken.
-    int sampleAdaptive(const float* pos, float rad, float vmax, const float* vel, const float* dvel, float* nvel,
-                       const dtObstacleAvoidanceParams& params);
+    int sampleAdaptive(const float* pos, float rad, float vmax, const float* vel, const float* dvel,
+                       float* nvel, const dtObstacleAvoidanceParams& params);
 
-private:
+  private:
     struct Circle {
         float p[3], vel[3], dvel[3], rad;
         float dp[3], np[3];  // side selection

@@ -10,9 +10,12 @@ bool RoomService::isMine(const NetworkView& view) const {
     return view.ownerMember == 0 || view.ownerMember == localMember();
 }
 
-std::string RoomService::nicknameOf(int) const { return ""; }
+std::string RoomService::nicknameOf(int) const {
+    return "";
+}
 
-void RoomService::sendCall(NetworkView& view, const std::string& method, RpcTarget target, const Json& args) {
+void RoomService::sendCall(NetworkView& view, const std::string& method, RpcTarget target,
+                           const Json& args) {
     if (target == RpcTarget::All) deliverCall(view, method, args);
 }
 
@@ -26,15 +29,22 @@ bool RoomService::deliverCall(NetworkView& view, const std::string& method, cons
         world_.log().error("remote call " + method + ": " + err);
         return false;
     }
-    world_.log().error("remote call " + method + ": no component of " + view.object().name() + " takes it");
+    world_.log().error("remote call " + method + ": no component of " + view.object().name() +
+                       " takes it");
     return false;
 }
 
-RoomService& NetworkView::room() const { return world().service<RoomService>(); }
+RoomService& NetworkView::room() const {
+    return world().service<RoomService>();
+}
 
-bool NetworkView::isMine() const { return room().isMine(*this); }
+bool NetworkView::isMine() const {
+    return room().isMine(*this);
+}
 
-std::string NetworkView::ownerNickname() const { return room().nicknameOf(ownerMember); }
+std::string NetworkView::ownerNickname() const {
+    return room().nicknameOf(ownerMember);
+}
 
 void NetworkView::call(const std::string& method, RpcTarget target, const Json& args) {
     room().sendCall(*this, method, target, args);

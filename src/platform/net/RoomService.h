@@ -21,7 +21,7 @@ enum class RpcTarget { All, Others };
 
 // Values written by an object's owner and read, in the same order, by every other copy.
 class StateStream {
-public:
+  public:
     bool isWriting() const { return writing_; }
     void send(const Json& v) { values_.push_back(v); }
     // The next value, or null once the stream is read out.
@@ -30,7 +30,7 @@ public:
     void beginRead() { writing_ = false, read_ = 0; }
     void clear() { values_.clear(), read_ = 0, writing_ = true; }
 
-private:
+  private:
     std::vector<Json> values_;
     std::size_t read_ = 0;
     bool writing_ = true;
@@ -38,14 +38,14 @@ private:
 
 // Implemented by components that take part in their object's state stream.
 class StreamObserver {
-public:
+  public:
     virtual ~StreamObserver() = default;
     virtual void onStreamWrite(StateStream&) {}
     virtual void onStreamRead(StateStream&) {}
 };
 
 class RoomService : public Service {
-public:
+  public:
     explicit RoomService(World& world) : world_(world) {}
 
     virtual bool isConnected() const { return false; }
@@ -54,20 +54,21 @@ public:
     virtual bool isMine(const NetworkView& view) const;
     virtual std::string nicknameOf(int member) const;
     // Sends a call through view; the sender's own copy runs a call to all at once.
-    virtual void sendCall(NetworkView& view, const std::string& method, RpcTarget target, const Json& args);
+    virtual void sendCall(NetworkView& view, const std::string& method, RpcTarget target,
+                          const Json& args);
 
     // Runs a call that arrived for view: the first component of its object with an operation of
     // that name takes it (its one argument is args[0]). False when nothing could take it.
     bool deliverCall(NetworkView& view, const std::string& method, const Json& args);
     World& world() const { return world_; }
 
-private:
+  private:
     World& world_;
 };
 
 // An object's identity across the members of a room.
 class NetworkView : public Component {
-public:
+  public:
     int viewId = 0;
     int ownerMember = 0;  // 0: a scene object, owned by whoever runs the scene
 

@@ -4,7 +4,7 @@
 namespace brawler {
 
 class BoxCollider : public Collider {
-public:
+  public:
     Vec3 size{1.0f};
 
     ShapeDesc shape() const override;

@@ -19,7 +19,9 @@ Vec3 CapsuleCollider::closestPoint(Vec3 world) const {
     const Transform& t = transform();
     const int axis = std::clamp(direction, 0, 2);
     const Vec3 s = glm::abs(t.lossyScale());
-    const float across = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
+    const float across = axis == 0   ? std::max(s.y, s.z)
+                         : axis == 1 ? std::max(s.x, s.z)
+                                     : std::max(s.x, s.y);
     const float r = radius * across;
     const float half = std::max(height * s[axis] * 0.5f - r, 0.0f);
     Vec3 localAxis(0.0f);

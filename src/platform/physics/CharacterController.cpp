@@ -67,7 +67,9 @@ unsigned CharacterController::move(Vec3 delta) {
     if (!physics || !isActiveAndEnabled()) return CollidedNone;
     if (glm::length(delta) < minMoveDistance) return CollidedNone;
     const float cosLimit = std::cos(glm::radians(std::clamp(slopeLimit, 0.0f, 90.0f)));
-    Walk w{physics, this, worldCenter(), worldRadius(), worldHeight(), std::max(skinWidth, 1e-3f), cosLimit - 1e-4f};
+    Walk w{physics,         this,          worldCenter(),
+           worldRadius(),   worldHeight(), std::max(skinWidth, 1e-3f),
+           cosLimit - 1e-4f};
     const Vec3 start = w.pos;
     // Something may have moved into us (or we were put inside it): step out first.
     w.pos += physics->capsuleDepenetration(*this, w.pos, w.radius, w.height);
@@ -82,7 +84,8 @@ unsigned CharacterController::move(Vec3 delta) {
         const int n = std::clamp(static_cast<int>(std::ceil(len / piece)), 1, 64);
         bool canStep = grounded_;
         for (int i = 0; i < n; ++i) {
-            const unsigned f = moveSide(w, side / static_cast<float>(n), canStep && stepOffset > 0.0f);
+            const unsigned f =
+                moveSide(w, side / static_cast<float>(n), canStep && stepOffset > 0.0f);
             flags |= f;
             canStep = (f & CollidedBelow) != 0;
         }
@@ -176,7 +179,8 @@ unsigned CharacterController::moveSide(Walk& w, Vec3 step, bool allowStep) {
     }
     w.pos.y -= w.advance(hit, -kUp, raised);
     const bool walkable = hit.normal.y >= w.minGroundNormalY;
-    if (raised > 0.0f && w.pos.y > before.y + 1e-4f && (!walkable || hit.point.y - footY > stepOffset + 1e-4f)) {
+    if (raised > 0.0f && w.pos.y > before.y + 1e-4f &&
+        (!walkable || hit.point.y - footY > stepOffset + 1e-4f)) {
         // Up onto something too steep or too high: that was no step; go along the ground.
         w.pos = before;
         return moveSide(w, step, false);

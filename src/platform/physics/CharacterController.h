@@ -16,7 +16,7 @@ enum CollisionFlags : unsigned {
 // slopeLimit and keeps skinWidth away from what it touches. It blocks bodies and other movers,
 // and triggers see it like any collider.
 class CharacterController : public Collider {
-public:
+  public:
     float radius = 0.5f;
     float height = 2.0f;
     float stepOffset = 0.3f;
@@ -36,7 +36,7 @@ public:
     float worldRadius() const;
     float worldHeight() const;
 
-private:
+  private:
     struct Walk;
     unsigned moveSide(Walk& w, Vec3 step, bool allowStep);
     unsigned moveVertical(Walk& w, float dy);

@@ -9,11 +9,17 @@
 
 namespace brawler {
 
-RigidBody* Collider::attachedRigidBody() const { return object().getComponentInParent<RigidBody>(); }
+RigidBody* Collider::attachedRigidBody() const {
+    return object().getComponentInParent<RigidBody>();
+}
 
-Vec3 Collider::worldCenter() const { return transform().transformPoint(center); }
+Vec3 Collider::worldCenter() const {
+    return transform().transformPoint(center);
+}
 
-void Collider::onEnable() { world().service<PhysicsWorld>().addCollider(*this); }
+void Collider::onEnable() {
+    world().service<PhysicsWorld>().addCollider(*this);
+}
 
 void Collider::onDisable() {
     if (auto* physics = world().findService<PhysicsWorld>()) physics->removeCollider(*this);
@@ -30,6 +36,8 @@ Vec3 closestPointOnCapsule(Vec3 p, Vec3 a, Vec3 b, float r) {
     return q + d * (r / dist);
 }
 
-float maxAbs(float a, float b) { return std::max(std::abs(a), std::abs(b)); }
+float maxAbs(float a, float b) {
+    return std::max(std::abs(a), std::abs(b));
+}
 
 }  // namespace brawler

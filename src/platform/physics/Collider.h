@@ -12,7 +12,7 @@ class RigidBody;
 namespace physics {
 struct ColliderEntry;
 struct WorldImpl;
-}
+}  // namespace physics
 
 // A collider's shape in its object's local space, before the object's scale.
 struct ShapeDesc {
@@ -28,7 +28,7 @@ struct ShapeDesc {
 // RigidBody (on its object or an ancestor) it is part of that body; with no body above it, it
 // is level geometry that never moves by itself; a trigger reports overlaps and blocks nothing.
 class Collider : public Component {
-public:
+  public:
     bool isTrigger = false;
     Vec3 center{0.0f};      // in the object's local space
     bool walkable = false;  // level geometry that goes into the navigation mesh
@@ -46,10 +46,10 @@ public:
     void onEnable() override;
     void onDisable() override;
 
-protected:
+  protected:
     physics::ColliderEntry* physicsEntry() const { return entry_; }
 
-private:
+  private:
     friend class PhysicsWorld;
     friend struct physics::WorldImpl;
     physics::ColliderEntry* entry_ = nullptr;

@@ -8,7 +8,7 @@ namespace brawler {
 // Static triangle mesh in the object's local space (offset by center). Only level geometry:
 // under a rigid body it is left out (a body needs convex parts).
 class MeshCollider : public Collider {
-public:
+  public:
     std::vector<Vec3> vertices;
     std::vector<int> indices;  // three per triangle
 

@@ -70,7 +70,9 @@ struct Event {
 Vec3 velocityOf(const btCollisionObject* o) {
     const ObjectInfo* i = infoOf(o);
     if (!i) return Vec3(0.0f);
-    if (i->body) return i->body->kinematic ? toVec(i->body->body->getLinearVelocity()) : i->body->preStepVelocity;
+    if (i->body)
+        return i->body->kinematic ? toVec(i->body->body->getLinearVelocity())
+                                  : i->body->preStepVelocity;
     if (const btRigidBody* rb = btRigidBody::upcast(o)) return toVec(rb->getLinearVelocity());
     return Vec3(0.0f);
 }
@@ -107,15 +109,19 @@ void deliver(const Event& ev) {
     Collider* b = ev.b.get();
     if (!a || !b) return;
     if (ev.trigger) {
-        for (const auto& r : ev.receiversA) deliverTo(r, [&](Component& c) { c.onTriggerEnter(*b); });
-        for (const auto& r : ev.receiversB) deliverTo(r, [&](Component& c) { c.onTriggerEnter(*a); });
+        for (const auto& r : ev.receiversA)
+            deliverTo(r, [&](Component& c) { c.onTriggerEnter(*b); });
+        for (const auto& r : ev.receiversB)
+            deliverTo(r, [&](Component& c) { c.onTriggerEnter(*a); });
         return;
     }
     Collision forA{b, &b->object(), ev.bodyB.get(), ev.contacts, ev.velocityB - ev.velocityA};
     Collision forB{a, &a->object(), ev.bodyA.get(), ev.contacts, ev.velocityA - ev.velocityB};
     for (ContactPoint& p : forB.contacts) p.normal = -p.normal;
-    for (const auto& r : ev.receiversA) deliverTo(r, [&](Component& c) { c.onCollisionEnter(forA); });
-    for (const auto& r : ev.receiversB) deliverTo(r, [&](Component& c) { c.onCollisionEnter(forB); });
+    for (const auto& r : ev.receiversA)
+        deliverTo(r, [&](Component& c) { c.onCollisionEnter(forA); });
+    for (const auto& r : ev.receiversB)
+        deliverTo(r, [&](Component& c) { c.onCollisionEnter(forB); });
 }
 
 }  // namespace
@@ -137,18 +143,24 @@ void WorldImpl::deliverEvents() {
         auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
         const ObjectInfo* i0 = infoOf(o0);
         const ObjectInfo* i1 = infoOf(o1);
-        if (!i0 || !i1 || (!isTriggerObject(*i0) && !isTriggerObject(*i1)) || bothTriggersDeaf(*i0, *i1)) continue;
+        if (!i0 || !i1 || (!isTriggerObject(*i0) && !isTriggerObject(*i1)) ||
+            bothTriggersDeaf(*i0, *i1))
+            continue;
         // The cache drops pairs that came apart only now and then.
-        if (!TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax)) continue;
+        if (!TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax))
+            continue;
         // Near-zero depths come out of the shape test differently by argument order, so a
         // trigger is always the first argument; two triggers overlap when either one says so.
         const std::size_t before = probe.hits.size();
         if (isTriggerObject(*i0)) dynamics->contactPairTest(o0, o1, probe);
-        if (probe.hits.size() == before && isTriggerObject(*i1)) dynamics->contactPairTest(o1, o0, probe);
+        if (probe.hits.size() == before && isTriggerObject(*i1))
+            dynamics->contactPairTest(o1, o0, probe);
     }
     auto& overlaps = probe.hits;
-    std::sort(overlaps.begin(), overlaps.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    overlaps.erase(std::unique(overlaps.begin(), overlaps.end(), [](const auto& x, const auto& y) { return x.first == y.first; }),
+    std::sort(overlaps.begin(), overlaps.end(),
+              [](const auto& x, const auto& y) { return x.first < y.first; });
+    overlaps.erase(std::unique(overlaps.begin(), overlaps.end(),
+                               [](const auto& x, const auto& y) { return x.first == y.first; }),
                    overlaps.end());
     std::vector<PairKey> nowOverlapping;
     nowOverlapping.reserve(overlaps.size());
@@ -177,18 +189,22 @@ void WorldImpl::deliverEvents() {
             const bool swap = c1->order < c0->order;
             // Bullet's normal points from body 1 to body 0.
             const Vec3 n = toVec(pt.m_normalWorldOnB);
-            ContactPoint cp{toVec((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f), swap ? -n : n,
-                            pt.getDistance()};
-            if (swap) samples.push_back({PairKey{c1->order, c0->order}, c1, c0, o1, o0, cp});
-            else samples.push_back({PairKey{c0->order, c1->order}, c0, c1, o0, o1, cp});
+            ContactPoint cp{toVec((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f),
+                            swap ? -n : n, pt.getDistance()};
+            if (swap)
+                samples.push_back({PairKey{c1->order, c0->order}, c1, c0, o1, o0, cp});
+            else
+                samples.push_back({PairKey{c0->order, c1->order}, c0, c1, o0, o1, cp});
         }
     }
-    std::stable_sort(samples.begin(), samples.end(), [](const auto& x, const auto& y) { return x.key < y.key; });
+    std::stable_sort(samples.begin(), samples.end(),
+                     [](const auto& x, const auto& y) { return x.key < y.key; });
     std::vector<PairKey> nowTouching;
     for (std::size_t i = 0; i < samples.size();) {
         std::size_t j = i;
         float closest = samples[i].point.separation;
-        while (j < samples.size() && samples[j].key == samples[i].key) closest = std::min(closest, samples[j++].point.separation);
+        while (j < samples.size() && samples[j].key == samples[i].key)
+            closest = std::min(closest, samples[j++].point.separation);
         const ContactSample& s = samples[i];
         const bool was = std::binary_search(contactPairs.begin(), contactPairs.end(), s.key);
         if (was || closest <= kTouch) {

@@ -20,18 +20,32 @@ class PhysicsWorld;
 
 namespace physics {
 
-inline btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
-inline Vec3 toVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-inline Quat toQuat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+inline btVector3 toBt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+inline Vec3 toVec(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion toBt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quat toQuat(const btQuaternion& q) {
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
 
 struct Pose {
     Vec3 position{0.0f};
     Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    bool operator==(const Pose& o) const { return position == o.position && rotation == o.rotation; }
+    bool operator==(const Pose& o) const {
+        return position == o.position && rotation == o.rotation;
+    }
 };
-inline btTransform toBt(const Pose& p) { return btTransform(toBt(p.rotation), toBt(p.position)); }
-inline Pose toPose(const btTransform& t) { return {toVec(t.getOrigin()), toQuat(t.getRotation())}; }
+inline btTransform toBt(const Pose& p) {
+    return btTransform(toBt(p.rotation), toBt(p.position));
+}
+inline Pose toPose(const btTransform& t) {
+    return {toVec(t.getOrigin()), toQuat(t.getRotation())};
+}
 
 // Where a collider is in the Bullet world.
 enum class Role {
@@ -54,8 +68,8 @@ struct ObjectInfo {
     std::uint32_t layerBits = 0;   // a collider's layer; a body's parts' layers
     int layer = 0;                 // a collider's or a body's own layer
     bool trigger = false;
-    bool moves = false;            // a body, or a collider on a body or character mover
-    bool dynamic = false;          // a body the simulation moves
+    bool moves = false;    // a body, or a collider on a body or character mover
+    bool dynamic = false;  // a body the simulation moves
 };
 
 // Broadphase group and mask bits of an object: its layer and what that layer meets, widened
@@ -101,8 +115,8 @@ struct ColliderEntry {
     std::vector<int> meshIndices;
     std::unique_ptr<btTriangleIndexVertexArray> meshArrays;
 
-    std::unique_ptr<btMotionState> motion;       // movers
-    std::unique_ptr<btCollisionObject> object;   // static, trigger, mover (a btRigidBody)
+    std::unique_ptr<btMotionState> motion;      // movers
+    std::unique_ptr<btCollisionObject> object;  // static, trigger, mover (a btRigidBody)
     ObjectInfo info;
     Pose pose;  // world pose given to Bullet; for parts, the pose in the body's frame
     int partIndex = -1;
@@ -146,7 +160,7 @@ struct BodyEntry {
         BodyProps props;
     } applied;
     bool movedThisStep = false;  // kinematic: moved by movePosition/moveRotation
-    Pose pose;  // the pose last synced between the object and the body
+    Pose pose;                   // the pose last synced between the object and the body
     Vec3 preStepVelocity{0.0f};
 };
 
@@ -154,10 +168,18 @@ struct BodyEntry {
 inline const ObjectInfo* infoOf(const btCollisionObject* o) {
     return o ? static_cast<const ObjectInfo*>(o->getUserPointer()) : nullptr;
 }
-inline SceneObject* ownerOf(const ObjectInfo& i) { return i.owner; }
-inline bool isTriggerObject(const ObjectInfo& i) { return i.trigger; }
-inline bool isDynamicObject(const ObjectInfo& i) { return i.dynamic; }
-inline bool movesObject(const ObjectInfo& i) { return i.moves; }
+inline SceneObject* ownerOf(const ObjectInfo& i) {
+    return i.owner;
+}
+inline bool isTriggerObject(const ObjectInfo& i) {
+    return i.trigger;
+}
+inline bool isDynamicObject(const ObjectInfo& i) {
+    return i.dynamic;
+}
+inline bool movesObject(const ObjectInfo& i) {
+    return i.moves;
+}
 
 // The collider that a wrapper (a compound child, a triangle of a mesh, a plain object) belongs to.
 ColliderEntry* colliderOf(const btCollisionObjectWrapper* w);
@@ -174,7 +196,8 @@ struct PairFilter : btOverlapFilterCallback {
 // The step's near callback: leaves trigger pairs out of contact generation (they are tested
 // after the step), the rest as Bullet does it. Only the step uses it; queries on trigger pairs
 // still get every shape algorithm's contact points.
-void stepNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+void stepNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                      const btDispatcherInfo& info);
 
 struct PairKey {
     std::uint64_t a = 0;

@@ -24,7 +24,6 @@ struct SolidFilter {
     }
 };
 
-
 struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     SolidFilter filter;
     btVector3 direction;
@@ -34,9 +33,12 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
 
     bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.accepts(proxy); }
 
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                               : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
+                             bool normalInWorldSpace) override {
+        const btVector3 n =
+            normalInWorldSpace
+                ? r.m_hitNormalLocal
+                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         // Surfaces we are leaving or gliding along do not stop the sweep.
         if (n.dot(direction) > -1e-4f) return m_closestHitFraction;
         if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
@@ -63,7 +65,8 @@ struct PushCallback : btCollisionWorld::ContactResultCallback {
         if (depth <= deepest) return 0.0f;
         deepest = depth;
         // The normal points from the second object to the first.
-        const btVector3 n = w0->getCollisionObject() == probe ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+        const btVector3 n =
+            w0->getCollisionObject() == probe ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
         push = n * depth;
         return 0.0f;
     }
@@ -94,7 +97,8 @@ btCapsuleShape uprightCapsule(float radius, float height) {
 
 }  // namespace
 
-std::vector<Collider*> PhysicsWorld::overlapSphere(Vec3 center, float radius, std::uint32_t layerMask) {
+std::vector<Collider*> PhysicsWorld::overlapSphere(Vec3 center, float radius,
+                                                   std::uint32_t layerMask) {
     btSphereShape sphere(std::max(radius, 1e-4f));
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
@@ -111,11 +115,13 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(Vec3 center, float radius, st
     return out;
 }
 
-bool PhysicsWorld::capsuleCast(const Collider& self, Vec3 center, float radius, float height, Vec3 direction,
-                               float maxDistance, ShapeHit& hit) {
+bool PhysicsWorld::capsuleCast(const Collider& self, Vec3 center, float radius, float height,
+                               Vec3 direction, float maxDistance, ShapeHit& hit) {
     const float len = glm::length(direction);
     if (len < 1e-6f || maxDistance <= 1e-6f) return false;
-    const SolidFilter filter{self.entry_ && self.entry_->owner ? self.entry_->owner : &self.object(), self.object().layer()};
+    const SolidFilter filter{
+        self.entry_ && self.entry_->owner ? self.entry_->owner : &self.object(),
+        self.object().layer()};
     const Vec3 dir = direction / len;
     btCapsuleShape capsule = uprightCapsule(radius, height);
     SweepCallback cb;
@@ -132,11 +138,14 @@ bool PhysicsWorld::capsuleCast(const Collider& self, Vec3 center, float radius, 
     return true;
 }
 
-Vec3 PhysicsWorld::capsuleDepenetration(const Collider& self, Vec3 center, float radius, float height) {
+Vec3 PhysicsWorld::capsuleDepenetration(const Collider& self, Vec3 center, float radius,
+                                        float height) {
     btCapsuleShape capsule = uprightCapsule(radius, height);
     btCollisionObject probe;
     probe.setCollisionShape(&capsule);
-    const SolidFilter filter{self.entry_ && self.entry_->owner ? self.entry_->owner : &self.object(), self.object().layer()};
+    const SolidFilter filter{
+        self.entry_ && self.entry_->owner ? self.entry_->owner : &self.object(),
+        self.object().layer()};
     Vec3 total(0.0f);
     for (int i = 0; i < 4; ++i) {
         probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(center + total)));

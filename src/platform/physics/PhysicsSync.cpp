@@ -93,8 +93,10 @@ void WorldImpl::syncCollider(ColliderEntry& e, bool quick) {
             const Pose p{worldPoseOf(*e.collider).position, identityQuat()};
             if (p == e.pose) return;
             auto* body = static_cast<btRigidBody*>(e.object.get());
-            if (e.moverMoved && p.position == e.moverCenter) body->getMotionState()->setWorldTransform(toBt(p));
-            else teleport(*body, toBt(p));
+            if (e.moverMoved && p.position == e.moverCenter)
+                body->getMotionState()->setWorldTransform(toBt(p));
+            else
+                teleport(*body, toBt(p));
             e.moverMoved = false;
             e.pose = p;
             return;

@@ -57,10 +57,16 @@ struct WakeCallback : btBroadphaseAabbCallback {
 
 }  // namespace
 
-std::uint32_t layerMask(int layer) { return matrix()[static_cast<std::size_t>(layer & 31)]; }
-std::uint64_t layerMatrixVersion() { return matrixVersion(); }
+std::uint32_t layerMask(int layer) {
+    return matrix()[static_cast<std::size_t>(layer & 31)];
+}
+std::uint64_t layerMatrixVersion() {
+    return matrixVersion();
+}
 
-Pose objectPose(const SceneObject& o) { return {o.transform().position(), o.transform().rotation()}; }
+Pose objectPose(const SceneObject& o) {
+    return {o.transform().position(), o.transform().rotation()};
+}
 
 Pose worldPoseOf(const Collider& c) {
     const Transform& t = c.transform();
@@ -98,7 +104,8 @@ FilterBits filterBits(const ObjectInfo& i) {
 
 ColliderEntry* colliderOf(const btCollisionObjectWrapper* w) {
     for (; w; w = w->m_parent)
-        if (void* p = w->getCollisionShape()->getUserPointer()) return static_cast<ColliderEntry*>(p);
+        if (void* p = w->getCollisionShape()->getUserPointer())
+            return static_cast<ColliderEntry*>(p);
     return nullptr;
 }
 
@@ -108,7 +115,8 @@ ColliderEntry* colliderOf(const btCollisionObject* o, int index) {
     if (info->collider) return info->collider;
     if (!info->body || info->body->parts.empty()) return nullptr;
     const auto& parts = info->body->parts;
-    if (index >= 0 && static_cast<std::size_t>(index) < parts.size()) return parts[static_cast<std::size_t>(index)];
+    if (index >= 0 && static_cast<std::size_t>(index) < parts.size())
+        return parts[static_cast<std::size_t>(index)];
     return parts.front();
 }
 
@@ -131,7 +139,8 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     return ownerOf(*a) != ownerOf(*b);
 }
 
-void stepNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+void stepNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                      const btDispatcherInfo& info) {
     constexpr int kTrigger = btCollisionObject::CF_NO_CONTACT_RESPONSE;
     const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
@@ -148,8 +157,8 @@ WorldImpl::WorldImpl(World& w, PhysicsWorld& o) : world(&w), owner(&o) {
     // walking through one another is re-paired every few steps instead of every step.
     broadphase->setVelocityPrediction(1.0f);
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                                         config.get());
+    dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(),
+                                                         solver.get(), config.get());
     dynamics->setGravity(btVector3(0.0f, -9.81f, 0.0f));
     dynamics->getPairCache()->setOverlapFilterCallback(&filter);
     layerVersion = layerMatrixVersion();
@@ -201,17 +210,23 @@ void WorldImpl::buildShape(ColliderEntry& e, const ShapeKey& key, const ShapeDes
             break;
         }
         case ShapeDesc::Kind::Sphere:
-            e.shape = std::make_unique<btSphereShape>(std::max(d.size.x * std::max({s.x, s.y, s.z}), 1e-4f));
+            e.shape = std::make_unique<btSphereShape>(
+                std::max(d.size.x * std::max({s.x, s.y, s.z}), 1e-4f));
             break;
         case ShapeDesc::Kind::Capsule: {
             const int axis = std::clamp(d.axis, 0, 2);
             const float along = s[axis];
-            const float across = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
+            const float across = axis == 0   ? std::max(s.y, s.z)
+                                 : axis == 1 ? std::max(s.x, s.z)
+                                             : std::max(s.x, s.y);
             const float r = std::max(d.size.x * across, 1e-4f);
             const float cyl = std::max(d.size.y * along - 2.0f * r, 0.0f);
-            if (axis == 0) e.shape = std::make_unique<btCapsuleShapeX>(r, cyl);
-            else if (axis == 2) e.shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
-            else e.shape = std::make_unique<btCapsuleShape>(r, cyl);
+            if (axis == 0)
+                e.shape = std::make_unique<btCapsuleShapeX>(r, cyl);
+            else if (axis == 2)
+                e.shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
+            else
+                e.shape = std::make_unique<btCapsuleShape>(r, cyl);
             break;
         }
         case ShapeDesc::Kind::Mesh: {
@@ -229,8 +244,9 @@ void WorldImpl::buildShape(ColliderEntry& e, const ShapeKey& key, const ShapeDes
             }
             if (e.meshIndices.empty()) return;
             e.meshArrays = std::make_unique<btTriangleIndexVertexArray>(
-                static_cast<int>(e.meshIndices.size() / 3), e.meshIndices.data(), 3 * static_cast<int>(sizeof(int)),
-                n, e.meshVertices.data(), 3 * static_cast<int>(sizeof(btScalar)));
+                static_cast<int>(e.meshIndices.size() / 3), e.meshIndices.data(),
+                3 * static_cast<int>(sizeof(int)), n, e.meshVertices.data(),
+                3 * static_cast<int>(sizeof(btScalar)));
             e.shape = std::make_unique<btBvhTriangleMeshShape>(e.meshArrays.get(), true);
             break;
         }
@@ -254,11 +270,14 @@ void WorldImpl::place(ColliderEntry& e, bool quick) {
     if (e.isMoverComponent) {
         role = Role::Mover;
     } else {
-        if (c.isTrigger) role = Role::Trigger;
-        else if (body) role = Role::Part;
+        if (c.isTrigger)
+            role = Role::Trigger;
+        else if (body)
+            role = Role::Part;
     }
     if (role == Role::Part && d.kind == ShapeDesc::Kind::Mesh) {
-        if (!e.reportedMeshOnBody) world->log().error("MeshCollider on " + o.path() + " is under a rigid body; left out");
+        if (!e.reportedMeshOnBody)
+            world->log().error("MeshCollider on " + o.path() + " is under a rigid body; left out");
         e.reportedMeshOnBody = true;
         role = Role::Unplaced;
     }
@@ -268,8 +287,8 @@ void WorldImpl::place(ColliderEntry& e, bool quick) {
     const bool onMover = body || mover;
     const ShapeKey key = shapeKeyOf(c, d, role == Role::Trigger);
     const bool shapeOk = e.shape && key == e.key;
-    if (role == e.role && body == e.body && owner == e.owner && onMover == e.onMover && o.layer() == e.layer &&
-        (shapeOk || role == Role::Unplaced))
+    if (role == e.role && body == e.body && owner == e.owner && onMover == e.onMover &&
+        o.layer() == e.layer && (shapeOk || role == Role::Unplaced))
         return;
     unplace(e);
     e.body = body;
@@ -280,12 +299,16 @@ void WorldImpl::place(ColliderEntry& e, bool quick) {
     if (!shapeOk) buildShape(e, key, d);
     if (!e.shape) return;  // a mesh with no usable triangle
     e.role = role;
-    e.info = ObjectInfo{&e, nullptr, e.owner, 1u << (e.layer & 31), e.layer, role == Role::Trigger, e.onMover, false};
+    e.info = ObjectInfo{
+        &e,        nullptr, e.owner, 1u << (e.layer & 31), e.layer, role == Role::Trigger,
+        e.onMover, false};
     const auto [group, mask] = filterBits(e.info);
     if (role == Role::Part) {
         auto& parts = body->parts;
         parts.insert(std::upper_bound(parts.begin(), parts.end(), &e,
-                                      [](const ColliderEntry* a, const ColliderEntry* b) { return a->order < b->order; }),
+                                      [](const ColliderEntry* a, const ColliderEntry* b) {
+                                          return a->order < b->order;
+                                      }),
                      &e);
         rebuildBody(*body);
         return;
@@ -376,7 +399,8 @@ void WorldImpl::rebuildBody(BodyEntry& b) {
     const float mass = b.kinematic ? 0.0f : b.mass;
     if (!b.kinematic && !b.parts.empty()) b.compound->calculateLocalInertia(mass, inertia);
     b.motion = std::make_unique<btDefaultMotionState>(toBt(b.pose));
-    btRigidBody::btRigidBodyConstructionInfo ci(mass, b.kinematic ? b.motion.get() : nullptr, b.compound.get(), inertia);
+    btRigidBody::btRigidBodyConstructionInfo ci(mass, b.kinematic ? b.motion.get() : nullptr,
+                                                b.compound.get(), inertia);
     ci.m_startWorldTransform = toBt(b.pose);
     b.body = std::make_unique<btRigidBody>(ci);
     std::uint32_t partBits = 0;
@@ -384,7 +408,8 @@ void WorldImpl::rebuildBody(BodyEntry& b) {
     b.info = ObjectInfo{nullptr, &b, &o, partBits, b.layer, false, true, !b.kinematic};
     b.body->setUserPointer(&b.info);
     if (b.kinematic) {
-        b.body->setCollisionFlags(b.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        b.body->setCollisionFlags(b.body->getCollisionFlags() |
+                                  btCollisionObject::CF_KINEMATIC_OBJECT);
         b.body->setActivationState(DISABLE_DEACTIVATION);
     }
     b.applied = {};
@@ -408,17 +433,24 @@ void WorldImpl::rebuildBody(BodyEntry& b) {
 
 void WorldImpl::applyProps(BodyEntry& b) {
     RigidBody& rb = *b.rb;
-    const BodyProps want{std::max(rb.drag, 0.0f), std::max(rb.angularDrag, 0.0f), rb.useGravity,
-                         rb.freezeRotationX, rb.freezeRotationY, rb.freezeRotationZ,
+    const BodyProps want{std::max(rb.drag, 0.0f),
+                         std::max(rb.angularDrag, 0.0f),
+                         rb.useGravity,
+                         rb.freezeRotationX,
+                         rb.freezeRotationY,
+                         rb.freezeRotationZ,
                          std::max(rb.mass, kMinMass)};
     if (b.applied.valid && want == b.applied.props) return;
     btRigidBody& body = *b.body;
     // Per-second drag as Bullet's per-step damping: v *= (1 - d)^dt equals v *= exp(-drag * dt).
     body.setDamping(1.0f - std::exp(-want.drag), 1.0f - std::exp(-want.angularDrag));
-    body.setAngularFactor(btVector3(want.freezeX ? 0.0f : 1.0f, want.freezeY ? 0.0f : 1.0f, want.freezeZ ? 0.0f : 1.0f));
+    body.setAngularFactor(btVector3(want.freezeX ? 0.0f : 1.0f, want.freezeY ? 0.0f : 1.0f,
+                                    want.freezeZ ? 0.0f : 1.0f));
     int flags = body.getFlags();
-    if (want.useGravity) flags &= ~BT_DISABLE_WORLD_GRAVITY;
-    else flags |= BT_DISABLE_WORLD_GRAVITY;
+    if (want.useGravity)
+        flags &= ~BT_DISABLE_WORLD_GRAVITY;
+    else
+        flags |= BT_DISABLE_WORLD_GRAVITY;
     body.setFlags(flags);
     body.setGravity(want.useGravity ? dynamics->getGravity() : btVector3(0.0f, 0.0f, 0.0f));
     if (!b.kinematic && b.applied.valid && want.mass != b.applied.props.mass) {
@@ -465,11 +497,17 @@ void PhysicsWorld::ignoreLayerCollision(int a, int b, bool ignore) {
     ++matrixVersion();
 }
 
-bool PhysicsWorld::layersCollide(int a, int b) { return (layerMask(a) >> (b & 31)) & 1u; }
+bool PhysicsWorld::layersCollide(int a, int b) {
+    return (layerMask(a) >> (b & 31)) & 1u;
+}
 
-std::uint32_t PhysicsWorld::layerCollisionMask(int layer) { return layerMask(layer); }
+std::uint32_t PhysicsWorld::layerCollisionMask(int layer) {
+    return layerMask(layer);
+}
 
-Vec3 PhysicsWorld::gravity() const { return toVec(impl_->dynamics->getGravity()); }
+Vec3 PhysicsWorld::gravity() const {
+    return toVec(impl_->dynamics->getGravity());
+}
 
 void PhysicsWorld::setGravity(Vec3 g) {
     impl_->dynamics->setGravity(toBt(g));
@@ -479,7 +517,9 @@ void PhysicsWorld::setGravity(Vec3 g) {
     }
 }
 
-std::uint64_t PhysicsWorld::stepCount() const { return impl_->steps; }
+std::uint64_t PhysicsWorld::stepCount() const {
+    return impl_->steps;
+}
 
 void PhysicsWorld::physics(double frameTime) {
     constexpr int kMaxSteps = 10;  // a long stall drops time rather than freezing the game
@@ -565,7 +605,8 @@ void PhysicsWorld::addCollider(Collider& c) {
     w.place(e);
     if (newMover) {
         // What sits under the mover now moves with it, and a body beside it follows it.
-        if (RigidBody* rb = c.object().getComponent<RigidBody>(); rb && rb->entry_) w.rebuildBody(*rb->entry_);
+        if (RigidBody* rb = c.object().getComponent<RigidBody>(); rb && rb->entry_)
+            w.rebuildBody(*rb->entry_);
         w.replaceSubtree(c.object());
     }
 }
@@ -577,7 +618,8 @@ void PhysicsWorld::removeCollider(Collider& c) {
     w.unplace(*e);
     w.forgetPairs(e->order);
     bool wasMover = false;
-    if (auto it = w.moverByObject.find(&c.object()); it != w.moverByObject.end() && it->second == e) {
+    if (auto it = w.moverByObject.find(&c.object());
+        it != w.moverByObject.end() && it->second == e) {
         w.moverByObject.erase(it);
         wasMover = true;
         for (auto& other : w.colliders)
@@ -586,7 +628,8 @@ void PhysicsWorld::removeCollider(Collider& c) {
     c.entry_ = nullptr;
     std::erase_if(w.colliders, [e](const auto& p) { return p.get() == e; });
     if (wasMover) {
-        if (RigidBody* rb = c.object().getComponent<RigidBody>(); rb && rb->entry_) w.rebuildBody(*rb->entry_);
+        if (RigidBody* rb = c.object().getComponent<RigidBody>(); rb && rb->entry_)
+            w.rebuildBody(*rb->entry_);
         w.replaceSubtree(c.object());
     }
 }

@@ -31,7 +31,7 @@ struct ShapeHit {
 // delivered to every enabled component of both objects (and of the bodies they belong to), in
 // the order the colliders were created.
 class PhysicsWorld : public Service {
-public:
+  public:
     static constexpr double kFixedStep = 0.02;
     static constexpr std::uint32_t kAllLayers = 0xffffffffu;
 
@@ -60,7 +60,8 @@ public:
     // Colliders overlapping the sphere whose object's layer is in layerMask (triggers
     // included), in creation order. Uses the poses of the last step, plus whatever has been
     // added since.
-    std::vector<Collider*> overlapSphere(Vec3 center, float radius, std::uint32_t layerMask = kAllLayers);
+    std::vector<Collider*> overlapSphere(Vec3 center, float radius,
+                                         std::uint32_t layerMask = kAllLayers);
 
     // The character mover's queries: an upright capsule (height end to end) at center. Both
     // ignore triggers, `self` and what moves with it, and layers self's layer ignores.
@@ -79,7 +80,7 @@ public:
 
     physics::WorldImpl& impl() { return *impl_; }
 
-private:
+  private:
     std::unique_ptr<physics::WorldImpl> impl_;
 };
 

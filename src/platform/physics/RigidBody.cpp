@@ -50,16 +50,26 @@ void RigidBody::setKinematic(bool on) {
     if (auto* physics = world().findService<PhysicsWorld>()) physics->refreshBody(*this);
 }
 
-void RigidBody::setFreezeRotation(bool on) { freezeRotationX = freezeRotationY = freezeRotationZ = on; }
+void RigidBody::setFreezeRotation(bool on) {
+    freezeRotationX = freezeRotationY = freezeRotationZ = on;
+}
 
 void RigidBody::addForce(Vec3 force, ForceMode mode) {
     btRigidBody* b = dynamicBody(entry_);
     if (!b || isKinematic) return;  // kinematic bodies go only where code puts them
     switch (mode) {
-        case ForceMode::Force: b->applyCentralForce(toBt(force)); break;
-        case ForceMode::Acceleration: b->applyCentralForce(toBt(force * entry_->mass)); break;
-        case ForceMode::Impulse: b->applyCentralImpulse(toBt(force)); break;
-        case ForceMode::VelocityChange: b->setLinearVelocity(b->getLinearVelocity() + toBt(force)); break;
+        case ForceMode::Force:
+            b->applyCentralForce(toBt(force));
+            break;
+        case ForceMode::Acceleration:
+            b->applyCentralForce(toBt(force * entry_->mass));
+            break;
+        case ForceMode::Impulse:
+            b->applyCentralImpulse(toBt(force));
+            break;
+        case ForceMode::VelocityChange:
+            b->setLinearVelocity(b->getLinearVelocity() + toBt(force));
+            break;
     }
     b->activate(true);
 }
@@ -88,13 +98,18 @@ Vec3 RigidBody::position() const {
 }
 
 Quat RigidBody::rotation() const {
-    if (entry_ && entry_->body) return physics::toQuat(entry_->body->getWorldTransform().getRotation());
+    if (entry_ && entry_->body)
+        return physics::toQuat(entry_->body->getWorldTransform().getRotation());
     return transform().rotation();
 }
 
-bool RigidBody::simulatedKinematic() const { return entry_ ? entry_->kinematic : isKinematic; }
+bool RigidBody::simulatedKinematic() const {
+    return entry_ ? entry_->kinematic : isKinematic;
+}
 
-void RigidBody::onEnable() { world().service<PhysicsWorld>().addBody(*this); }
+void RigidBody::onEnable() {
+    world().service<PhysicsWorld>().addBody(*this);
+}
 
 void RigidBody::onDisable() {
     if (auto* physics = world().findService<PhysicsWorld>()) physics->removeBody(*this);

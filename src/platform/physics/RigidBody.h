@@ -7,7 +7,7 @@ namespace brawler {
 namespace physics {
 struct BodyEntry;
 struct WorldImpl;
-}
+}  // namespace physics
 
 enum class ForceMode {
     Force,          // applied over the next physics step, divided by the mass
@@ -21,7 +21,7 @@ enum class ForceMode {
 // forces do not move it. A body on an object that also has a CharacterController follows the
 // mover as a kinematic body.
 class RigidBody : public Component {
-public:
+  public:
     float mass = 1.0f;
     float drag = 0.0f;
     float angularDrag = 0.05f;
@@ -53,7 +53,7 @@ public:
     void onEnable() override;
     void onDisable() override;
 
-private:
+  private:
     friend class PhysicsWorld;
     friend struct physics::WorldImpl;
     physics::BodyEntry* entry_ = nullptr;

@@ -4,7 +4,7 @@
 namespace brawler {
 
 class SphereCollider : public Collider {
-public:
+  public:
     float radius = 0.5f;
 
     ShapeDesc shape() const override;

@@ -12,8 +12,9 @@ namespace {
 
 // Adds triangle a-b-c turned so that its normal (b-a)x(c-a) points along `outward`.
 void addTriangle(WalkableGeometry& g, int a, int b, int c, Vec3 outward) {
-    const Vec3 n = glm::cross(g.vertices[static_cast<std::size_t>(b)] - g.vertices[static_cast<std::size_t>(a)],
-                              g.vertices[static_cast<std::size_t>(c)] - g.vertices[static_cast<std::size_t>(a)]);
+    const Vec3 n = glm::cross(
+        g.vertices[static_cast<std::size_t>(b)] - g.vertices[static_cast<std::size_t>(a)],
+        g.vertices[static_cast<std::size_t>(c)] - g.vertices[static_cast<std::size_t>(a)]);
     if (glm::dot(n, outward) < 0.0f) std::swap(b, c);
     g.indices.insert(g.indices.end(), {a, b, c});
 }
@@ -51,8 +52,10 @@ void addMesh(WalkableGeometry& g, const MeshCollider& mesh) {
     for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
         const int a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
         if (a < 0 || b < 0 || c < 0 || a >= n || b >= n || c >= n) continue;
-        if (mirrored) g.indices.insert(g.indices.end(), {base + a, base + c, base + b});
-        else g.indices.insert(g.indices.end(), {base + a, base + b, base + c});
+        if (mirrored)
+            g.indices.insert(g.indices.end(), {base + a, base + c, base + b});
+        else
+            g.indices.insert(g.indices.end(), {base + a, base + b, base + c});
     }
 }
 
@@ -63,12 +66,15 @@ WalkableGeometry collectWalkableGeometry(const Scene& scene) {
     scene.forEachInHierarchy([&g](SceneObject& o) {
         if (!o.activeInHierarchy() || o.pendingRemoval()) return;
         // Anything carried by a body or a character mover is not level geometry.
-        if (o.getComponentInParent<RigidBody>() || o.getComponentInParent<CharacterController>()) return;
+        if (o.getComponentInParent<RigidBody>() || o.getComponentInParent<CharacterController>())
+            return;
         for (const auto& c : o.components()) {
             const auto* col = dynamic_cast<const Collider*>(c.get());
             if (!col || !col->enabled() || !col->walkable || col->isTrigger) continue;
-            if (const auto* box = dynamic_cast<const BoxCollider*>(col)) addBox(g, *box);
-            else if (const auto* mesh = dynamic_cast<const MeshCollider*>(col)) addMesh(g, *mesh);
+            if (const auto* box = dynamic_cast<const BoxCollider*>(col))
+                addBox(g, *box);
+            else if (const auto* mesh = dynamic_cast<const MeshCollider*>(col))
+                addMesh(g, *mesh);
         }
     });
     return g;

@@ -6,12 +6,12 @@
 namespace brawler {
 
 class ProfileService : public Service {
-public:
+  public:
     ProfileStore& store() { return store_; }
     int order() const override { return 1000; }
     void endFrame() override { store_.commitFrame(); }
 
-private:
+  private:
     ProfileStore store_;
 };
 

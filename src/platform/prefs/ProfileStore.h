@@ -27,7 +27,7 @@ class Log;
 using ProfileValue = std::variant<int, std::string>;
 
 class ProfileStore {
-public:
+  public:
     // Keys and texts longer than this are refused: they are a bug in the caller, and one
     // oversized row would otherwise fail every commit and hold back every other write.
     static constexpr std::size_t kMaxBytes = 16u << 20;
@@ -79,7 +79,7 @@ public:
     // Writes not yet committed to the file (always 0 for an in-memory store).
     std::size_t pendingCount() const { return dirty_.size(); }
 
-private:
+  private:
     enum class Attach { Ok, Damaged, Failed };
 
     Attach attach(const std::string& path, std::string& why);

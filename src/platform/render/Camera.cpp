@@ -12,7 +12,8 @@ Mat4 Camera::view() const {
 }
 
 Mat4 Camera::projection(float aspect) const {
-    return glm::perspective(glm::radians(fieldOfView), aspect > 0 ? aspect : 1.0f, nearClip, farClip);
+    return glm::perspective(glm::radians(fieldOfView), aspect > 0 ? aspect : 1.0f, nearClip,
+                            farClip);
 }
 
 Camera* Camera::main(const Scene& scene) {

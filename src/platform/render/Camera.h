@@ -8,7 +8,7 @@ class Scene;
 
 // A view into the scene along its object's forward axis. The main camera draws the frame.
 class Camera : public Component {
-public:
+  public:
     float fieldOfView = 60.0f;  // vertical, degrees
     float nearClip = 0.1f;
     float farClip = 500.0f;

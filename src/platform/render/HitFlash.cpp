@@ -5,7 +5,9 @@
 
 namespace brawler {
 
-void HitFlash::Flash(float forSeconds) { MeshRenderer::flashAll(object(), forSeconds > 0.0f ? forSeconds : seconds); }
+void HitFlash::Flash(float forSeconds) {
+    MeshRenderer::flashAll(object(), forSeconds > 0.0f ? forSeconds : seconds);
+}
 
 }  // namespace brawler
 

@@ -6,7 +6,7 @@
 namespace brawler {
 
 class HitFlash : public Component {
-public:
+  public:
     float seconds = 0.15f;  // used when Flash is called with 0 or less
 
     void Flash(float forSeconds);

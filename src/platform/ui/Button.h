@@ -8,7 +8,7 @@ namespace brawler {
 // A button: a click runs `onClick` (bound operations from the data file, then listeners added
 // by code) while it is interactable, active and enabled.
 class Button : public UIElement, public Clickable {
-public:
+  public:
     bool interactable = true;
     EventHook onClick;
     std::string label;  // shown when the button has no child text label

@@ -8,7 +8,7 @@ namespace brawler {
 // An image: a sprite (by name; empty draws a plain rectangle in `color`) with a fill fraction,
 // drawn from the left edge, kept within 0..1.
 class Image : public UIElement {
-public:
+  public:
     std::string sprite;
     float fillAmount = 1.0f;
 

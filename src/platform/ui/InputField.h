@@ -10,7 +10,7 @@ namespace brawler {
 // A one-line text field. Typing replaces the text (cut to characterLimit when above 0) and
 // fires onValueChanged; ending the edit fires onEndEdit.
 class InputField : public UIElement, public TextEntry {
-public:
+  public:
     std::string text;
     std::string placeholder;
     int characterLimit = 0;

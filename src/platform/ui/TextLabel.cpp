@@ -17,10 +17,12 @@ std::string lower(std::string s) {
 
 bool parseColor(std::string v, Vec4& out) {
     static const std::map<std::string, Vec4> named = {
-        {"red", {1, 0, 0, 1}},     {"green", {0, 0.5f, 0, 1}}, {"blue", {0, 0, 1, 1}},
-        {"white", {1, 1, 1, 1}},   {"black", {0, 0, 0, 1}},    {"yellow", {1, 0.92f, 0.016f, 1}},
-        {"orange", {1, 0.65f, 0, 1}}, {"cyan", {0, 1, 1, 1}},  {"grey", {0.5f, 0.5f, 0.5f, 1}},
-        {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"lime", {0, 1, 0, 1}}, {"magenta", {1, 0, 1, 1}}};
+        {"red", {1, 0, 0, 1}},           {"green", {0, 0.5f, 0, 1}},
+        {"blue", {0, 0, 1, 1}},          {"white", {1, 1, 1, 1}},
+        {"black", {0, 0, 0, 1}},         {"yellow", {1, 0.92f, 0.016f, 1}},
+        {"orange", {1, 0.65f, 0, 1}},    {"cyan", {0, 1, 1, 1}},
+        {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}},
+        {"lime", {0, 1, 0, 1}},          {"magenta", {1, 0, 1, 1}}};
     v = lower(v);
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
     if (auto it = named.find(v); it != named.end()) return out = it->second, true;
@@ -29,7 +31,8 @@ bool parseColor(std::string v, Vec4& out) {
     float ch[4] = {0, 0, 0, 1};
     for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
         const std::string byte = v.substr(i + 1, 2);
-        if (!std::isxdigit(static_cast<unsigned char>(byte[0])) || !std::isxdigit(static_cast<unsigned char>(byte[1])))
+        if (!std::isxdigit(static_cast<unsigned char>(byte[0])) ||
+            !std::isxdigit(static_cast<unsigned char>(byte[1])))
             return false;
         ch[i / 2] = static_cast<float>(std::stoi(byte, nullptr, 16)) / 255.0f;
     }
@@ -61,11 +64,16 @@ std::vector<TextRun> parseRichText(const std::string& text, Vec4 baseColor) {
                 const std::string low = lower(tag);
                 Vec4 c;
                 bool handled = true;
-                if (low == "b") flush(), ++bold;
-                else if (low == "/b" && bold > 0) flush(), --bold;
-                else if (low.starts_with("color=") && parseColor(tag.substr(6), c)) flush(), colors.push_back(c);
-                else if (low == "/color" && colors.size() > 1) flush(), colors.pop_back();
-                else handled = false;
+                if (low == "b")
+                    flush(), ++bold;
+                else if (low == "/b" && bold > 0)
+                    flush(), --bold;
+                else if (low.starts_with("color=") && parseColor(tag.substr(6), c))
+                    flush(), colors.push_back(c);
+                else if (low == "/color" && colors.size() > 1)
+                    flush(), colors.pop_back();
+                else
+                    handled = false;
                 if (handled) {
                     i = close + 1;
                     continue;

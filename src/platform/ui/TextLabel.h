@@ -21,7 +21,7 @@ std::vector<TextRun> parseRichText(const std::string& text, Vec4 baseColor);
 std::string plainText(const std::string& text);
 
 class TextLabel : public UIElement {
-public:
+  public:
     std::string text;
     float fontSize = 32.0f;
     int alignment = 1;  // 0 left, 1 centre, 2 right

@@ -12,7 +12,9 @@ float Canvas::scaleFor(Vec2 screen) const {
     return std::min(screen.x / ref.x, screen.y / ref.y);
 }
 
-Canvas* UIElement::canvas() const { return object().getComponentInParent<Canvas>(); }
+Canvas* UIElement::canvas() const {
+    return object().getComponentInParent<Canvas>();
+}
 
 UIRectF UIElement::screenRect(Vec2 screen) const {
     const Canvas* c = canvas();

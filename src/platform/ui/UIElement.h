@@ -18,7 +18,7 @@ struct UIRectF {
 };
 
 class Canvas : public Component {
-public:
+  public:
     Vec2 referenceResolution{1280.0f, 720.0f};
     int sortOrder = 0;
     // A canvas in the world (a health label over a fighter): drawn facing the camera at its
@@ -30,7 +30,7 @@ public:
 };
 
 class UIElement : public Component {
-public:
+  public:
     Vec2 anchor{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
     Vec2 offset{0.0f};

@@ -6,7 +6,7 @@ namespace brawler {
 // The on-screen stick: a pointer held on it deflects the handle; the deflection is a vector
 // of length at most 1, zero when released.
 class VirtualJoystick : public UIElement {
-public:
+  public:
     float handleRange = 0.5f;  // how far the handle travels, as a fraction of the size
     float deadZone = 0.0f;
     float horizontal = 0.0f;
@@ -26,7 +26,7 @@ public:
 
 // The look pad: a drag on it feeds the virtual axes "Look X" and "Look Y" for that frame.
 class LookControl : public UIElement {
-public:
+  public:
     std::string axisX = "Look X";
     std::string axisY = "Look Y";
     float sensitivity = 0.2f;  // axis units per pixel dragged in one frame

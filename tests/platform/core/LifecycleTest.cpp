@@ -9,7 +9,7 @@ namespace {
 using Journal = std::vector<std::string>;
 
 class LifecycleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Probe::journal().clear(); }
     Probe& probe(SceneObject& o, const std::string& label) {
         Probe& p = o.addComponent<Probe>();
@@ -33,7 +33,8 @@ TEST_F(LifecycleTest, BuiltSceneWakesObjectByObjectThenStartsOnTheNextFrame) {
     EXPECT_TRUE(Probe::journal().empty());
 
     tw.world.setScene(std::move(scene));
-    EXPECT_EQ(Probe::journal(), (Journal{"a1:create", "a1:enable", "a2:create", "a2:enable", "b:create", "b:enable"}));
+    EXPECT_EQ(Probe::journal(), (Journal{"a1:create", "a1:enable", "a2:create", "a2:enable",
+                                         "b:create", "b:enable"}));
     Probe::journal().clear();
     tw.frames(1);
     EXPECT_EQ(Probe::journal(), (Journal{"a1:start", "a2:start", "b:start"}));
@@ -83,7 +84,8 @@ TEST_F(LifecycleTest, RemovalSweepsChildrenFirstAndHandlesGoNull) {
     tw.scene().sweep();
     EXPECT_FALSE(parentRef);
     EXPECT_FALSE(childProbe);
-    EXPECT_EQ(Probe::journal(), (Journal{"child:disable", "child:destroy", "parent:disable", "parent:destroy"}));
+    EXPECT_EQ(Probe::journal(),
+              (Journal{"child:disable", "child:destroy", "parent:disable", "parent:destroy"}));
     EXPECT_EQ(tw.scene().find("Child"), nullptr);
 }
 
@@ -128,7 +130,8 @@ TEST_F(LifecycleTest, SceneLoadRequestedMidFrameFinishesTheFrameThenTearsDown) {
     tw.frames(1);
     EXPECT_EQ(tw.world.activeSceneName(), "next");
     EXPECT_FALSE(oldRef);
-    EXPECT_EQ(Probe::journal(), (Journal{"old:disable", "old:destroy", "fresh:create", "fresh:enable", "fresh:start"}));
+    EXPECT_EQ(Probe::journal(), (Journal{"old:disable", "old:destroy", "fresh:create",
+                                         "fresh:enable", "fresh:start"}));
 }
 
 TEST_F(LifecycleTest, FindByTagTakesTheFirstActiveInSceneOrder) {
@@ -193,7 +196,7 @@ TEST_F(LifecycleTest, ComponentEnableFlagRunsItsCalls) {
 
 // Has a late hook and no update hook: the scene stops offering it the one, never the other.
 class LateOnly : public Component {
-public:
+  public:
     void onLateUpdate() override { ++lates; }
     int lates = 0;
 };
@@ -221,7 +224,8 @@ TEST_F(LifecycleTest, LookupsFollowObjectsMadeAndRemovedAfterTheFirstLookup) {
     Probe& pa = probe(a, "a");
     SceneObject& b = s.instantiate(a);
     SceneObject& c = s.instantiate(a);
-    EXPECT_EQ(s.findComponents<Probe>(), (std::vector<Probe*>{&pa, b.getComponent<Probe>(), c.getComponent<Probe>()}));
+    EXPECT_EQ(s.findComponents<Probe>(),
+              (std::vector<Probe*>{&pa, b.getComponent<Probe>(), c.getComponent<Probe>()}));
     s.remove(a);
     b.setActive(false);
     tw.frames(1);

@@ -30,7 +30,7 @@ struct Waiter : Component {
 };
 
 class RoutineTest : public ::testing::Test {
-protected:
+  protected:
     Waiter& waiter() {
         SceneObject& o = tw.scene().createObject("W");
         return o.addComponent<Waiter>();
@@ -52,9 +52,11 @@ TEST_F(RoutineTest, WaitsResumeOnTheFirstFrameAtOrPastTheirTime) {
     };
     const Case cases[] = {{0.0, 2}, {kDt, 2}, {1.0, 61}, {0.5, 31}};
     for (const Case& c : cases) w.start(w.after(c.seconds, "w" + std::to_string(c.seconds)));
-    for (const Case& c : cases) EXPECT_EQ(frameOf(w, "w" + std::to_string(c.seconds) + " began"), 1u);
+    for (const Case& c : cases)
+        EXPECT_EQ(frameOf(w, "w" + std::to_string(c.seconds) + " began"), 1u);
     tw.frames(70);
-    for (const Case& c : cases) EXPECT_EQ(frameOf(w, "w" + std::to_string(c.seconds)), c.frame) << c.seconds;
+    for (const Case& c : cases)
+        EXPECT_EQ(frameOf(w, "w" + std::to_string(c.seconds)), c.frame) << c.seconds;
 }
 
 TEST_F(RoutineTest, RoutinesDueTogetherResumeInTheOrderTheyBeganWaiting) {

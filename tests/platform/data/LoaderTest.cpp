@@ -16,10 +16,11 @@ namespace {
 namespace fs = std::filesystem;
 
 class LoaderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("brawler-loader-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() /
+               ("brawler-loader-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(root / "scenes");
         fs::create_directories(root / "templates");
         tw.world.service<AssetStore>().setRoot(root.string());
@@ -27,8 +28,12 @@ protected:
         Probe::journal().clear();
     }
     void TearDown() override { fs::remove_all(root); }
-    void write(const std::string& rel, const std::string& text) { std::ofstream(root / rel) << text; }
-    bool load(const std::string& scene, std::string& err) { return tw.world.loadSceneNow(scene, &err); }
+    void write(const std::string& rel, const std::string& text) {
+        std::ofstream(root / rel) << text;
+    }
+    bool load(const std::string& scene, std::string& err) {
+        return tw.world.loadSceneNow(scene, &err);
+    }
 
     fs::path root;
     SceneLoader loader;
@@ -86,7 +91,8 @@ TEST_F(LoaderTest, BrokenFilesFailWholeWithOneMessage) {
     };
     const Case cases[] = {
         {R"({"objects": [{"name": "A", "colour": 1}]})", R"($.objects[0]: unknown field "colour")"},
-        {R"({"objects": [{"components": [{"type": "Nope"}]}]})", R"($.objects[0].components[0].type: unknown component "Nope")"},
+        {R"({"objects": [{"components": [{"type": "Nope"}]}]})",
+         R"($.objects[0].components[0].type: unknown component "Nope")"},
         {R"({"objects": [{"components": [{"type": "Probe", "fields": {"speeed": 1}}]}]})",
          R"($.objects[0].components[0].fields.speeed: unknown field "speeed" of Probe)"},
         {R"({"objects": [{"components": [{"type": "Probe", "fields": {"value": "x"}}]}]})",
@@ -106,7 +112,8 @@ TEST_F(LoaderTest, BrokenFilesFailWholeWithOneMessage) {
         {R"({"objects": [{"template": "Missing"}]})", "$.objects[0].template: "},
         {R"({"objects": [{"template": "Loop"}]})", R"(contains itself)"},
         {R"({"objects": [{"template": "../../etc/passwd"}]})", R"(bad template name)"},
-        {R"({"objects": [{"name": "A"}], "weather": "rain"})", R"($.weather: unknown field "weather")"},
+        {R"({"objects": [{"name": "A"}], "weather": "rain"})",
+         R"($.weather: unknown field "weather")"},
         {R"({"objects": [{"name": "A"}, )", "not valid JSON"},
         {R"([1, 2])", R"($: expected an object with "objects")"},
     };

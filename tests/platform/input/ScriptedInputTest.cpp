@@ -24,8 +24,8 @@ std::vector<Sample> run(const char* scriptText, int frames) {
     std::vector<Sample> out;
     tw.world.afterInput.push_back([&] {
         Input& in = tw.world.input();
-        out.push_back({in.key(Key::Space), in.keyDown(Key::Space), in.keyUp(Key::Space), in.pointerDown(0),
-                       in.axis("Vertical"), in.axis("Look X")});
+        out.push_back({in.key(Key::Space), in.keyDown(Key::Space), in.keyUp(Key::Space),
+                       in.pointerDown(0), in.axis("Vertical"), in.axis("Look X")});
     });
     tw.frames(frames);
     return out;
@@ -45,7 +45,8 @@ TEST(ScriptedInputTest, APressIsDownForOneFrameAndUpTheNext) {
 TEST(ScriptedInputTest, HeldKeysAndAxesLastForTheirDuration) {
     auto s = run(R"([{"at": 0.1, "key": "Space", "for": 0.5},
                      {"at": 0.2, "axis": "Vertical", "value": 1.0, "for": 0.25},
-                     {"at": 0.2, "axis": "Look X", "value": 3.5}])", 60);
+                     {"at": 0.2, "axis": "Look X", "value": 3.5}])",
+                 60);
     int heldFrames = 0, downs = 0, axisFrames = 0, lookFrames = 0;
     for (const Sample& x : s) {
         heldFrames += x.held;

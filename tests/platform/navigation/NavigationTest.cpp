@@ -28,8 +28,10 @@ void addBox(WalkableGeometry& g, Vec3 centre, Vec3 size) {
     const Vec3 h = size * 0.5f;
     const int base = static_cast<int>(g.vertices.size());
     for (int i = 0; i < 8; ++i)
-        g.vertices.push_back(centre + Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z));
-    const int faces[6][4] = {{2, 6, 7, 3}, {0, 1, 5, 4}, {0, 4, 6, 2}, {1, 3, 7, 5}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+        g.vertices.push_back(centre +
+                             Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z));
+    const int faces[6][4] = {{2, 6, 7, 3}, {0, 1, 5, 4}, {0, 4, 6, 2},
+                             {1, 3, 7, 5}, {0, 2, 3, 1}, {4, 5, 7, 6}};
     for (const auto& f : faces)
         for (int k : {f[0], f[1], f[2], f[0], f[2], f[3]}) g.indices.push_back(base + k);
 }
@@ -42,10 +44,12 @@ WalkableGeometry arenaWithWall() {
     return g;
 }
 
-bool insideWall(Vec3 p) { return std::abs(p.x) < 6.0f && std::abs(p.z) < 0.5f; }
+bool insideWall(Vec3 p) {
+    return std::abs(p.x) < 6.0f && std::abs(p.z) < 0.5f;
+}
 
 class Navigation : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         nav = &tw.world.service<NavigationService>();
         const WalkableGeometry g = arenaWithWall();
@@ -96,7 +100,9 @@ TEST_F(Navigation, ReachesGoalAroundWallAndStopsAtStoppingDistance) {
             tw.frames(1);
             ASSERT_FALSE(insideWall(pos(a))) << "at frame " << i;
             const Vec3 v = a.velocity();
-            if (glm::length(v) > 2.0f && glm::dot(glm::normalize(v), a.transform().forward()) > 0.95f) turned = true;
+            if (glm::length(v) > 2.0f &&
+                glm::dot(glm::normalize(v), a.transform().forward()) > 0.95f)
+                turned = true;
             if (i > 10 && v == Vec3(0.0f)) break;
         }
         const float left = glm::distance(pos(a), goal);
@@ -144,7 +150,8 @@ TEST_F(Navigation, MovedAgentCarriesOnFromWhereItLanded) {
         bool paused;
         const char* what;
     };
-    for (const Case c : {Case{true, "knocked back while paused"}, Case{false, "moved while walking"}}) {
+    for (const Case c :
+         {Case{true, "knocked back while paused"}, Case{false, "moved while walking"}}) {
         SCOPED_TRACE(c.what);
         NavAgent& a = agentAt({-8, 0, 5});
         a.setDestination({8, 0, 5});
@@ -159,7 +166,8 @@ TEST_F(Navigation, MovedAgentCarriesOnFromWhereItLanded) {
             a.resume();
         }
         tw.frames(1);
-        EXPECT_LT(glm::distance(Vec3(pos(a).x, 0, pos(a).z), Vec3(landing.x, 0, landing.z)), a.speed / 60.0f + 1e-3f)
+        EXPECT_LT(glm::distance(Vec3(pos(a).x, 0, pos(a).z), Vec3(landing.x, 0, landing.z)),
+                  a.speed / 60.0f + 1e-3f)
             << "first step starts at the landing point";
         EXPECT_NEAR(pos(a).y, 0.0f, 0.05f) << "back on the surface";
         settle(a, 10.0);
@@ -184,7 +192,8 @@ TEST_F(Navigation, BumpedAgentKeepsItsWayAroundTheWall) {
     EXPECT_GT(after, glm::distance(bumped, goal) + 1.0f) << "still measured along the way round";
     EXPECT_NEAR(after, before, 0.5f);
     tw.frames(1);
-    EXPECT_LT(glm::distance(Vec3(pos(a).x, 0, pos(a).z), Vec3(bumped.x, 0, bumped.z)), a.speed / 60.0f + 1e-3f)
+    EXPECT_LT(glm::distance(Vec3(pos(a).x, 0, pos(a).z), Vec3(bumped.x, 0, bumped.z)),
+              a.speed / 60.0f + 1e-3f)
         << "walks on from where it was bumped";
     settle(a, 10.0);
     EXPECT_LT(glm::distance(pos(a), goal), 0.1f);
@@ -239,13 +248,15 @@ TEST_F(Navigation, BadTrianglesAreRefusedAndTheMeshKept) {
     NavBuildSettings negative;
     negative.agentRadius = -1.0f;
     const std::vector<Vec3> quad{{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
-    for (const Case& c : {Case{quad, {0, 1, 7}, {}}, Case{quad, {0, 1}, {}}, Case{{}, {}, {}}, Case{quad, {0, 1, 2}, negative},
+    for (const Case& c : {Case{quad, {0, 1, 7}, {}}, Case{quad, {0, 1}, {}}, Case{{}, {}, {}},
+                          Case{quad, {0, 1, 2}, negative},
                           Case{{{0, 0, 0}, {0, 5, 0}, {0, 5, 5}}, {0, 1, 2}, {}}}) {
         const std::size_t errorsBefore = tw.logLines->lines.size();
         EXPECT_FALSE(nav->buildFromTriangles(c.v, c.i, c.s));
         ASSERT_GT(tw.logLines->lines.size(), errorsBefore);
         EXPECT_EQ(tw.logLines->lines.back().level, LogLevel::Error);
-        EXPECT_EQ(tw.logLines->lines.back().text.rfind("navigation: ", 0), 0u) << tw.logLines->lines.back().text;
+        EXPECT_EQ(tw.logLines->lines.back().text.rfind("navigation: ", 0), 0u)
+            << tw.logLines->lines.back().text;
         EXPECT_TRUE(nav->hasNavMesh());
         EXPECT_TRUE(a.isOnNavMesh());
     }
@@ -259,7 +270,8 @@ TEST_F(Navigation, CrowdGrowsForHundredsOfAgentsAndKeepsTheirState) {
     const Vec3 heldAt = pos(held);
     std::vector<NavAgent*> crowd;
     for (int i = 0; i < 300; ++i) {
-        NavAgent& a = agentAt({-9.0f + 0.9f * static_cast<float>(i % 20), 0, -9.0f + 0.6f * static_cast<float>(i / 20)});
+        NavAgent& a = agentAt({-9.0f + 0.9f * static_cast<float>(i % 20), 0,
+                               -9.0f + 0.6f * static_cast<float>(i / 20)});
         a.radius = 0.25f;
         a.setDestination({0, 0, 9});
         crowd.push_back(&a);
@@ -271,7 +283,8 @@ TEST_F(Navigation, CrowdGrowsForHundredsOfAgentsAndKeepsTheirState) {
     tw.frames(60);
     EXPECT_TRUE(nav->brawling()) << "so many agents thin out their dearest steps";
     // Removing agents mid-run leaves the rest walking.
-    for (int i = 0; i < 300; i += 3) tw.scene().remove(crowd[static_cast<std::size_t>(i)]->object());
+    for (int i = 0; i < 300; i += 3)
+        tw.scene().remove(crowd[static_cast<std::size_t>(i)]->object());
     tw.frames(60);
     int walked = 0;
     for (int i = 0; i < 300; ++i) {
@@ -333,8 +346,8 @@ TEST(NavigationCrowd, StepsLikeDetoursOwnCrowd) {
         const char* what;
         WalkableGeometry floor;
         NavBuildSettings settings;
-        Vec3 origin;     // of the first group, a dozen to a row 0.3 apart
-        Vec3 farGroup;   // every third agent starts here instead, when not at the origin
+        Vec3 origin;    // of the first group, a dozen to a row 0.3 apart
+        Vec3 farGroup;  // every third agent starts here instead, when not at the origin
         Vec3 targets[3];
     };
     WalkableGeometry wide;
@@ -342,8 +355,18 @@ TEST(NavigationCrowd, StepsLikeDetoursOwnCrowd) {
     NavBuildSettings coarse;
     coarse.cellSize = 1.0f;
     const Case cases[] = {
-        {"a crush round a wall", arenaWithWall(), {}, {-9, 0, -9}, {-9, 0, -9}, {{0, 0, 8}, {7, 0, -8}, {-8, 0, 8}}},
-        {"groups far apart", wide, coarse, {-150, 0, -150}, {150, 0, 140}, {{-140, 0, -150}, {160, 0, 150}, {0, 0, 0}}},
+        {"a crush round a wall",
+         arenaWithWall(),
+         {},
+         {-9, 0, -9},
+         {-9, 0, -9},
+         {{0, 0, 8}, {7, 0, -8}, {-8, 0, 8}}},
+        {"groups far apart",
+         wide,
+         coarse,
+         {-150, 0, -150},
+         {150, 0, 140},
+         {{-140, 0, -150}, {160, 0, 150}, {0, 0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -360,7 +383,8 @@ TEST(NavigationCrowd, StepsLikeDetoursOwnCrowd) {
         ap.adaptiveDivs = 5, ap.adaptiveRings = 2, ap.adaptiveDepth = 2;
         theirs->setObstacleAvoidanceParams(1, &ap);
         ours.setObstacleAvoidanceParams(1, &ap);
-        std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query(dtAllocNavMeshQuery(), dtFreeNavMeshQuery);
+        std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query(dtAllocNavMeshQuery(),
+                                                                         dtFreeNavMeshQuery);
         ASSERT_FALSE(dtStatusFailed(query->init(mesh.get(), 512)));
         const dtQueryFilter filter;
         auto target = [&](Vec3 at, float* point) {
@@ -379,11 +403,13 @@ TEST(NavigationCrowd, StepsLikeDetoursOwnCrowd) {
             p.collisionQueryRange = p.radius * 12.0f;
             p.pathOptimizationRange = p.radius * 30.0f;
             p.separationWeight = 2.0f;
-            p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                            DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+            p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS |
+                            DT_CROWD_OPTIMIZE_TOPO | DT_CROWD_OBSTACLE_AVOIDANCE |
+                            DT_CROWD_SEPARATION;
             p.obstacleAvoidanceType = 1;
             const Vec3 group = i % 3 == 2 ? c.farGroup : c.origin;
-            const Vec3 at = group + Vec3(0.3f * static_cast<float>(i % 12), 0, 0.3f * static_cast<float>(i / 12));
+            const Vec3 at = group + Vec3(0.3f * static_cast<float>(i % 12), 0,
+                                         0.3f * static_cast<float>(i / 12));
             const int a = theirs->addAgent(&at.x, &p);
             EXPECT_EQ(ours.addAgent(&at.x, &p), a);
             if (a >= 0) starts[static_cast<std::size_t>(a)] = at;
@@ -397,14 +423,17 @@ TEST(NavigationCrowd, StepsLikeDetoursOwnCrowd) {
         int crowded = 0;  // agents that had more in their query box than Detour's search takes
         for (int frame = 0; frame < 480; ++frame) {
             if (frame == 90)
-                for (int i = 0; i < kAgents - 10; i += 7) theirs->resetMoveTarget(i), ours.resetMoveTarget(i);
+                for (int i = 0; i < kAgents - 10; i += 7)
+                    theirs->resetMoveTarget(i), ours.resetMoveTarget(i);
             if (frame == 150) {
                 float pt[3];
                 const dtPolyRef ref = target(c.targets[2], pt);
-                for (int i = 0; i < kAgents - 10; i += 7) theirs->requestMoveTarget(i, ref, pt), ours.requestMoveTarget(i, ref, pt);
+                for (int i = 0; i < kAgents - 10; i += 7)
+                    theirs->requestMoveTarget(i, ref, pt), ours.requestMoveTarget(i, ref, pt);
             }
             if (frame == 200)
-                for (int i = 3; i < kAgents - 10; i += 11) theirs->removeAgent(i), ours.removeAgent(i);
+                for (int i = 3; i < kAgents - 10; i += 11)
+                    theirs->removeAgent(i), ours.removeAgent(i);
             if (frame == 240)
                 for (int i = 0; i < 20; ++i) add(i);
             theirs->update(1.0f / 60.0f, nullptr);
@@ -437,7 +466,8 @@ TEST(NavigationCrowd, StepsLikeDetoursOwnCrowd) {
         for (int i = 0; i < kAgents; ++i) {
             const dtCrowdAgent& o = *ours.getAgent(i);
             const Vec3 from = starts[static_cast<std::size_t>(i)];
-            moved += o.active && glm::distance(Vec3(o.npos[0], 0, o.npos[2]), Vec3(from.x, 0, from.z)) > 5.0f;
+            moved += o.active &&
+                     glm::distance(Vec3(o.npos[0], 0, o.npos[2]), Vec3(from.x, 0, from.z)) > 5.0f;
         }
         EXPECT_GT(moved, 30) << "the crowd went its ways";
     }
@@ -453,7 +483,9 @@ TEST(NavigationCrowd, SamplesVelocitiesLikeDetour) {
     ASSERT_TRUE(theirs->init(VelocitySampler::kMaxCircles, VelocitySampler::kMaxSegments));
     VelocitySampler ours;
     std::mt19937 rng(7);
-    auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto uni = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(rng);
+    };
     struct Setting {
         int divs, rings, depth;
     };
@@ -467,7 +499,8 @@ TEST(NavigationCrowd, SamplesVelocitiesLikeDetour) {
         p.adaptiveRings = static_cast<unsigned char>(st.rings);
         p.adaptiveDepth = static_cast<unsigned char>(st.depth);
         for (int round = 0; round < 400; ++round) {
-            SCOPED_TRACE(testing::Message() << st.divs << "/" << st.rings << "/" << st.depth << " round " << round);
+            SCOPED_TRACE(testing::Message()
+                         << st.divs << "/" << st.rings << "/" << st.depth << " round " << round);
             const float pos[3] = {uni(-5, 5), uni(-0.2f, 0.2f), uni(-5, 5)};
             const float rad = uni(0.25f, 0.5f);
             const float vmax = round % 17 == 0 ? 0.0f : uni(1, 4);
@@ -479,7 +512,8 @@ TEST(NavigationCrowd, SamplesVelocitiesLikeDetour) {
             ours.reset();
             const int circles = round % 8;  // one past the limit at 7
             for (int i = 0; i < circles; ++i) {
-                const float d = i == 0 && round % 3 == 0 ? uni(0.1f, 0.5f) : uni(0.5f, 4.0f);  // some overlap
+                const float d =
+                    i == 0 && round % 3 == 0 ? uni(0.1f, 0.5f) : uni(0.5f, 4.0f);  // some overlap
                 const float a = uni(0, 6.2831853f);
                 const float c[3] = {pos[0] + d * std::cos(a), pos[1], pos[2] + d * std::sin(a)};
                 const float cv[3] = {i % 3 == 0 ? 0.0f : uni(-3, 3), 0, uni(-3, 3)};
@@ -500,7 +534,8 @@ TEST(NavigationCrowd, SamplesVelocitiesLikeDetour) {
                 ours.addSegment(sp, sq);
             }
             float theirVel[3], ourVel[3];
-            const int theirCount = theirs->sampleVelocityAdaptive(pos, rad, vmax, vel, dvel, theirVel, &p);
+            const int theirCount =
+                theirs->sampleVelocityAdaptive(pos, rad, vmax, vel, dvel, theirVel, &p);
             const int ourCount = ours.sampleAdaptive(pos, rad, vmax, vel, dvel, ourVel, p);
             ASSERT_EQ(ourCount, theirCount);
             for (int k = 0; k < 3; ++k) ASSERT_EQ(ourVel[k], theirVel[k]) << k;
@@ -527,7 +562,9 @@ TEST(NavigationScene, BakesWhenTheSceneIsBuiltWithItsSection) {
     const Json doc = Json::parse(R"({"objects":[{"name":"Enemy","position":[-8,0,5],
         "components":[{"type":"NavAgent","fields":{"speed":5.0}}]}],
         "navigation":{"agentRadius":0.3,"agentHeight":1.8}})");
-    ASSERT_TRUE(SceneLoader::buildFile(*scene, tw.world.service<AssetStore>(), doc, false, "arena.json", err)) << err;
+    ASSERT_TRUE(SceneLoader::buildFile(*scene, tw.world.service<AssetStore>(), doc, false,
+                                       "arena.json", err))
+        << err;
     tw.world.setScene(std::move(scene));
     EXPECT_EQ(bakes, 1);
     ASSERT_TRUE(nav.hasNavMesh());
@@ -554,14 +591,17 @@ TEST(NavigationScene, BadSectionsFailTheLoadWithAClearMessage) {
         const char* section;
         const char* says;
     };
-    for (const Case c : {Case{R"({"agentRadius":"wide"})", "expected a number"},
-                         Case{R"({"agentRaduis":0.5})", "unknown field \"agentRaduis\""},
-                         Case{R"({"agentRadius":-1})", "radius"}, Case{R"([1,2])", "expected an object"},
-                         Case{R"({"agentMaxSlope":90})", "slope"}}) {
+    for (const Case c :
+         {Case{R"({"agentRadius":"wide"})", "expected a number"},
+          Case{R"({"agentRaduis":0.5})", "unknown field \"agentRaduis\""},
+          Case{R"({"agentRadius":-1})", "radius"}, Case{R"([1,2])", "expected an object"},
+          Case{R"({"agentMaxSlope":90})", "slope"}}) {
         auto scene = std::make_unique<Scene>(tw.world, "bad");
         std::string err;
-        const Json doc = Json::parse(std::string(R"({"objects":[],"navigation":)") + c.section + "}");
-        EXPECT_FALSE(SceneLoader::buildFile(*scene, tw.world.service<AssetStore>(), doc, false, "bad.json", err));
+        const Json doc =
+            Json::parse(std::string(R"({"objects":[],"navigation":)") + c.section + "}");
+        EXPECT_FALSE(SceneLoader::buildFile(*scene, tw.world.service<AssetStore>(), doc, false,
+                                            "bad.json", err));
         EXPECT_NE(err.find("bad.json: $.navigation: "), std::string::npos) << err;
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
     }
@@ -570,9 +610,9 @@ TEST(NavigationScene, BadSectionsFailTheLoadWithAClearMessage) {
 // ---- range sensor ----
 
 class Sensing : public ::testing::Test {
-protected:
-    SceneObject& at(const std::string& name, Vec3 p, const std::string& tag = "Untagged", int layer = 0,
-                    SceneObject* parent = nullptr) {
+  protected:
+    SceneObject& at(const std::string& name, Vec3 p, const std::string& tag = "Untagged",
+                    int layer = 0, SceneObject* parent = nullptr) {
         SceneObject& o = tw.scene().createObject(name, parent);
         o.transform().setPosition(p);
         o.setTag(tag);

@@ -6,7 +6,7 @@ namespace brawler::test {
 namespace {
 
 class Bodies : public ::testing::Test {
-protected:
+  protected:
     PhysicsWorld& physics() { return tw.world.service<PhysicsWorld>(); }
     Scene& scene() { return tw.scene(); }
     void steps(int n) {
@@ -46,7 +46,7 @@ TEST_F(Bodies, KnockbackVelocityThrowsTheBodyBackwards) {
         EXPECT_GT(moved.x, -c.maxDistance) << c.speed;
         EXPECT_NEAR(moved.z, 0.0f, 1e-3f);
         EXPECT_NEAR(f.transform().position().y, 0.0f, 0.02f);  // still standing
-        EXPECT_NEAR(f.transform().forward().x, 1.0f, 1e-4f);  // and still facing the same way
+        EXPECT_NEAR(f.transform().forward().x, 1.0f, 1e-4f);   // and still facing the same way
         scene().remove(f);
         tw.frames(1);
     }
@@ -100,7 +100,8 @@ TEST_F(Bodies, KinematicBodiesGoOnlyWhereCodePutsThem) {
 
     // Moved along frame by frame it pushes the ball out of its way.
     while (tw.world.time() < 3.0) {
-        rb.movePosition(o.transform().position() + Vec3(2, 0, 0) * static_cast<float>(tw.world.deltaTime()));
+        rb.movePosition(o.transform().position() +
+                        Vec3(2, 0, 0) * static_cast<float>(tw.world.deltaTime()));
         tw.frames(1);
     }
     EXPECT_GT(o.transform().position().x, 0.5f);
@@ -145,7 +146,8 @@ TEST_F(Bodies, BodyOnAMoverFollowsItUntilTheMoverGoes) {
     floorBox(scene());
     SceneObject& hero = object(scene(), "Hero", Vec3(0, 2, 0));
     add<RigidBody>(hero, [](RigidBody& b) { b.setFreezeRotation(true); });
-    CharacterController& cc = add<CharacterController>(hero, [](CharacterController& c) { c.center = Vec3(0, 1, 0); });
+    CharacterController& cc =
+        add<CharacterController>(hero, [](CharacterController& c) { c.center = Vec3(0, 1, 0); });
     RigidBody& rb = *hero.getComponent<RigidBody>();
     EXPECT_TRUE(rb.simulatedKinematic());
     rb.setVelocity(Vec3(0, 0, -15));

@@ -38,8 +38,10 @@ TEST(Mover, StandsOnTheFloorAndWalksAlongIt) {
     } cases[] = {{false, 2.0f}, {false, -0.3f}, {true, 2.0f}, {true, -0.3f}};
     for (const auto& c : cases) {
         TestWorld w;
-        if (c.mesh) meshFloor(w.scene());
-        else floorBox(w.scene());
+        if (c.mesh)
+            meshFloor(w.scene());
+        else
+            floorBox(w.scene());
         CharacterController& cc = hero(w.scene(), Vec3(0, c.startY, 0));
         walk(w, cc, Vec3(0.0f), 0.1);
         if (c.startY > 1.0f) {
@@ -114,11 +116,13 @@ TEST(Mover, ClimbsStepsAndSlopesWithinItsLimits) {
         if (c.slope) {
             // A long plank rising along +x from x = 2.
             const float a = glm::radians(c.height);
-            SceneObject& ramp = box(w.scene(), "Ramp", Vec3(2.0f + 5.0f * std::cos(a), 5.0f * std::sin(a) - 0.1f, 0),
+            SceneObject& ramp = box(w.scene(), "Ramp",
+                                    Vec3(2.0f + 5.0f * std::cos(a), 5.0f * std::sin(a) - 0.1f, 0),
                                     Vec3(10, 0.2f, 10));
             ramp.transform().setRotation(glm::angleAxis(a, Vec3(0, 0, 1)));
         } else {
-            box(w.scene(), "Step", Vec3(6, c.height * 0.5f, 0), Vec3(8, c.height, 10));  // from x = 2
+            box(w.scene(), "Step", Vec3(6, c.height * 0.5f, 0),
+                Vec3(8, c.height, 10));  // from x = 2
         }
         CharacterController& cc = hero(w.scene(), Vec3(0.0f));
         walk(w, cc, Vec3(0.0f), 0.2);
@@ -126,7 +130,8 @@ TEST(Mover, ClimbsStepsAndSlopesWithinItsLimits) {
         const Vec3 p = cc.transform().position();
         if (c.climbs) {
             EXPECT_GT(p.x, 5.0f) << c.what;
-            const float ground = c.slope ? (p.x - 2.0f) * std::tan(glm::radians(c.height)) : c.height;
+            const float ground =
+                c.slope ? (p.x - 2.0f) * std::tan(glm::radians(c.height)) : c.height;
             EXPECT_GT(p.y, ground - 0.1f) << c.what;
             EXPECT_LT(p.y, ground + 0.35f) << c.what;
         } else {

@@ -11,8 +11,8 @@ namespace brawler::test {
 namespace {
 
 void expectNear(Vec3 a, Vec3 b, const std::string& what) {
-    EXPECT_LT(glm::length(a - b), 1e-4f) << what << ": (" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
-                                         << ", " << b.y << ", " << b.z << ")";
+    EXPECT_LT(glm::length(a - b), 1e-4f) << what << ": (" << a.x << ", " << a.y << ", " << a.z
+                                         << ") vs (" << b.x << ", " << b.y << ", " << b.z << ")";
 }
 
 TEST(ClosestPoint, OfEachShape) {
@@ -22,7 +22,8 @@ TEST(ClosestPoint, OfEachShape) {
     SceneObject& b = object(s, "Box", Vec3(1, 2, 3));
     b.transform().setRotation(quatFromEuler(Vec3(0, 90, 0)));
     b.transform().setLocalScale(Vec3(2, 1, 1));
-    auto& boxC = add<BoxCollider>(b, [](BoxCollider& c) { c.center = Vec3(0.5f, 0, 0); });  // world centre (1, 2, 4)
+    auto& boxC = add<BoxCollider>(
+        b, [](BoxCollider& c) { c.center = Vec3(0.5f, 0, 0); });  // world centre (1, 2, 4)
     SceneObject& sp = object(s, "Sphere", Vec3(0.0f));
     sp.transform().setLocalScale(Vec3(1, 3, 1));  // radius 1.5
     auto& sphereC = sp.addComponent<SphereCollider>();
@@ -32,7 +33,8 @@ TEST(ClosestPoint, OfEachShape) {
         c.direction = 0;
     });
     SceneObject& hero = object(s, "Hero", Vec3(0, 0, -20));
-    auto& heroC = add<CharacterController>(hero, [](CharacterController& c) { c.center = Vec3(0, 1, 0); });
+    auto& heroC =
+        add<CharacterController>(hero, [](CharacterController& c) { c.center = Vec3(0, 1, 0); });
     SceneObject& m = object(s, "Mesh", Vec3(0, 0, 40));
     auto& meshC = add<MeshCollider>(m, [](MeshCollider& c) {
         c.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
@@ -81,7 +83,10 @@ TEST(WalkableGeometry, IsCollectedFromADormantScene) {
             {"type": "SphereCollider", "fields": {"radius": 2, "isTrigger": true, "hitsTriggers": true}}]}]})");
     Scene dormant(tw.world, "dormant");
     std::string err;
-    ASSERT_NE(SceneLoader::buildFile(dormant, tw.world.service<AssetStore>(), doc, false, "walk.json", err), nullptr) << err;
+    ASSERT_NE(SceneLoader::buildFile(dormant, tw.world.service<AssetStore>(), doc, false,
+                                     "walk.json", err),
+              nullptr)
+        << err;
 
     const WalkableGeometry g = collectWalkableGeometry(dormant);
     EXPECT_EQ(tw.world.findService<PhysicsWorld>(), nullptr);  // nothing woke
@@ -96,7 +101,8 @@ TEST(WalkableGeometry, IsCollectedFromADormantScene) {
     int up = 0;
     for (std::size_t t = 0; t < 12; ++t) {
         const auto [n, middle] = normal(t);
-        EXPECT_GT(glm::dot(n, middle - Vec3(0, -0.5f, 0)), 0.0f) << "box triangle " << t << " faces inwards";
+        EXPECT_GT(glm::dot(n, middle - Vec3(0, -0.5f, 0)), 0.0f)
+            << "box triangle " << t << " faces inwards";
         if (n.y > 0.99f) {
             ++up;
             EXPECT_NEAR(middle.y, 0.0f, 1e-5f);

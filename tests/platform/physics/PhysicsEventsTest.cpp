@@ -8,7 +8,7 @@ namespace brawler::test {
 namespace {
 
 class PhysicsEvents : public ::testing::Test {
-protected:
+  protected:
     PhysicsWorld& physics() { return tw.world.service<PhysicsWorld>(); }
     Scene& scene() { return tw.scene(); }
     void steps(int n) {
@@ -31,7 +31,8 @@ TEST_F(PhysicsEvents, TriggerEnterFiresOncePerOverlapStartOnBothSides) {
     const struct {
         float x;
         std::size_t enters;
-    } path[] = {{-3.0f, 0}, {-1.5f, 0}, {-1.45f, 1}, {0.0f, 1}, {1.2f, 1}, {3.0f, 1}, {1.0f, 2}, {0.5f, 2}};
+    } path[] = {{-3.0f, 0}, {-1.5f, 0}, {-1.45f, 1}, {0.0f, 1},
+                {1.2f, 1},  {3.0f, 1},  {1.0f, 2},   {0.5f, 2}};
     for (const auto& p : path) {
         b.transform().setPosition(Vec3(p.x, 0, 0));
         steps(1);
@@ -104,7 +105,8 @@ TEST_F(PhysicsEvents, ChildColliderReportsToItsBodysObjectToo) {
     EXPECT_EQ(fistEar.heard, (std::vector<std::string>{"trigger:Pad", "collision:Floor"}));
     EXPECT_EQ(handEar.heard, (std::vector<std::string>{"trigger:Pad"}));
     // The body's object hears what both of its colliders met.
-    EXPECT_EQ(fighterEar.heard, (std::vector<std::string>{"trigger:Pad", "trigger:Pad", "collision:Floor"}));
+    EXPECT_EQ(fighterEar.heard,
+              (std::vector<std::string>{"trigger:Pad", "trigger:Pad", "collision:Floor"}));
     EXPECT_EQ(padEar.heard, (std::vector<std::string>{"trigger:Fist", "trigger:Hand"}));
     ASSERT_EQ(floorEar.collisions.size(), 1u);
     const Collision& seen = floorEar.collisions[0];
@@ -176,7 +178,8 @@ TEST_F(PhysicsEvents, TriggersMeetABodyThroughItsPartsLayers) {
         add<SphereCollider>(part, [](SphereCollider& s) { s.radius = 0.3f; });
         Ear& e = ear(zone);
         w.until(1.5);
-        if (c.ignoredWithZone >= 0) PhysicsWorld::ignoreLayerCollision(kZone, c.ignoredWithZone, false);
+        if (c.ignoredWithZone >= 0)
+            PhysicsWorld::ignoreLayerCollision(kZone, c.ignoredWithZone, false);
         EXPECT_LT(body.transform().position().y, 0.0f);  // fell through the zone
         EXPECT_EQ(e.heard.size(), c.enters) << "ignored with the zone: " << c.ignoredWithZone;
     }
@@ -187,7 +190,7 @@ TEST_F(PhysicsEvents, ACollidersNewParentDecidesWhatItMovesWith) {
     SceneObject& b = ball(scene(), "Ball", Vec3(0, 3, 0));
     SceneObject& crate = box(scene(), "Crate", Vec3(6, 4, 0), Vec3(0.4f, 0.4f, 0.4f));
     Ear& crateEar = ear(crate);
-    tw.frames(3);  // placed as level geometry: it stands where it is
+    tw.frames(3);                // placed as level geometry: it stands where it is
     crate.setParent(&b, false);  // now a part of the ball's body, a metre above it
     crate.transform().setLocalPosition({0, 1, 0});
     tw.until(1.5);
@@ -230,7 +233,7 @@ TEST_F(PhysicsEvents, DeactivatedObjectsLeaveTheWorldAndComeBack) {
 TEST_F(PhysicsEvents, RemovedCollidersStopReportingAndTheirHandlersMayRemoveThings) {
     // A pickup: the handler removes what touched it, as a game's pickup does.
     class Pickup : public Component {
-    public:
+      public:
         int taken = 0;
         void onTriggerEnter(Collider& other) override {
             ++taken;
@@ -239,7 +242,9 @@ TEST_F(PhysicsEvents, RemovedCollidersStopReportingAndTheirHandlersMayRemoveThin
     };
     SceneObject& player = box(scene(), "Player", Vec3(0.0f), Vec3(2, 2, 2), true);
     Pickup& pickup = player.addComponent<Pickup>();
-    for (int i = 0; i < 3; ++i) ball(scene(), "Coin" + std::to_string(i), Vec3(0.2f * static_cast<float>(i), 0, 0), 0.2f, false);
+    for (int i = 0; i < 3; ++i)
+        ball(scene(), "Coin" + std::to_string(i), Vec3(0.2f * static_cast<float>(i), 0, 0), 0.2f,
+             false);
     tw.frames(3);
     EXPECT_EQ(pickup.taken, 3);
     EXPECT_EQ(scene().find("Coin0"), nullptr);
@@ -255,15 +260,18 @@ TEST_F(PhysicsEvents, SameRunGivesSameEventsInCreationOrder) {
         ear(zone).shared = &heard;
         std::vector<Vec3> ends;
         for (int i = 0; i < 12; ++i) {
-            const float x = static_cast<float>(i % 4) * 0.9f - 1.35f, z = static_cast<float>(i / 4) * 0.9f - 0.9f;
-            SceneObject& b = ball(w.scene(), "B" + std::to_string(i), Vec3(x, 2.0f + 0.3f * static_cast<float>(i), z), 0.4f);
+            const float x = static_cast<float>(i % 4) * 0.9f - 1.35f,
+                        z = static_cast<float>(i / 4) * 0.9f - 0.9f;
+            SceneObject& b = ball(w.scene(), "B" + std::to_string(i),
+                                  Vec3(x, 2.0f + 0.3f * static_cast<float>(i), z), 0.4f);
             ear(b).shared = &heard;
         }
         w.until(3.0);
         std::string where;
         for (int i = 0; i < 12; ++i) {
             const Vec3 p = w.scene().find("B" + std::to_string(i))->transform().position();
-            where += std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) + ";";
+            where +=
+                std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) + ";";
         }
         heard.push_back(where);
     };
@@ -271,7 +279,8 @@ TEST_F(PhysicsEvents, SameRunGivesSameEventsInCreationOrder) {
     run(first);
     run(second);
     EXPECT_EQ(first, second);
-    const auto zoneLines = std::count_if(first.begin(), first.end(), [](const std::string& s) { return s.rfind("Zone ", 0) == 0; });
+    const auto zoneLines = std::count_if(
+        first.begin(), first.end(), [](const std::string& s) { return s.rfind("Zone ", 0) == 0; });
     EXPECT_EQ(zoneLines, 12);
 
     // Enters of one step go out pair by pair in creation order, each pair to both sides.
@@ -279,10 +288,12 @@ TEST_F(PhysicsEvents, SameRunGivesSameEventsInCreationOrder) {
     SceneObject& zone = box(scene(), "Zone", Vec3(0.0f), Vec3(4, 4, 4), true);
     ear(zone).shared = &heard;
     float x = -1.2f;
-    for (const char* name : {"First", "Second", "Third"}) ear(ball(scene(), name, Vec3(x += 0.6f, 0, 0), 0.25f, false)).shared = &heard;
+    for (const char* name : {"First", "Second", "Third"})
+        ear(ball(scene(), name, Vec3(x += 0.6f, 0, 0), 0.25f, false)).shared = &heard;
     steps(1);
-    EXPECT_EQ(heard, (std::vector<std::string>{"Zone trigger:First", "First trigger:Zone", "Zone trigger:Second",
-                                               "Second trigger:Zone", "Zone trigger:Third", "Third trigger:Zone"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"Zone trigger:First", "First trigger:Zone",
+                                               "Zone trigger:Second", "Second trigger:Zone",
+                                               "Zone trigger:Third", "Third trigger:Zone"}));
 }
 
 TEST_F(PhysicsEvents, CollidersAddedAtRunTimeWorkAtOnce) {
@@ -313,8 +324,10 @@ TEST_F(PhysicsEvents, OverlapSphereFiltersByLayerAndListsInCreationOrder) {
         for (Collider* col : cs) out.push_back(col->object().name());
         return out;
     };
-    EXPECT_EQ(names(physics().overlapSphere(Vec3(0.0f), 1.2f)), (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_EQ(names(physics().overlapSphere(Vec3(0.0f), 1.2f, 1u << 3)), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(names(physics().overlapSphere(Vec3(0.0f), 1.2f)),
+              (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(names(physics().overlapSphere(Vec3(0.0f), 1.2f, 1u << 3)),
+              (std::vector<std::string>{"B"}));
     EXPECT_EQ(names(physics().overlapSphere(Vec3(0.0f), 0.2f)), (std::vector<std::string>{"A"}));
     (void)a;
     (void)c;

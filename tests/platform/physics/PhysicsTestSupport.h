@@ -18,7 +18,7 @@
 namespace brawler::test {
 
 class Ear : public Component {
-public:
+  public:
     std::vector<std::string> heard;  // "trigger:Other" / "collision:Other"
     std::vector<Collision> collisions;
     std::vector<std::string>* shared = nullptr;  // every ear's lines in delivery order
@@ -42,13 +42,15 @@ T& add(SceneObject& o, F&& setup) {
     return static_cast<T&>(o.addComponent(std::move(c)));
 }
 
-inline SceneObject& object(Scene& s, const std::string& name, Vec3 pos, SceneObject* parent = nullptr) {
+inline SceneObject& object(Scene& s, const std::string& name, Vec3 pos,
+                           SceneObject* parent = nullptr) {
     SceneObject& o = s.createObject(name, parent);
     o.transform().setPosition(pos);
     return o;
 }
 
-inline SceneObject& box(Scene& s, const std::string& name, Vec3 pos, Vec3 size, bool trigger = false) {
+inline SceneObject& box(Scene& s, const std::string& name, Vec3 pos, Vec3 size,
+                        bool trigger = false) {
     SceneObject& o = object(s, name, pos);
     add<BoxCollider>(o, [&](BoxCollider& b) {
         b.size = size;
@@ -58,15 +60,20 @@ inline SceneObject& box(Scene& s, const std::string& name, Vec3 pos, Vec3 size, 
 }
 
 // A 40 x 40 floor whose top is at y = 0.
-inline SceneObject& floorBox(Scene& s) { return box(s, "Floor", Vec3(0, -0.5f, 0), Vec3(40, 1, 40)); }
+inline SceneObject& floorBox(Scene& s) {
+    return box(s, "Floor", Vec3(0, -0.5f, 0), Vec3(40, 1, 40));
+}
 
-inline SceneObject& ball(Scene& s, const std::string& name, Vec3 pos, float radius = 0.5f, bool gravity = true) {
+inline SceneObject& ball(Scene& s, const std::string& name, Vec3 pos, float radius = 0.5f,
+                         bool gravity = true) {
     SceneObject& o = object(s, name, pos);
     add<SphereCollider>(o, [&](SphereCollider& c) { c.radius = radius; });
     add<RigidBody>(o, [&](RigidBody& b) { b.useGravity = gravity; });
     return o;
 }
 
-inline Ear& ear(SceneObject& o) { return o.addComponent<Ear>(); }
+inline Ear& ear(SceneObject& o) {
+    return o.addComponent<Ear>();
+}
 
 }  // namespace brawler::test

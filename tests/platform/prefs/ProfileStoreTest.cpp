@@ -36,7 +36,7 @@ void writeBytes(const fs::path& p, const std::string& bytes) {
 // A second connection to the file, as another program (or a person with the sqlite3 shell)
 // would have it.
 class RawDb {
-public:
+  public:
     explicit RawDb(const fs::path& p) {
         EXPECT_EQ(sqlite3_open(p.c_str(), &db_), SQLITE_OK);
         sqlite3_busy_timeout(db_, 1000);
@@ -64,7 +64,7 @@ public:
         return out;
     }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
 };
 
@@ -82,7 +82,7 @@ std::string firstError(const MemorySink& sink) {
 }
 
 class ProfileStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/brawler-profile-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -489,7 +489,7 @@ TEST_F(ProfileStoreTest, OversizedTextIsRefusedAndTheOldValueStays) {
 }
 
 class EnvGuard {
-public:
+  public:
     explicit EnvGuard(const char* name) : name_(name) {
         if (const char* v = std::getenv(name)) old_ = v;
     }
@@ -508,7 +508,7 @@ public:
         }
     }
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };

@@ -24,7 +24,8 @@ TEST(RichTextTest, SplitsColourAndBoldRunsAndKeepsBrokenTagsAsText) {
         {"<b>Missing</b> x", {{"Missing", kWhite, true}, {" x", kWhite, false}}},
         {"<Color=Red><b>Missing</b></Color> loaderAnime Reference.",
          {{"Missing", kRed, true}, {" loaderAnime Reference.", kWhite, false}}},
-        {"a<color=#00FF00>b</color>c", {{"a", kWhite, false}, {"b", kGreenHex, false}, {"c", kWhite, false}}},
+        {"a<color=#00FF00>b</color>c",
+         {{"a", kWhite, false}, {"b", kGreenHex, false}, {"c", kWhite, false}}},
         {"<color=nope>x</color>", {{"<color=nope>x</color>", kWhite, false}}},
         {"1 < 2 > 0", {{"1 < 2 > 0", kWhite, false}}},
         {"</b>unbalanced<b", {{"</b>unbalanced<b", kWhite, false}}},
@@ -55,7 +56,13 @@ TEST(LayoutTest, AnchorsPlaceElementsInTheScaledReferenceArea) {
         // Twice the size: everything doubles.
         {{2560, 1440}, {1, 1}, {1, 1}, {-20, -20}, {100, 50}, {2320, 1300}, {200, 100}},
         // A tall phone: scale by width, a bottom-right element stays on screen.
-        {{720, 1600}, {1, 1}, {1, 1}, {-20, -20}, {100, 50}, {720 - 0.5625f * 120, 1600 - 0.5625f * 70}, {56.25f, 28.125f}},
+        {{720, 1600},
+         {1, 1},
+         {1, 1},
+         {-20, -20},
+         {100, 50},
+         {720 - 0.5625f * 120, 1600 - 0.5625f * 70},
+         {56.25f, 28.125f}},
     };
     for (const Case& c : cases) {
         const UIRectF r = element(c.anchor, c.pivot, c.offset, c.size).screenRect(c.screen);
@@ -86,7 +93,8 @@ TEST(ControlsTest, ButtonsClickOnlyWhileInteractableAndActive) {
 TEST(ControlsTest, FillStaysWithinZeroAndOneAndFieldsTakeTypedText) {
     TestWorld tw;
     Image& bar = tw.scene().createObject("Bar").addComponent<Image>();
-    const std::pair<float, float> fills[] = {{0.7f, 0.7f}, {1.5f, 1.0f}, {-0.2f, 0.0f}, {std::nanf(""), 0.0f}};
+    const std::pair<float, float> fills[] = {
+        {0.7f, 0.7f}, {1.5f, 1.0f}, {-0.2f, 0.0f}, {std::nanf(""), 0.0f}};
     for (auto [in, out] : fills) {
         bar.setFillAmount(in);
         EXPECT_FLOAT_EQ(bar.fillAmount, out);
@@ -107,7 +115,8 @@ TEST(ControlsTest, FillStaysWithinZeroAndOneAndFieldsTakeTypedText) {
 
 TEST(ControlsTest, JoystickDeflectionIsAtMostOneAndLookDragFeedsTheLookAxes) {
     TestWorld tw;
-    VirtualJoystick& stick = tw.scene().createObject("FixedJoystick").addComponent<VirtualJoystick>();
+    VirtualJoystick& stick =
+        tw.scene().createObject("FixedJoystick").addComponent<VirtualJoystick>();
     stick.setDeflection({3, 4});
     EXPECT_NEAR(stick.Horizontal(), 0.6f, 1e-6);
     EXPECT_NEAR(stick.Vertical(), 0.8f, 1e-6);
