@@ -10,6 +10,7 @@
 #include "platform/data/EventHookCodec.h"
 #include "platform/navigation/NavAgent.h"
 #include "platform/navigation/RangeSensor.h"
+#include "platform/net/NetworkView.h"
 #include "platform/net/RoomService.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"

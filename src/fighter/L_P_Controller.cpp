@@ -11,6 +11,7 @@
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
 #include "platform/data/EventHookCodec.h"
+#include "platform/net/NetworkView.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"

@@ -5,6 +5,7 @@
 #include "platform/animation/Animator.h"
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
+#include "platform/net/NetworkView.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/ui/VirtualJoystick.h"
 

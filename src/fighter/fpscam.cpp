@@ -1,9 +1,8 @@
-#include "fighter/Cameras.h"
+#include "fighter/fpscam.h"
 
 #include "common/Names.h"
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
-#include "platform/physics/CharacterController.h"
 
 namespace brawler {
 
@@ -33,16 +32,6 @@ void fpscam::onUpdate() {
     if (pbody) pbody->transform().rotateY(yaw);
 }
 
-void MainCameraScript::onLateUpdate() {
-    if (!player) return;
-    const Vec3 target = player->transform().position();
-    const Vec3 goal = target + offset;
-    const float t = glm::clamp(smoothSpeed, 0.0f, 1.0f);
-    const Vec3 old = transform().position();
-    transform().setPosition(old + (goal - old) * t);
-    transform().lookAt(target);
-}
-
 }  // namespace brawler
 
 using namespace brawler;
@@ -51,15 +40,4 @@ BRAWLER_COMPONENT(fpscam) {
     t.field("pbody", &fpscam::pbody);
     t.field("xrotate", &fpscam::xrotate);
     t.field("playerObject", &fpscam::playerObject);
-}
-BRAWLER_COMPONENT(MainCameraScript) {
-    t.field("moveSpeed", &MainCameraScript::moveSpeed);
-    t.field("lookSpeed", &MainCameraScript::lookSpeed);
-    t.field("jumpForce", &MainCameraScript::jumpForce);
-    t.field("horizontalRotation", &MainCameraScript::horizontalRotation);
-    t.field("verticalRotation", &MainCameraScript::verticalRotation);
-    t.field("moveDirection", &MainCameraScript::moveDirection);
-    t.field("player", &MainCameraScript::player);
-    t.field("smoothSpeed", &MainCameraScript::smoothSpeed);
-    t.field("offset", &MainCameraScript::offset);
 }
