@@ -1,6 +1,7 @@
 #include "fighter/fpscam.h"
 
 #include "common/Names.h"
+#include "common/PlaySite.h"
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
 
@@ -13,16 +14,18 @@ void fpscam::onStart() {
 
 void fpscam::onUpdate() {
     if (!mulai) return;
-    const std::string& mode = scene().name();
-    if (mode == names::kSceneOnline) {
-        playerObject = scene().findWithTag(names::kTagOnline);
-        if (playerObject) pbody = playerObject;
-    } else if (mode == names::kSceneArena) {
-        playerObject = scene().findWithTag(names::kTagPlayer);
-        if (!playerObject) return;
-        pbody = playerObject;
-    } else {
-        return;
+    switch (playSite(*this)) {
+        case PlaySite::Online:
+            playerObject = scene().findWithTag(names::kTagOnline);
+            if (playerObject) pbody = playerObject;
+            break;
+        case PlaySite::Arena:
+            playerObject = scene().findWithTag(names::kTagPlayer);
+            if (!playerObject) return;
+            pbody = playerObject;
+            break;
+        case PlaySite::Elsewhere:
+            return;
     }
     const float dt = static_cast<float>(deltaTime());
     const float yaw = input().axis(names::kAxisLookX) * mousesensi * dt;
