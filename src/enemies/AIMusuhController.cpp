@@ -1,6 +1,9 @@
 #include "enemies/AIMusuhController.h"
 
+#include "common/DamageRuleFields.h"
 #include "common/Effects.h"
+#include "common/Knockback.h"
+#include "common/PlaySite.h"
 #include "enemies/GameManagersAI.h"
 #include "enemies/SIstemInfoDarah.h"
 #include "fighter/L_P_Controller.h"
@@ -10,6 +13,7 @@
 #include "platform/data/EventHookCodec.h"
 #include "platform/navigation/NavAgent.h"
 #include "platform/navigation/RangeSensor.h"
+#include "platform/net/NetworkView.h"
 #include "platform/net/RoomService.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
@@ -114,11 +118,8 @@ void AIMusuhController::v_Nyerang() {
     if (IsAttack || isTriggered) return;
     turnTowardTarget();
     OnNyerang.fire();
-    if (!MacamSerangan.empty()) {
-        const int k = random().range(0, static_cast<int>(MacamSerangan.size()));
-        if (const char* trig = triggerFor(MacamSerangan[static_cast<std::size_t>(k)]))
-            setTrigger(trig);
-    }
+    if (const AttackType* attack = random().pick(MacamSerangan))
+        if (const char* trig = triggerFor(*attack)) setTrigger(trig);
     start(ResetNyerang());
     pauseIfOnMesh();
 }
@@ -149,14 +150,16 @@ void AIMusuhController::send(const char* method, bool value, bool toAll) {
 }
 
 void AIMusuhController::onTriggerEnter(Collider& other) {
-    Mode mode;
-    if (scene().name() == names::kSceneOnline) {
-        auto* view = getComponent<NetworkView>();
-        mode = !view || view->isMine() ? Mode::Owner : Mode::Guest;
-    } else if (scene().name() == names::kSceneArena) {
-        mode = Mode::Offline;
-    } else {
-        return;
+    Mode mode = Mode::Offline;
+    switch (playSite(*this)) {
+        case PlaySite::Online:
+            mode = ownedHere(getComponent<NetworkView>()) ? Mode::Owner : Mode::Guest;
+            break;
+        case PlaySite::Arena:
+            mode = Mode::Offline;
+            break;
+        case PlaySite::Elsewhere:
+            return;
     }
     const std::string& tag = other.object().tag();
     for (std::size_t i = 0; i < TagDamaged.size(); ++i)
@@ -173,7 +176,7 @@ void AIMusuhController::hit(const Damaged& ruleRef, Collider& other, Mode mode) 
     else
         PanggilPartikelTambahan(0, 0);
     damageBlock(rule, other);
-    const bool heavy = heavyRoll(random().range(0.0f, 100.0f));
+    const bool heavy = rollHeavyHit(random());
     if (heavy) {
         isTriggered = true;
         IsKnock = true;
@@ -206,20 +209,12 @@ void AIMusuhController::damageBlock(const Damaged& rule, Collider& other) {
 }
 
 void AIMusuhController::heavyKnockback() {
-    RigidBody* body = rb.get();
-    if (!body) return;
-    const Transform& t = body->transform();
-    body->setVelocity(Vec3(0.0f));
-    body->setVelocity(body->velocity() - t.forward() * 15.0f);
-    body->addForce(t.up() * 5.0f, ForceMode::Force);
+    if (RigidBody* body = rb.get()) knockBack(*body, body->transform(), 15.0f, 5.0f);
 }
 
 void AIMusuhController::lightKnockback() {
     isTriggered = true;
-    RigidBody* body = rb.get();
-    if (!body) return;
-    body->setVelocity(Vec3(0.0f));
-    body->setVelocity(body->velocity() - body->transform().forward());
+    if (RigidBody* body = rb.get()) knockBack(*body, body->transform(), 1.0f);
 }
 
 void AIMusuhController::soundAndDeathCheck() {
@@ -247,7 +242,7 @@ Routine AIMusuhController::ResetKnock() {
     setBool(names::kLightHitTrigger, false);
     setBool(names::kKnockdownTrigger, false);
     co_await wait(TimeNyerang);
-    if (scene().name() == names::kSceneOnline) {
+    if (playSite(*this) == PlaySite::Online) {
         send("SetIsTriggered", false, true);
         send("SetIsKnock", false, true);
     }
@@ -276,7 +271,7 @@ Routine AIMusuhController::Meninggal() {
 void AIMusuhController::onDestroy() {
     if (!Dead) return;
     if (object().compareTag(names::kTagEnemy)) {
-        if (scene().name() == names::kSceneArena)
+        if (playSite(*this) == PlaySite::Arena)
             if (auto* spawner = GameManagersAI::instance.get()) spawner->OnEnemyDestroyed(object());
     }
 }
@@ -286,14 +281,7 @@ void AIMusuhController::onDestroy() {
 using namespace brawler;
 using AIDamaged = AIMusuhController::Damaged;
 BRAWLER_RECORD(AIDamaged, "AIMusuhController.Damaged") {
-    t.field("NamaTag", &AIDamaged::NamaTag);
-    t.field("IsObjHasParent", &AIDamaged::IsObjHasParent);
-    t.field("IsLangsungHancur", &AIDamaged::IsLangsungHancur);
-    t.field("CustomDMG", &AIDamaged::CustomDMG);
-    t.field("CustomKnock", &AIDamaged::CustomKnock);
-    t.field("CustomSuara", &AIDamaged::CustomSuara);
-    t.field("ParticleEffect", &AIDamaged::ParticleEffect);
-    t.field("OnDamaged", &AIDamaged::OnDamaged);
+    describeDamageRule(t);
 }
 BRAWLER_COMPONENT(AIMusuhController) {
     t.field("HP", &AIMusuhController::HP);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/DamageRule.h"
+#include "common/Knockback.h"
 #include "common/Names.h"
 #include "enemies/L_KumpulanSuara.h"
 #include "platform/core/Component.h"
@@ -21,17 +23,7 @@ class SIstemInfoDarah;
 class AIMusuhController : public Component {
   public:
     // A hit rule: a collider of this tag entering the fighter's trigger volume is a hit.
-    struct Damaged {
-        using IsRecord = void;
-        std::string NamaTag;
-        bool IsObjHasParent = false;
-        bool IsLangsungHancur = false;
-        int CustomDMG = 0;
-        float CustomKnock = 0.0f;
-        SoundRef CustomSuara;
-        Ref<SceneObject> ParticleEffect;
-        EventHook OnDamaged;
-    };
+    struct Damaged : DamageRule {};
 
     int HP = 0;
     int MaxHp = 0;
@@ -81,7 +73,7 @@ class AIMusuhController : public Component {
     void LightHitTrigger();
 
     // A roll from 0 to 100 below 50 is a heavy hit.
-    static bool heavyRoll(float roll) { return roll < 50.0f; }
+    static bool heavyRoll(float roll) { return brawler::heavyRoll(roll); }
 
   private:
     enum class Mode { Offline, Owner, Guest };

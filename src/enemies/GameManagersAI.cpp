@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/Names.h"
+#include "common/PlaySite.h"
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
 
@@ -10,7 +10,7 @@ namespace brawler {
 
 void GameManagersAI::onStart() {
     instance = this;
-    if (scene().name() == names::kSceneArena) SpawnMusuhAI();
+    if (playSite(*this) == PlaySite::Arena) SpawnMusuhAI();
 }
 
 void GameManagersAI::SpawnMusuhAI() {
@@ -24,9 +24,8 @@ Routine GameManagersAI::SpawnRandomEnemyWithDelay(float delay) {
     // Never the same template twice in a row, unless there is only one.
     const int index = random().rangeNoRepeat(0, static_cast<int>(MusuhAI.size()), lastIndexSpawned);
     lastIndexSpawned = index;
-    const int at = random().range(0, static_cast<int>(spawnPoints.size()));
     SceneObject* tpl = MusuhAI[static_cast<std::size_t>(index)].get();
-    SceneObject* point = spawnPoints[static_cast<std::size_t>(at)].get();
+    SceneObject* point = random().pick(spawnPoints)->get();
     if (!tpl || !point) co_return;
     SceneObject& enemy =
         scene().instantiate(*tpl, point->transform().position(), point->transform().rotation());

@@ -11,9 +11,7 @@ void L_KumpulanSuara::PanggilSfx(int id) {
 }
 
 void L_KumpulanSuara::PanggilSfxSuaraBacot(const std::vector<SoundRef>& clips) {
-    if (clips.size() < 5) return;
-    PanggilSfxClip(
-        clips[static_cast<std::size_t>(random().range(4, static_cast<int>(clips.size())))]);
+    if (const SoundRef* clip = random().pick(clips, 4)) PanggilSfxClip(*clip);
 }
 
 void L_KumpulanSuara::PanggilSfxClip(const SoundRef& clip) {
@@ -21,9 +19,7 @@ void L_KumpulanSuara::PanggilSfxClip(const SoundRef& clip) {
 }
 
 const SoundRef* EfekSuara::v_SuaraTerbang(Random& random) const {
-    if (ClipTerbang.empty()) return nullptr;
-    return &ClipTerbang[static_cast<std::size_t>(
-        random.range(0, static_cast<int>(ClipTerbang.size())))];
+    return random.pick(ClipTerbang);
 }
 
 }  // namespace brawler

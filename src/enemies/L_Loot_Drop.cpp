@@ -3,7 +3,6 @@
 #include "platform/core/Register.h"
 #include "platform/core/WeightedListCodec.h"
 #include "platform/core/World.h"
-#include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 
 namespace brawler {
@@ -32,16 +31,6 @@ void L_Loot_Drop::SpawnDrop(SceneObject& item, Vec2 pos) {
     scene().remove(copy, 20.0);
 }
 
-Routine L_Drop_Aktif::AutoAktif() {
-    co_await wait(waktu);
-    if (Col) Col->setEnabled(true);
-}
-
-Routine L_AutoClose::AutoClose() {
-    co_await wait(Timer);
-    object().setActive(false);
-}
-
 }  // namespace brawler
 
 using namespace brawler;
@@ -51,11 +40,4 @@ BRAWLER_COMPONENT(L_Loot_Drop) {
     t.field("data", &L_Loot_Drop::data);
     t.field("gg", &L_Loot_Drop::gg);
     t.op("SpawnRandom", &L_Loot_Drop::SpawnRandom);
-}
-BRAWLER_COMPONENT(L_Drop_Aktif) {
-    t.field("waktu", &L_Drop_Aktif::waktu);
-    t.field("Col", &L_Drop_Aktif::Col);
-}
-BRAWLER_COMPONENT(L_AutoClose) {
-    t.field("Timer", &L_AutoClose::Timer);
 }

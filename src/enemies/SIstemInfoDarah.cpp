@@ -3,7 +3,6 @@
 #include "common/Format.h"
 #include "platform/core/Register.h"
 #include "platform/core/Scene.h"
-#include "platform/render/Camera.h"
 
 namespace brawler {
 
@@ -25,18 +24,6 @@ void SIstemInfoDarah::UpdateText(const std::string& nama, float darah, float Max
     if (TeksDarah) TeksDarah->text = formatNumber(DarahSaatIni) + " / " + formatNumber(DarahMax);
 }
 
-void HadapPlayer::onStart() {
-    Camera* cam = Camera::main(scene());
-    cameraMain = cam ? &cam->object() : nullptr;
-}
-
-void HadapPlayer::onUpdate() {
-    if (!lookToCamera || !cameraMain) return;
-    transform().lookAt(cameraMain->transform().position());
-    const Vec3 e = transform().localEulerAngles();
-    transform().setLocalEulerAngles({0.0f, e.y, 0.0f});
-}
-
 }  // namespace brawler
 
 using namespace brawler;
@@ -47,8 +34,4 @@ BRAWLER_COMPONENT(SIstemInfoDarah) {
     t.field("DarahSaatIni", &SIstemInfoDarah::DarahSaatIni);
     t.field("DarahMax", &SIstemInfoDarah::DarahMax);
     t.field("TimerSaatIni", &SIstemInfoDarah::TimerSaatIni);
-}
-BRAWLER_COMPONENT(HadapPlayer) {
-    t.field("lookToCamera", &HadapPlayer::lookToCamera);
-    t.field("cameraMain", &HadapPlayer::cameraMain);
 }

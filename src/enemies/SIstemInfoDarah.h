@@ -1,6 +1,6 @@
 #pragma once
 // A fighter's floating health label: shown by each hit, hidden again about 5 s after it was
-// last shown; and the billboard that turns such a label toward the main camera.
+// last shown.
 #include <string>
 
 #include "platform/core/Component.h"
@@ -21,15 +21,6 @@ class SIstemInfoDarah : public Component {
     void onEnable() override { TimerSaatIni = 5.0f; }
     void onUpdate() override;
     void UpdateText(const std::string& nama, float darah, float MaxDarah);
-};
-
-class HadapPlayer : public Component {
-  public:
-    bool lookToCamera = true;
-    Ref<SceneObject> cameraMain;
-
-    void onStart() override;
-    void onUpdate() override;
 };
 
 }  // namespace brawler

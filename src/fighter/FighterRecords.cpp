@@ -1,5 +1,6 @@
 #include "fighter/FighterRecords.h"
 
+#include "common/DamageRuleFields.h"
 #include "platform/core/Register.h"
 #include "platform/data/EventHookCodec.h"
 
@@ -11,14 +12,7 @@ BRAWLER_RECORD(DataPlayer, "DataPlayer") {
 }
 
 BRAWLER_RECORD(Damaged, "Damaged") {
-    t.field("NamaTag", &Damaged::NamaTag);
-    t.field("IsObjHasParent", &Damaged::IsObjHasParent);
-    t.field("IsLangsungHancur", &Damaged::IsLangsungHancur);
-    t.field("CustomDMG", &Damaged::CustomDMG);
-    t.field("CustomKnock", &Damaged::CustomKnock);
-    t.field("CustomSuara", &Damaged::CustomSuara);
-    t.field("ParticleEffect", &Damaged::ParticleEffect);
-    t.field("OnDamaged", &Damaged::OnDamaged);
+    describeDamageRule(t);
 }
 
 BRAWLER_RECORD(Collectable, "Collectable") {

@@ -3,6 +3,7 @@
 // picks up. Filled in the scene file.
 #include <string>
 
+#include "common/DamageRule.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Handle.h"
 #include "platform/core/SceneObject.h"
@@ -18,17 +19,7 @@ struct DataPlayer {
 };
 
 // What a contact with an object carrying NamaTag does to the fighter.
-struct Damaged {
-    using IsRecord = void;
-    std::string NamaTag;
-    bool IsObjHasParent = false;
-    bool IsLangsungHancur = false;
-    int CustomDMG = 0;
-    float CustomKnock = 0.0f;
-    AssetRef<AudioClip> CustomSuara;
-    Ref<SceneObject> ParticleEffect;
-    EventHook OnDamaged;
-};
+struct Damaged : DamageRule {};
 
 // What picking up an object carrying NamaTag gives.
 struct Collectable {

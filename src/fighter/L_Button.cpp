@@ -6,16 +6,6 @@
 
 namespace brawler {
 
-void UIControl::Attack() {
-    if (auto* p = L_P_Controller::instance.get()) p->v_Nyerang();
-}
-void UIControl::Skill() {
-    if (auto* p = L_P_Controller::instance.get()) p->v_Skill1();
-}
-void UIControl::Lompat() {
-    if (auto* p = L_P_Controller::instance.get()) p->v_Lompat();
-}
-
 void L_Button::btn_hit() {
     if (auto* p = L_P_Controller::instance.get()) p->v_Nyerang();
 }
@@ -49,11 +39,6 @@ void L_Button::onStreamRead(StateStream& s) {
 }  // namespace brawler
 
 using namespace brawler;
-BRAWLER_COMPONENT(UIControl) {
-    t.op("Attack", &UIControl::Attack);
-    t.op("Skill", &UIControl::Skill);
-    t.op("Lompat", &UIControl::Lompat);
-}
 BRAWLER_COMPONENT(L_Button) {
     t.field("TeksDarah", &L_Button::TeksDarah);
     t.field("GambarDarah", &L_Button::GambarDarah);

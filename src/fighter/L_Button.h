@@ -1,19 +1,11 @@
 #pragma once
-// The on-screen action buttons' targets and the player's health bar.
+// The player's health bar, and the targets of the on-screen action buttons.
 #include "platform/core/Component.h"
 #include "platform/net/RoomService.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextLabel.h"
 
 namespace brawler {
-
-// Attack, skill and jump buttons, forwarded to the player's fighter.
-class UIControl : public Component {
-  public:
-    void Attack();
-    void Skill();
-    void Lompat();
-};
 
 class L_Button : public Component, public StreamObserver {
   public:

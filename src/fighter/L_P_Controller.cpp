@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "common/Effects.h"
+#include "common/Knockback.h"
+#include "common/PlaySite.h"
 #include "common/ProfileKeys.h"
 #include "enemies/L_KumpulanParticle.h"
 #include "fighter/L_Button.h"
@@ -11,6 +13,7 @@
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
 #include "platform/data/EventHookCodec.h"
+#include "platform/net/NetworkView.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
@@ -24,20 +27,21 @@ namespace brawler {
 // ---- creation, activation, every frame ----
 
 void L_P_Controller::onCreate() {
-    if (inOnline()) {
+    const PlaySite site = playSite(*this);
+    if (site == PlaySite::Online) {
         setEnabled(true);
         const std::string nick = [&] {
             auto* view = object().getComponentInParent<NetworkView>();
             return view ? view->ownerNickname() : std::string();
         }();
         if (nicknameText) nicknameText->text = nick;
-        if (ownedHere() && world().service<RoomService>().isConnected()) {
+        if (ownedHere(*this) && world().service<RoomService>().isConnected()) {
             LocalPlayerInstance = &object();
             if (Cam) Cam->setEnabled(true);
         } else if (Cam) {
             Cam->setEnabled(false);
         }
-    } else if (inArena()) {
+    } else if (site == PlaySite::Arena) {
         setEnabled(true);
         if (Cam) Cam->setEnabled(true);
     }
@@ -48,7 +52,7 @@ void L_P_Controller::onCreate() {
 }
 
 void L_P_Controller::onEnable() {
-    if (!inOnline() && !inArena()) return;
+    if (playSite(*this) == PlaySite::Elsewhere) return;
     DataPlayerGame.HP = 100;
     DataPlayerGame.MaxHp = 100;
     if (auto* bar = L_Button::instance.get()) bar->UpdateText(100.0f, 100.0f);
@@ -66,18 +70,13 @@ void L_P_Controller::onUpdate() {
         if (cooldownGO)
             if (auto* label = cooldownGO->getComponent<TextLabel>()) label->text.clear();
     }
-    if (!controlsHere()) return;
+    if (!drivenHere(*this)) return;
     if (input().keyDown(Key::Space)) v_Skill1();
     if (input().pointerDown(names::kPointerAttack)) {
         start(AttackCooldown());
         v_Nyerang();
     }
     if (input().pointerDown(names::kPointerJump)) v_Lompat();
-}
-
-bool L_P_Controller::ownedHere() const {
-    auto* view = object().getComponentInParent<NetworkView>();
-    return !view || view->isMine();
 }
 
 void L_P_Controller::setBool(const char* name, bool v) {
@@ -99,7 +98,7 @@ void L_P_Controller::clearLocomotionFlags() {
 // ---- the three actions ----
 
 void L_P_Controller::v_Nyerang() {
-    if (inOnline() && !ownedHere()) return;
+    if (playSite(*this) == PlaySite::Online && !ownedHere(*this)) return;
     if (isTriggered) return;
     if (IsNyerang) {  // a second press during an attack ends it
         IsNyerang = false;
@@ -114,9 +113,8 @@ void L_P_Controller::v_Nyerang() {
         start(ResetNyerangJurus());
         if (auto* fx = L_KumpulanParticle::instance.get()) fx->PanggilPartikelEfek(0, 0);
         OnHitted.fire();
-    } else if (!MacamSerangan.empty()) {
-        const int k = random().range(0, static_cast<int>(MacamSerangan.size()));
-        switch (MacamSerangan[static_cast<std::size_t>(k)]) {
+    } else if (const AttackType* attack = random().pick(MacamSerangan)) {
+        switch (*attack) {
             case AttackType::Punch:
                 setBool(names::kUppercutTrigger, false);
                 setBool(names::kKickTrigger, false);
@@ -140,7 +138,7 @@ void L_P_Controller::v_Nyerang() {
 }
 
 void L_P_Controller::v_Skill1() {
-    if (!controlsHere()) return;
+    if (!drivenHere(*this)) return;
     if (IsNyerang || isTriggered || IsLompat || timer > 0.0f) return;
     if (auto* cc = getComponent<CharacterController>()) {
         cc->move(Vec3(0.0f));
@@ -156,7 +154,7 @@ void L_P_Controller::v_Skill1() {
 }
 
 void L_P_Controller::v_Lompat() {
-    if (!controlsHere()) return;
+    if (!drivenHere(*this)) return;
     if (IsNyerang) {
         // A jump during an attack plays the jump but does not count as being in the air.
         if (isTriggered) return;
@@ -179,13 +177,7 @@ void L_P_Controller::v_Lompat() {
 }
 
 const SoundRef* L_P_Controller::RandomSuaraMukul() {
-    if (SuaraMukul.empty()) return nullptr;
-    return &SuaraMukul[static_cast<std::size_t>(
-        random().range(0, static_cast<int>(SuaraMukul.size())))];
-}
-
-float L_P_Controller::DataAcak() {
-    return random().range(0.0f, 100.0f);
+    return random().pick(SuaraMukul);
 }
 
 void L_P_Controller::PanggilPartikelTambahan(int id, int index) {
@@ -228,7 +220,7 @@ Routine L_P_Controller::PlayDelayedSound() {
 // ---- hits, pickups and defeat ----
 
 void L_P_Controller::onTriggerEnter(Collider& other) {
-    if (inOnline() ? !ownedHere() : !inArena()) return;
+    if (!drivenHere(*this)) return;
     SceneObject& o = other.object();
     // Index loops: a rule's hooks may run arbitrary operations.
     for (std::size_t i = 0; i < TagDamaged.size(); ++i)
@@ -274,27 +266,19 @@ void L_P_Controller::applyPickupRule(const Collectable& rule, SceneObject& o) {
 }
 
 void L_P_Controller::knockback() {
-    const float r = DataAcak();
+    const bool heavy = rollHeavyHit(random());
+    // The two lines differ by a space; logs are compared as written.
+    log().info(heavy ? "isTriggered TRUE Gak Bisa Nyerang" : "isTriggered TRUE  Gak Bisa Nyerang");
+    isTriggered = true;
+    if (heavy) IsKnock = true;
+    setTrigger(heavy ? names::kKnockdownTrigger : names::kLightHitTrigger);
     RigidBody* body = rb.get();
-    if (r < 50.0f) {
-        log().info("isTriggered TRUE Gak Bisa Nyerang");
-        isTriggered = true;
-        IsKnock = true;
-        setTrigger(names::kKnockdownTrigger);
-        if (!body) return;
-        body->setKinematic(true);
-        body->setVelocity(Vec3(0.0f));
-        body->setVelocity(body->velocity() - transform().forward() * 15.0f);
-        body->addForce(transform().up() * 5.0f, ForceMode::Force);
-    } else {
-        log().info("isTriggered TRUE  Gak Bisa Nyerang");
-        isTriggered = true;
-        setTrigger(names::kLightHitTrigger);
-        if (!body) return;
-        body->setKinematic(true);
-        body->setVelocity(Vec3(0.0f));
-        body->setVelocity(body->velocity() - transform().forward() * 2.0f);
-    }
+    if (!body) return;
+    body->setKinematic(true);
+    if (heavy)
+        knockBack(*body, transform(), 15.0f, 5.0f);
+    else
+        knockBack(*body, transform(), 2.0f);
 }
 
 void L_P_Controller::onCollisionEnter(Collision& collision) {

@@ -81,16 +81,10 @@ class L_P_Controller : public Component, public StreamObserver {
     void onStreamRead(StateStream&) override {}
 
   private:
-    bool inArena() const { return scene().name() == names::kSceneArena; }
-    bool inOnline() const { return scene().name() == names::kSceneOnline; }
-    bool ownedHere() const;
-    // Local input and actions: the single-player arena, or this device's own fighter online.
-    bool controlsHere() const { return inArena() || (inOnline() && ownedHere()); }
     void setBool(const char* name, bool v);
     void setTrigger(const char* name);
     void clearLocomotionFlags();
     const SoundRef* RandomSuaraMukul();
-    float DataAcak();
     void knockback();
     void applyDamageRule(const Damaged& rule, Collider& other, SceneObject& o);
     void applyPickupRule(const Collectable& rule, SceneObject& o);

@@ -1,26 +1,20 @@
 #include "fighter/playermovement.h"
 
 #include "common/Names.h"
+#include "common/PlaySite.h"
 #include "fighter/L_P_Controller.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
+#include "platform/net/NetworkView.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/ui/VirtualJoystick.h"
 
 namespace brawler {
 
-bool playermovement::runsHere() const {
-    const std::string& mode = scene().name();
-    if (mode == names::kSceneArena) return true;
-    if (mode != names::kSceneOnline) return false;
-    auto* view = object().getComponentInParent<NetworkView>();
-    return !view || view->isMine();
-}
-
 void playermovement::onStart() {
-    if (scene().name() == names::kSceneOnline && runsHere()) LocalPlayerInstance = &object();
-    if (!runsHere()) return;
+    if (playSite(*this) == PlaySite::Online && drivenHere(*this)) LocalPlayerInstance = &object();
+    if (!drivenHere(*this)) return;
     animator = getComponent<Animator>();
     SceneObject* stick = scene().find(names::kFixedJoystick);
     joystick = stick ? stick->getComponent<VirtualJoystick>() : nullptr;
@@ -35,7 +29,7 @@ void playermovement::moveBy(Vec3 delta) {
 }
 
 void playermovement::onUpdate() {
-    if (!runsHere()) return;
+    if (!drivenHere(*this)) return;
     const float dt = static_cast<float>(deltaTime());
     const VirtualJoystick* stick = joystick.get();
     const float h = (stick ? stick->Horizontal() : 0.0f) + input().axis(names::kAxisHorizontal);

@@ -29,7 +29,6 @@ class playermovement : public Component, public StreamObserver {
     void onStreamRead(StateStream&) override {}
 
   private:
-    bool runsHere() const;
     void setBool(const char* name, bool v);
     void moveBy(Vec3 delta);
 };

@@ -1,4 +1,5 @@
 #include "fighter/FighterFixture.h"
+#include "platform/net/NetworkView.h"
 #include "support/RecordingRoom.h"
 
 namespace brawler::test {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/SceneObject.h"
+#include "platform/net/NetworkView.h"
 #include "platform/net/RoomService.h"
 
 namespace brawler::test {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 
+#include "platform/core/Random.h"
+
 namespace brawler {
 
 namespace {
@@ -23,12 +25,7 @@ class Noise {
         for (char c : seedText) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
         state_ = h;
     }
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
+    std::uint64_t next() { return splitmix64(state_); }
     double uniform() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
     double range(double a, double b) { return a + (b - a) * uniform(); }
     double white() { return 2.0 * uniform() - 1.0; }

@@ -6,12 +6,16 @@ void Random::reseed(std::uint64_t seed) {
     state_ = seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull;
 }
 
-std::uint64_t Random::next() {
-    // splitmix64: small, fast and good enough for gameplay draws.
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+std::uint64_t splitmix64(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
+}
+
+std::uint64_t Random::next() {
+    // splitmix64: small, fast and good enough for gameplay draws.
+    return splitmix64(state_);
 }
 
 int Random::range(int a, int b) {

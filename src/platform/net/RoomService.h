@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Component.h"
 #include "platform/core/Service.h"
 #include "platform/core/TypeRegistry.h"
 
@@ -64,21 +63,6 @@ class RoomService : public Service {
 
   private:
     World& world_;
-};
-
-// An object's identity across the members of a room.
-class NetworkView : public Component {
-  public:
-    int viewId = 0;
-    int ownerMember = 0;  // 0: a scene object, owned by whoever runs the scene
-
-    bool isMine() const;
-    std::string ownerNickname() const;
-    void call(const std::string& method, RpcTarget target, const Json& args = Json::array());
-    // Stream steps for the components of this object that observe the stream.
-    void writeStream(StateStream& s);
-    void readStream(StateStream& s);
-    RoomService& room() const;
 };
 
 }  // namespace brawler

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "platform/core/Random.h"
 
@@ -47,6 +48,31 @@ TEST(RandomTest, NoRepeatDrawNeverRepeatsAndCopesWithASingleChoice) {
         prev = v;
     }
     EXPECT_EQ(r.rangeNoRepeat(0, 1, 0), 0);  // one template: always that one
+}
+
+// A pick is one range() over the chosen part of the list, so it keeps the stream of draws of the
+// code it replaced; an empty part draws nothing.
+TEST(RandomTest, PickDrawsOnceFromThePartOfTheListAndNothingFromAnEmptyPart) {
+    const std::vector<int> items{10, 11, 12, 13, 14, 15};
+    struct Case {
+        std::size_t size, from;
+    };
+    for (const Case k : {Case{6, 0}, Case{6, 4}, Case{5, 4}, Case{1, 0}}) {
+        const std::vector<int> list(items.begin(), items.begin() + static_cast<long>(k.size));
+        Random a(9), b(9);
+        for (int i = 0; i < 50; ++i) {
+            const int* got = a.pick(list, k.from);
+            ASSERT_NE(got, nullptr);
+            EXPECT_EQ(*got, list[static_cast<std::size_t>(
+                                b.range(static_cast<int>(k.from), static_cast<int>(k.size)))]);
+        }
+    }
+    const std::vector<int> none;
+    const std::vector<int> four{1, 2, 3, 4};
+    Random a(9), b(9);
+    EXPECT_EQ(a.pick(none), nullptr);
+    EXPECT_EQ(a.pick(four, 4), nullptr);
+    EXPECT_EQ(a.next(), b.next());  // nothing was drawn
 }
 
 }  // namespace

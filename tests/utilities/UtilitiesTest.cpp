@@ -14,7 +14,11 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SphereCollider.h"
 #include "support/TestWorld.h"
-#include "utilities/SceneUtilities.h"
+#include "utilities/CameraAnimation.h"
+#include "utilities/ColliderScript.h"
+#include "utilities/SetPhysicsLayersMatrix.h"
+#include "utilities/SpawnObject.h"
+#include "utilities/SphereMovement.h"
 
 namespace brawler::test {
 namespace {
