@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/L_KumpulanSuara.h"
 #include "common/Names.h"
-#include "enemies/L_KumpulanSuara.h"
 #include "platform/core/Component.h"
 #include "platform/data/EventHook.h"
 

@@ -3,8 +3,9 @@
 #include <cmath>
 
 #include "common/Effects.h"
+#include "common/L_KumpulanParticle.h"
+#include "common/L_KumpulanSuara.h"
 #include "common/ProfileKeys.h"
-#include "enemies/L_KumpulanParticle.h"
 #include "fighter/L_Button.h"
 #include "platform/ads/AdsService.h"
 #include "platform/animation/Animator.h"
