@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/core/Handle.h"
+#include "platform/core/Input.h"
 #include "platform/core/Random.h"
-#include "platform/input/Input.h"
 
 namespace brawler {
 

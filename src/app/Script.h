@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Input.h"
 #include "platform/core/TypeRegistry.h"
-#include "platform/input/Input.h"
 
 namespace brawler {
 

@@ -13,6 +13,7 @@
 #include "platform/render/RenderService.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
+#include "platform/ui/PointerRouter.h"
 
 namespace brawler {
 
@@ -72,7 +73,8 @@ int WindowRunner::run() {
     }
     RenderService& drawing = world.service<RenderService>();
     drawing.attach(&renderer, [&window] { return window.drawableSize(); });
-    SdlInput input(world, window.handle());
+    PointerRouter pointers(world);
+    SdlInput input(world, window.handle(), pointers);
     input.lookSensitivity = settings.lookSensitivity;
     startSound(world, settings.volume);
 

@@ -7,8 +7,8 @@
 
 #include "common/DamageRule.h"
 #include "common/Knockback.h"
+#include "common/L_KumpulanSuara.h"
 #include "common/Names.h"
-#include "enemies/L_KumpulanSuara.h"
 #include "platform/core/Component.h"
 #include "platform/data/EventHook.h"
 

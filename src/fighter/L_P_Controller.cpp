@@ -4,9 +4,10 @@
 
 #include "common/Effects.h"
 #include "common/Knockback.h"
+#include "common/L_KumpulanParticle.h"
+#include "common/L_KumpulanSuara.h"
 #include "common/PlaySite.h"
 #include "common/ProfileKeys.h"
-#include "enemies/L_KumpulanParticle.h"
 #include "fighter/L_Button.h"
 #include "platform/ads/AdsService.h"
 #include "platform/animation/Animator.h"

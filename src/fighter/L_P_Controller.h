@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/Names.h"
-#include "enemies/L_KumpulanSuara.h"
 #include "fighter/FighterRecords.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
 #include "platform/core/Scene.h"
 #include "platform/data/EventHook.h"

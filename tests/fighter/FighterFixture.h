@@ -3,8 +3,8 @@
 // registries and transition it reaches by name or handle, with the real animation controller.
 #include <gtest/gtest.h>
 
-#include "enemies/L_KumpulanParticle.h"
-#include "enemies/L_KumpulanSuara.h"
+#include "common/L_KumpulanParticle.h"
+#include "common/L_KumpulanSuara.h"
 #include "fighter/L_Button.h"
 #include "fighter/L_P_Controller.h"
 #include "platform/ads/AdsService.h"

@@ -32,4 +32,7 @@ struct AssetTraits<AudioClip> {
     static constexpr const char* kind = "sound";
 };
 
+// A sound as components name it in data files.
+using SoundRef = AssetRef<AudioClip>;
+
 }  // namespace brawler

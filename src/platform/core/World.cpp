@@ -4,7 +4,8 @@
 
 namespace brawler {
 
-World::World(std::uint64_t seed) : random_(seed), scene_(std::make_unique<Scene>(*this, "")) {
+World::World(std::uint64_t seed)
+    : random_(seed), input_(Input::make()), scene_(std::make_unique<Scene>(*this, "")) {
     scene_->setLive(true);
 }
 
@@ -104,8 +105,8 @@ void World::applyPendingLoad() {
 void World::frame(double dt) {
     deltaTime_ = dt;
     scheduler_.setClock(time_, frame_);
-    applyPendingLoad();        // 1
-    input_.beginFrame(time_);  // 2
+    applyPendingLoad();         // 1
+    input_->beginFrame(time_);  // 2
     for (auto& f : afterInput) f();
     scene_->sweep();
     scene_->runStartPhase();  // 3

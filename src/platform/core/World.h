@@ -6,12 +6,12 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/core/Input.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Service.h"
-#include "platform/input/Input.h"
 
 namespace brawler {
 
@@ -34,7 +34,7 @@ class World {
 
     Log& log() { return log_; }
     Random& random() { return random_; }
-    Input& input() { return input_; }
+    Input& input() { return *input_; }
     Scheduler& scheduler() { return scheduler_; }
 
     double time() const { return time_; }
@@ -105,7 +105,7 @@ class World {
 
     Log log_;
     Random random_;
-    Input input_;
+    std::unique_ptr<Input> input_;
     Scheduler scheduler_;
     double time_ = 0.0;
     double deltaTime_ = 1.0 / 60.0;

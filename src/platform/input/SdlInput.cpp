@@ -4,10 +4,6 @@
 #include <cmath>
 
 #include "platform/core/World.h"
-#include "platform/render/UiPainter.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/InputField.h"
-#include "platform/ui/VirtualJoystick.h"
 
 namespace brawler {
 
@@ -89,22 +85,18 @@ Vec2 deadZone(Vec2 v) {
     return v / len * std::min(1.0f, (len - kStickDeadZone) / (1.0f - kStickDeadZone));
 }
 
-template <class T>
-T* controlOn(SceneObject& o) {
-    for (const auto& c : o.components())
-        if (auto* t = dynamic_cast<T*>(c.get()); t && t->enabled()) return t;
-    return nullptr;
-}
-
 }  // namespace
 
-SdlInput::SdlInput(World& world, SDL_Window* window) : world_(world), window_(window) {
+SdlInput::SdlInput(World& world, SDL_Window* window, PointerRouting& routing)
+    : world_(world), window_(window), routing_(routing) {
     // SDL starts with text entry on; it belongs to a focused field only.
     SDL_StopTextInput();
+    routing_.textEntry = [](bool on) { on ? SDL_StartTextInput() : SDL_StopTextInput(); };
     world_.input().addSource(this);
 }
 
 SdlInput::~SdlInput() {
+    routing_.textEntry = nullptr;
     world_.input().removeSource(this);
     if (mouseLook_) SDL_SetRelativeMouseMode(SDL_FALSE);
     for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
@@ -113,10 +105,6 @@ SdlInput::~SdlInput() {
 
 void SdlInput::handleEvent(const SDL_Event& e) {
     queue_.push_back(e);
-}
-
-InputField* SdlInput::focusedField() const {
-    return dynamic_cast<InputField*>(focus_.get());
 }
 
 Vec2 SdlInput::screen() const {
@@ -160,7 +148,7 @@ void SdlInput::unholdPointer(int b, Input& in) {
 void SdlInput::sample(double time, Input& in) {
     const double dt = lastTime_ >= 0.0 && time > lastTime_ ? time - lastTime_ : 1.0 / 60.0;
     lastTime_ = time;
-    if (focus_ && !(focus_->isActiveAndEnabled())) focus(nullptr);
+    routing_.refreshFocus();
     // Our look contributions are rewritten below; zero them first so a look pad's drag (which
     // adds to the axis' current value) does not count last frame's mouse motion again.
     in.setAxisContribution("mouse", "Look X", 0.0f);
@@ -185,72 +173,32 @@ void SdlInput::process(const SDL_Event& e, Input& in) {
             key(e.key, in);
             break;
         case SDL_TEXTINPUT:
-            if (InputField* f = focusedField()) f->appendText(e.text.text);
+            routing_.typeText(e.text.text);
             break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            if (e.button.which == SDL_TOUCH_MOUSEID) break;
-            const int b = e.button.button == SDL_BUTTON_LEFT    ? 0
-                          : e.button.button == SDL_BUTTON_RIGHT ? 1
-                                                                : 2;
-            const Vec2 pos = mouseToPixels(e.button.x, e.button.y);
-            if (e.button.button == SDL_BUTTON_MIDDLE) middleLook_ = e.type == SDL_MOUSEBUTTONDOWN;
-            if (e.type == SDL_MOUSEBUTTONDOWN)
-                pointerDown({kMouse, b}, pos, b, false, in);
-            else
-                pointerUp({kMouse, b}, pos, in);
+        case SDL_MOUSEBUTTONUP:
+            mouseButton(e.button, in);
             break;
-        }
-        case SDL_MOUSEMOTION: {
-            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            if (mouseLook_ || middleLook_)
-                mouseDelta_ +=
-                    Vec2(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
-            if (mouseLook_) break;
-            const Vec2 pos = mouseToPixels(e.motion.x, e.motion.y);
-            in.setPointerPosition(pos);
-            for (int b = 0; b < 3; ++b)
-                if (captures_.count({kMouse, b})) pointerMove({kMouse, b}, pos, in);
+        case SDL_MOUSEMOTION:
+            mouseMotion(e.motion, in);
             break;
-        }
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
-        case SDL_FINGERMOTION: {
-            const Vec2 pos = Vec2(e.tfinger.x, e.tfinger.y) * screen();
-            const PointerId id{kFinger, static_cast<std::int64_t>(e.tfinger.fingerId)};
-            if (e.type == SDL_FINGERDOWN)
-                pointerDown(id, pos, 0, true, in);
-            else if (e.type == SDL_FINGERUP)
-                pointerUp(id, pos, in);
-            else
-                pointerMove(id, pos, in);
+        case SDL_FINGERMOTION:
+            finger(e.tfinger, in);
             break;
-        }
         case SDL_CONTROLLERDEVICEADDED:
-            if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
-                const SDL_JoystickID jid = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
-                if (pads_.count(jid))
-                    SDL_GameControllerClose(c);
-                else
-                    pads_[jid].controller = c;
-            }
+            padAdded(e.cdevice.which);
             break;
         case SDL_CONTROLLERDEVICEREMOVED:
-            if (auto it = pads_.find(e.cdevice.which); it != pads_.end()) {
-                SDL_GameControllerClose(it->second.controller);
-                pads_.erase(it);
-            }
+            padRemoved(e.cdevice.which);
             break;
         case SDL_CONTROLLERAXISMOTION:
-            if (auto it = pads_.find(e.caxis.which); it != pads_.end() && e.caxis.axis < 4)
-                it->second.sticks[e.caxis.axis] =
-                    std::max(-1.0f, static_cast<float>(e.caxis.value) / 32767.0f);
+            padAxis(e.caxis);
             break;
         case SDL_CONTROLLERBUTTONDOWN:
-            padButton(e.cbutton, true, in);
-            break;
         case SDL_CONTROLLERBUTTONUP:
-            padButton(e.cbutton, false, in);
+            padButton(e.cbutton, e.type == SDL_CONTROLLERBUTTONDOWN, in);
             break;
         case SDL_WINDOWEVENT:
             // Keys released while another window had the focus would stay held otherwise.
@@ -267,12 +215,12 @@ void SdlInput::key(const SDL_KeyboardEvent& e, Input& in) {
         if (k) unholdKey(*k, in);
         return;
     }
-    if (InputField* f = focusedField()) {
+    if (routing_.typing()) {
         // While a field has the focus the keyboard types; the fighter stands still.
         if (k == Key::Backspace)
-            f->backspace();
+            routing_.eraseText();
         else if (k == Key::Enter || k == Key::Escape)
-            focus(nullptr);
+            routing_.endTyping();
         return;
     }
     if (!k || e.repeat) return;
@@ -280,102 +228,76 @@ void SdlInput::key(const SDL_KeyboardEvent& e, Input& in) {
     holdKey(*k, in);
 }
 
-void SdlInput::focus(InputField* field) {
-    InputField* old = focusedField();
-    if (old == field) return;
-    focus_ = field;
-    if (old) old->endEdit();
-    if (field) {
-        field->focused = true;
-        SDL_StartTextInput();
-    } else {
-        SDL_StopTextInput();
+void SdlInput::mouseButton(const SDL_MouseButtonEvent& e, Input& in) {
+    if (e.which == SDL_TOUCH_MOUSEID) return;
+    const int b = e.button == SDL_BUTTON_LEFT ? 0 : e.button == SDL_BUTTON_RIGHT ? 1 : 2;
+    const Vec2 pos = mouseToPixels(e.x, e.y);
+    if (e.button == SDL_BUTTON_MIDDLE) middleLook_ = e.type == SDL_MOUSEBUTTONDOWN;
+    if (e.type == SDL_MOUSEBUTTONDOWN)
+        pointerDown({kMouse, b}, pos, b, false, in);
+    else
+        pointerUp({kMouse, b}, pos, in);
+}
+
+void SdlInput::mouseMotion(const SDL_MouseMotionEvent& e, Input& in) {
+    if (e.which == SDL_TOUCH_MOUSEID) return;
+    if (mouseLook_ || middleLook_)
+        mouseDelta_ += Vec2(static_cast<float>(e.xrel), static_cast<float>(e.yrel));
+    if (mouseLook_) return;
+    const Vec2 pos = mouseToPixels(e.x, e.y);
+    in.setPointerPosition(pos);
+    for (int b = 0; b < 3; ++b)
+        if (routing_.captured({kMouse, b})) pointerMove({kMouse, b}, pos, in);
+}
+
+void SdlInput::finger(const SDL_TouchFingerEvent& e, Input& in) {
+    const Vec2 pos = Vec2(e.x, e.y) * screen();
+    const PointerId id{kFinger, static_cast<std::int64_t>(e.fingerId)};
+    if (e.type == SDL_FINGERDOWN)
+        pointerDown(id, pos, 0, true, in);
+    else if (e.type == SDL_FINGERUP)
+        pointerUp(id, pos, in);
+    else
+        pointerMove(id, pos, in);
+}
+
+void SdlInput::padAdded(int deviceIndex) {
+    SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
+    if (!c) return;
+    const SDL_JoystickID jid = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+    if (pads_.count(jid))
+        SDL_GameControllerClose(c);
+    else
+        pads_[jid].controller = c;
+}
+
+void SdlInput::padRemoved(SDL_JoystickID id) {
+    if (auto it = pads_.find(id); it != pads_.end()) {
+        SDL_GameControllerClose(it->second.controller);
+        pads_.erase(it);
     }
 }
 
-UIElement* SdlInput::controlAt(Vec2 pos) const {
-    const Vec2 s = screen();
-    std::vector<UIElement*> drawn;
-    for (Canvas* c : screenCanvases(world_.scene()))
-        forEachElement(*c, [&](UIElement& e) { drawn.push_back(&e); });
-    // The topmost element under the pointer decides; it acts through the nearest control at or
-    // above it (a button's own label passes the press to the button).
-    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
-        UIElement* e = *it;
-        if (!e->raycastTarget || !e->screenRect(s).contains(pos)) continue;
-        const Canvas* canvas = e->canvas();
-        for (SceneObject* o = &e->object(); o; o = o->parent()) {
-            if (auto* b = controlOn<Button>(*o)) return b;
-            if (auto* f = controlOn<InputField>(*o)) return f;
-            if (auto* j = controlOn<VirtualJoystick>(*o)) return j;
-            if (auto* l = controlOn<LookControl>(*o)) return l;
-            if (canvas && o == &canvas->object()) break;
-        }
-        return nullptr;
-    }
-    return nullptr;
+void SdlInput::padAxis(const SDL_ControllerAxisEvent& e) {
+    if (auto it = pads_.find(e.which); it != pads_.end() && e.axis < 4)
+        it->second.sticks[e.axis] = std::max(-1.0f, static_cast<float>(e.value) / 32767.0f);
 }
 
 void SdlInput::pointerDown(PointerId id, Vec2 pos, int gameButton, bool touch, Input& in) {
     in.setPointerPosition(pos);
-    Capture cap;
-    cap.last = pos;
-    UIElement* hit = mouseLook_ && !touch ? nullptr : controlAt(pos);
-    if (InputField* f = focusedField(); f && hit != f) focus(nullptr);
-    if (auto* b = dynamic_cast<Button*>(hit)) {
-        cap.grab = b->interactable ? Grab::Button : Grab::Blocked;
-        b->pressed = b->interactable;
-    } else if (auto* f = dynamic_cast<InputField*>(hit)) {
-        cap.grab = Grab::Blocked;
-        if (f->interactable) focus(f);
-    } else if (auto* j = dynamic_cast<VirtualJoystick*>(hit)) {
-        cap.grab = Grab::Joystick;
-        j->held = true;
-        j->pointerAt(pos, screen());
-    } else if (dynamic_cast<LookControl*>(hit)) {
-        cap.grab = Grab::Look;
-        if (!touch) cap.gameButton = gameButton;
-    } else {
-        cap.gameButton = gameButton;
-    }
-    cap.target = hit;
-    holdPointer(cap.gameButton, in);
-    if (auto old = captures_.find(id); old != captures_.end()) pointerUp(id, pos, in);
-    captures_[id] = cap;
+    Buttons game(*this, in);
+    routing_.press(id, {pos, screen(), gameButton, touch, !mouseLook_ || touch}, game);
 }
 
 void SdlInput::pointerMove(PointerId id, Vec2 pos, Input& in) {
-    auto it = captures_.find(id);
-    if (id.first == kFinger || it != captures_.end()) in.setPointerPosition(pos);
-    if (it == captures_.end()) return;
-    Capture& cap = it->second;
-    const Vec2 delta = pos - cap.last;
-    cap.last = pos;
-    UIElement* t = cap.target.get();
-    if (!t) return;
-    if (auto* b = dynamic_cast<Button*>(t); b && cap.grab == Grab::Button)
-        b->pressed = b->screenRect(screen()).contains(pos);
-    else if (auto* j = dynamic_cast<VirtualJoystick*>(t))
-        j->pointerAt(pos, screen());
-    else if (auto* l = dynamic_cast<LookControl*>(t))
-        l->drag(delta * lookSensitivity);
+    const bool captured = routing_.captured(id);
+    if (id.first == kFinger || captured) in.setPointerPosition(pos);
+    if (captured) routing_.drag(id, pos, screen(), lookSensitivity);
 }
 
 void SdlInput::pointerUp(PointerId id, Vec2 pos, Input& in) {
-    auto it = captures_.find(id);
-    if (it == captures_.end()) return;
-    const Capture cap = it->second;
-    captures_.erase(it);
-    unholdPointer(cap.gameButton, in);
-    UIElement* t = cap.target.get();
-    if (auto* b = dynamic_cast<Button*>(t); b && cap.grab == Grab::Button) {
-        const bool inside = b->screenRect(screen()).contains(pos);
-        b->pressed = false;
-        if (inside) b->click();
-    } else if (auto* j = dynamic_cast<VirtualJoystick*>(t)) {
-        j->held = false;
-        j->Release();
-    }
+    Buttons game(*this, in);
+    routing_.release(id, pos, screen(), game);
 }
 
 void SdlInput::padButton(const SDL_ControllerButtonEvent& e, bool down, Input& in) {
@@ -402,12 +324,7 @@ void SdlInput::releaseAll(Input& in) {
         if (keyHolds_[k] > 0) keyHolds_[k] = 0, in.release(static_cast<Key>(k));
     for (std::size_t b = 0; b < pointerHolds_.size(); ++b)
         if (pointerHolds_[b] > 0) pointerHolds_[b] = 0, in.releasePointer(static_cast<int>(b));
-    for (auto& [id, cap] : captures_) {
-        if (auto* b = dynamic_cast<Button*>(cap.target.get())) b->pressed = false;
-        if (auto* j = dynamic_cast<VirtualJoystick*>(cap.target.get()))
-            j->held = false, j->Release();
-    }
-    captures_.clear();
+    routing_.cancelAll();
     middleLook_ = false;
 }
 

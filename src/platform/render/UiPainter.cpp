@@ -4,63 +4,9 @@
 #include <cmath>
 
 #include "platform/core/Scene.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/InputField.h"
 #include "platform/ui/TextLabel.h"
-#include "platform/ui/VirtualJoystick.h"
 
 namespace brawler {
-
-namespace {
-
-float luminance(Vec4 c) {
-    return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
-}
-Vec4 shade(Vec4 c, float k) {
-    return {glm::clamp(Vec3(c) * k, 0.0f, 1.0f), c.a};
-}
-Vec4 withAlpha(Vec4 c, float a) {
-    return {Vec3(c), c.a * a};
-}
-UIRectF moved(UIRectF r, Vec2 by) {
-    return {r.min + by, r.size};
-}
-UIRectF inset(UIRectF r, float by) {
-    return {r.min + Vec2(by), glm::max(r.size - Vec2(2.0f * by), Vec2(0.0f))};
-}
-
-bool hasChildLabel(const SceneObject& o) {
-    if (o.getComponent<TextLabel>()) return true;
-    for (const SceneObject* ch : o.children())
-        if (ch->activeSelf() && ch->getComponentInChildren<TextLabel>()) return true;
-    return false;
-}
-
-void walk(SceneObject& o, Canvas& canvas, const std::function<void(UIElement&)>& f) {
-    for (const auto& comp : o.components())
-        if (auto* e = dynamic_cast<UIElement*>(comp.get()); e && e->enabled()) f(*e);
-    for (SceneObject* ch : o.children()) {
-        if (!ch->activeInHierarchy()) continue;
-        if (auto* inner = ch->getComponent<Canvas>(); inner && inner != &canvas) continue;
-        walk(*ch, canvas, f);
-    }
-}
-
-}  // namespace
-
-std::vector<Canvas*> screenCanvases(const Scene& scene) {
-    std::vector<Canvas*> out;
-    for (Canvas* c : scene.findComponents<Canvas>())
-        if (c->enabled() && !c->worldSpace) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
-    return out;
-}
-
-void forEachElement(Canvas& canvas, const std::function<void(UIElement&)>& f) {
-    if (canvas.object().activeInHierarchy()) walk(canvas.object(), canvas, f);
-}
 
 void UiPainter::paintScreen(const Scene& scene, Vec2 screen, double time, UiDrawList& out) {
     for (Canvas* c : screenCanvases(scene)) paintCanvas(*c, screen, Vec2(0.0f), time, out);
@@ -101,8 +47,39 @@ void UiPainter::paintWorld(const Scene& scene, const UiCamera& cam, Vec2 screen,
 
 void UiPainter::paintCanvas(Canvas& canvas, Vec2 screen, Vec2 origin, double time,
                             UiDrawList& out) {
-    const Ctx ctx{screen, origin, canvas.scaleFor(screen), time, out};
-    forEachElement(canvas, [&](UIElement& e) { paintElement(e, ctx); });
+    out_ = &out;
+    scale_ = canvas.scaleFor(screen);
+    time_ = time;
+    forEachElement(canvas,
+                   [&](UIElement& e) { e.paint(*this, moved(e.screenRect(screen), origin)); });
+    out_ = nullptr;
+}
+
+void UiPainter::rect(const UIRectF& r, Vec4 top, Vec4 bottom, float radius) {
+    out_->rect(r, top, bottom, radius);
+}
+
+void UiPainter::ring(const UIRectF& r, Vec4 color, float radius, float width) {
+    out_->ring(r, color, radius, width);
+}
+
+void UiPainter::shadow(const UIRectF& r, Vec4 color, float radius, float softness) {
+    out_->shadow(r, color, radius, softness);
+}
+
+bool UiPainter::sprite(const UIRectF& r, const std::string& name, Vec2 uv0, Vec2 uv1, Vec4 color) {
+    const std::uint32_t tex = spriteTexture ? spriteTexture(name) : 0;
+    if (tex) out_->sprite(r, tex, uv0, uv1, color);
+    return tex != 0;
+}
+
+void UiPainter::text(const std::string& s, bool rich, Vec4 color, const UIRectF& r, float px,
+                     int align, bool bold) {
+    text(s, rich, color, r, px, align, bold, *out_);
+}
+
+float UiPainter::measure(std::string_view s, float px, bool bold) const {
+    return font_.measure(s, px, bold);
 }
 
 void UiPainter::text(const std::string& s, bool rich, Vec4 color, const UIRectF& r, float px,
@@ -123,115 +100,6 @@ void UiPainter::text(const std::string& s, bool rich, Vec4 color, const UIRectF&
         out.glyphs(shadowed);
     }
     out.glyphs(glyphs_);
-}
-
-void UiPainter::paintElement(UIElement& e, const Ctx& c) {
-    const UIRectF r = moved(e.screenRect(c.screen), c.origin);
-    const float s = c.scale;
-    UiDrawList& out = c.out;
-    if (auto* b = dynamic_cast<Button*>(&e)) {
-        const bool disabled = !b->interactable;
-        const float radius = std::min(r.size.x, r.size.y) * 0.22f;
-        Vec4 col = b->color;
-        if (disabled)
-            col = Vec4(glm::mix(Vec3(col), Vec3(luminance(col)), 0.7f) * 0.75f, col.a * 0.6f);
-        else if (b->pressed)
-            col = shade(col, 0.78f);
-        else if (r.contains(pointer))
-            col = Vec4(glm::mix(Vec3(col), Vec3(1.0f), 0.12f), col.a);
-        const UIRectF face = b->pressed ? moved(r, {0.0f, 2.0f * s}) : r;
-        // An Image on the same object is the button's face; else the button draws its own.
-        if (!b->object().getComponent<Image>()) {
-            if (!b->pressed)
-                out.shadow(moved(r, {0.0f, 3.0f * s}), {0, 0, 0, 0.35f * col.a}, radius, 6.0f * s);
-            out.rect(face, shade(col, 1.08f), shade(col, 0.9f), radius);
-            out.ring(face, {0, 0, 0, 0.22f * col.a}, radius, std::max(1.0f, 1.5f * s));
-        }
-        if (!b->label.empty() && !hasChildLabel(b->object())) {
-            const Vec4 ink = luminance(col) > 0.55f ? Vec4(0.1f, 0.1f, 0.12f, 1.0f) : Vec4(1.0f);
-            text(b->label, true, withAlpha(ink, disabled ? 0.6f : 1.0f), face,
-                 std::min(face.size.y * 0.42f, 40.0f * s), 1, true, out);
-        }
-        return;
-    }
-    if (auto* f = dynamic_cast<InputField*>(&e)) {
-        const float radius = std::min(8.0f * s, r.size.y * 0.5f);
-        out.rect(r, f->color, shade(f->color, 0.96f), radius);
-        if (f->focused)
-            out.ring(r, {0.2f, 0.55f, 1.0f, 1.0f}, radius, std::max(1.5f, 2.5f * s));
-        else
-            out.ring(r, {0, 0, 0, 0.25f}, radius, std::max(1.0f, 1.5f * s));
-        const float px = r.size.y * 0.45f;
-        const UIRectF inner = inset(r, 12.0f * s);
-        const Vec4 ink = luminance(f->color) > 0.55f ? Vec4(0.12f, 0.12f, 0.14f, 1.0f) : Vec4(1.0f);
-        UIRectF line{{inner.min.x, r.min.y}, {inner.size.x, r.size.y}};
-        if (f->text.empty()) {
-            text(f->placeholder, false, withAlpha(ink, 0.45f), line, px, 0, false, out);
-        } else {
-            // Long text shows its end, where the typing happens.
-            std::size_t from = 0;
-            while (from < f->text.size() &&
-                   font_.measure(std::string_view(f->text).substr(from), px, false) > line.size.x) {
-                ++from;
-                while (from < f->text.size() &&
-                       (static_cast<unsigned char>(f->text[from]) & 0xC0) == 0x80)
-                    ++from;
-            }
-            text(f->text.substr(from), false, ink, line, px, 0, false, out);
-        }
-        if (f->focused && std::fmod(c.time, 1.0) < 0.55) {
-            const float w =
-                f->text.empty() ? 0.0f : std::min(font_.measure(f->text, px, false), line.size.x);
-            out.rect({{line.min.x + w + 1.0f, r.min.y + r.size.y * 0.22f},
-                      {std::max(1.5f, 2.0f * s), r.size.y * 0.56f}},
-                     ink);
-        }
-        return;
-    }
-    if (auto* j = dynamic_cast<VirtualJoystick*>(&e)) {
-        const float d = std::min(r.size.x, r.size.y);
-        const UIRectF base{r.center() - Vec2(d * 0.5f), Vec2(d)};
-        out.rect(base, withAlpha(e.color, 0.18f), d * 0.5f);
-        out.ring(base, withAlpha(e.color, 0.55f), d * 0.5f, std::max(1.5f, 3.0f * s));
-        const float reach = std::max(1.0f, d * j->handleRange);
-        const Vec2 at = r.center() + Vec2(j->horizontal, -j->vertical) * reach;
-        const float h = d * 0.42f;
-        const UIRectF knob{at - Vec2(h * 0.5f), Vec2(h)};
-        out.shadow(moved(knob, {0.0f, 3.0f * s}), {0, 0, 0, 0.3f * e.color.a}, h * 0.5f, 5.0f * s);
-        out.rect(knob, withAlpha(e.color, j->held ? 0.95f : 0.8f),
-                 withAlpha(shade(e.color, 0.85f), j->held ? 0.95f : 0.8f), h * 0.5f);
-        return;
-    }
-    if (dynamic_cast<LookControl*>(&e)) {
-        const float radius = 18.0f * s;
-        out.rect(r, withAlpha(e.color, 0.05f), radius);
-        out.ring(r, withAlpha(e.color, 0.12f), radius, std::max(1.0f, 1.5f * s));
-        return;
-    }
-    if (auto* img = dynamic_cast<Image*>(&e)) {
-        const float fill = glm::clamp(img->fillAmount, 0.0f, 1.0f);
-        if (fill <= 0.0f || img->color.a <= 0.0f) return;
-        UIRectF filled = r;
-        filled.size.x *= fill;
-        const std::string& sp = img->sprite;
-        const float half = std::min(r.size.x, r.size.y) * 0.5f;
-        if (sp.empty() || sp == "square")
-            out.rect(filled, img->color);
-        else if (sp == "rounded")
-            out.rect(filled, img->color, half * 0.5f);
-        else if (sp == "circle")
-            out.rect(filled, img->color, half);
-        else if (sp == "ring")
-            out.ring(filled, img->color, half, std::max(1.5f, half * 0.2f));
-        else if (std::uint32_t tex = spriteTexture ? spriteTexture(sp) : 0)
-            out.sprite(filled, tex, {0, 0}, {fill, 1}, img->color);
-        else
-            out.rect(filled, img->color);
-        return;
-    }
-    if (auto* t = dynamic_cast<TextLabel*>(&e)) {
-        text(t->text, t->richText, t->color, r, t->fontSize * s, t->alignment, false, out);
-    }
 }
 
 void UiPainter::paintOverlay(const std::vector<std::string>& lines, UiDrawList& out) {

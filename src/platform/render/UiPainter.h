@@ -11,16 +11,12 @@
 #include "platform/core/Math.h"
 #include "platform/render/Font.h"
 #include "platform/render/UiDrawList.h"
-#include "platform/ui/UIElement.h"
+#include "platform/ui/UiPaint.h"
+#include "platform/ui/UiTree.h"
 
 namespace brawler {
 
 class Scene;
-
-// Screen-space canvases in drawing order.
-std::vector<Canvas*> screenCanvases(const Scene& scene);
-// The canvas' elements in hierarchy order; nested canvases are left to themselves.
-void forEachElement(Canvas& canvas, const std::function<void(UIElement&)>& f);
 
 // Where the world-space canvases are seen from.
 struct UiCamera {
@@ -28,7 +24,7 @@ struct UiCamera {
     float focalPixels = 600.0f;  // viewport height / (2 tan(fov / 2))
 };
 
-class UiPainter {
+class UiPainter : public UiPaint {
   public:
     explicit UiPainter(const FontAtlas& font) : font_(font) {}
 
@@ -45,17 +41,26 @@ class UiPainter {
     // One canvas laid out in a screen of `screen` pixels whose corner is at `origin`.
     void paintCanvas(Canvas& canvas, Vec2 screen, Vec2 origin, double time, UiDrawList& out);
 
+    // What the elements draw with, into the canvas being painted.
+    float scale() const override { return scale_; }
+    double time() const override { return time_; }
+    Vec2 hoverPoint() const override { return pointer; }
+    void rect(const UIRectF& r, Vec4 top, Vec4 bottom, float radius) override;
+    using UiPaint::rect;
+    void ring(const UIRectF& r, Vec4 color, float radius, float width) override;
+    void shadow(const UIRectF& r, Vec4 color, float radius, float softness) override;
+    bool sprite(const UIRectF& r, const std::string& name, Vec2 uv0, Vec2 uv1, Vec4 color) override;
+    void text(const std::string& s, bool rich, Vec4 color, const UIRectF& r, float px, int align,
+              bool bold) override;
+    float measure(std::string_view s, float px, bool bold) const override;
+
   private:
-    struct Ctx {
-        Vec2 screen, origin;
-        float scale;
-        double time;
-        UiDrawList& out;
-    };
-    void paintElement(UIElement& e, const Ctx& c);
     void text(const std::string& s, bool rich, Vec4 color, const UIRectF& r, float px, int align,
               bool bold, UiDrawList& out);
     const FontAtlas& font_;
+    UiDrawList* out_ = nullptr;  // the canvas being painted
+    float scale_ = 1.0f;
+    double time_ = 0.0;
     std::vector<GlyphQuad> glyphs_;
 };
 

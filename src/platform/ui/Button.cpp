@@ -1,14 +1,70 @@
 #include "platform/ui/Button.h"
 
+#include "platform/core/SceneObject.h"
 #include "platform/data/EventHookCodec.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/TextLabel.h"
 #include "platform/ui/UIFields.h"
+#include "platform/ui/UiPaint.h"
 
 namespace brawler {
+
+namespace {
+bool hasChildLabel(const SceneObject& o) {
+    if (o.getComponent<TextLabel>()) return true;
+    for (const SceneObject* ch : o.children())
+        if (ch->activeSelf() && ch->getComponentInChildren<TextLabel>()) return true;
+    return false;
+}
+}  // namespace
 
 bool Button::click() {
     if (!interactable || !isActiveAndEnabled()) return false;
     onClick.fire();
     return true;
+}
+
+PointerGrab Button::pointerPressed(PointerPress&) {
+    pressed = interactable;
+    return interactable ? PointerGrab::Control : PointerGrab::Blocked;
+}
+
+void Button::pointerDragged(Vec2 pos, Vec2 screen, Vec2) {
+    pressed = screenRect(screen).contains(pos);
+}
+
+void Button::pointerReleased(Vec2 pos, Vec2 screen) {
+    const bool inside = screenRect(screen).contains(pos);
+    pressed = false;
+    if (inside) click();
+}
+
+Vec4 Button::faceColor(const UIRectF& r, Vec2 pointer) const {
+    const Vec4 col = color;
+    if (!interactable)
+        return Vec4(glm::mix(Vec3(col), Vec3(luminance(col)), 0.7f) * 0.75f, col.a * 0.6f);
+    if (pressed) return shade(col, 0.78f);
+    if (r.contains(pointer)) return Vec4(glm::mix(Vec3(col), Vec3(1.0f), 0.12f), col.a);
+    return col;
+}
+
+void Button::paint(UiPaint& p, const UIRectF& r) const {
+    const float s = p.scale();
+    const float radius = std::min(r.size.x, r.size.y) * 0.22f;
+    const Vec4 col = faceColor(r, p.hoverPoint());
+    const UIRectF face = pressed ? moved(r, {0.0f, 2.0f * s}) : r;
+    // An Image on the same object is the button's face; else the button draws its own.
+    if (!object().getComponent<Image>()) {
+        if (!pressed)
+            p.shadow(moved(r, {0.0f, 3.0f * s}), {0, 0, 0, 0.35f * col.a}, radius, 6.0f * s);
+        p.rect(face, shade(col, 1.08f), shade(col, 0.9f), radius);
+        p.ring(face, {0, 0, 0, 0.22f * col.a}, radius, std::max(1.0f, 1.5f * s));
+    }
+    if (!label.empty() && !hasChildLabel(object())) {
+        const Vec4 ink = luminance(col) > 0.55f ? Vec4(0.1f, 0.1f, 0.12f, 1.0f) : Vec4(1.0f);
+        p.text(label, true, withAlpha(ink, interactable ? 1.0f : 0.6f), face,
+               std::min(face.size.y * 0.42f, 40.0f * s), 1, true);
+    }
 }
 
 }  // namespace brawler

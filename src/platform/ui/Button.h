@@ -18,6 +18,16 @@ class Button : public UIElement, public Clickable {
     void SetInteractable(bool on) { interactable = on; }
     // Drawing state: held by a pointer right now.
     bool pressed = false;
+
+    void paint(UiPaint& p, const UIRectF& r) const override;
+    bool isControl() const override { return true; }
+    PointerGrab pointerPressed(PointerPress& p) override;
+    void pointerDragged(Vec2 pos, Vec2 screen, Vec2 lookDelta) override;
+    void pointerReleased(Vec2 pos, Vec2 screen) override;
+    void pointerCancelled() override { pressed = false; }
+
+  private:
+    Vec4 faceColor(const UIRectF& r, Vec2 pointer) const;
 };
 
 }  // namespace brawler

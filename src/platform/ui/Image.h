@@ -13,6 +13,8 @@ class Image : public UIElement {
     float fillAmount = 1.0f;
 
     void setFillAmount(float f);
+
+    void paint(UiPaint& p, const UIRectF& r) const override;
 };
 
 }  // namespace brawler

@@ -24,6 +24,14 @@ class InputField : public UIElement, public TextEntry {
     void appendText(const std::string& utf8);
     void backspace();
     void endEdit();
+
+    void paint(UiPaint& p, const UIRectF& r) const override;
+    bool isControl() const override { return true; }
+    PointerGrab pointerPressed(PointerPress& p) override;
+
+  private:
+    void paintText(UiPaint& p, const UIRectF& line, float px, Vec4 ink) const;
+    void paintCaret(UiPaint& p, const UIRectF& r, const UIRectF& line, float px, Vec4 ink) const;
 };
 
 }  // namespace brawler

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/ui/UIFields.h"
+#include "platform/ui/UiPaint.h"
 
 namespace brawler {
 
@@ -90,6 +91,10 @@ std::string plainText(const std::string& text) {
     std::string out;
     for (const TextRun& r : parseRichText(text, Vec4(1.0f))) out += r.text;
     return out;
+}
+
+void TextLabel::paint(UiPaint& p, const UIRectF& r) const {
+    p.text(text, richText, color, r, fontSize * p.scale(), alignment, false);
 }
 
 }  // namespace brawler

@@ -28,6 +28,8 @@ class TextLabel : public UIElement {
     bool richText = true;
 
     void SetText(std::string s) { text = std::move(s); }
+
+    void paint(UiPaint& p, const UIRectF& r) const override;
 };
 
 }  // namespace brawler

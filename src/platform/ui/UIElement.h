@@ -17,6 +17,23 @@ struct UIRectF {
     Vec2 center() const { return min + size * 0.5f; }
 };
 
+class InputField;
+class UiPaint;
+
+// How a control holds a pointer that went down on it.
+enum class PointerGrab {
+    Game,     // not at all: the press is the game's
+    Control,  // the control follows the pointer until it is lifted
+    Look,     // a look pad: the drag looks; a mouse button still reaches the game
+    Blocked,  // the press ends here
+};
+
+struct PointerPress {
+    Vec2 pos;
+    Vec2 screen;
+    InputField* focus = nullptr;  // a field that takes the keyboard focus sets itself here
+};
+
 class Canvas : public Component {
   public:
     Vec2 referenceResolution{1280.0f, 720.0f};
@@ -42,6 +59,18 @@ class UIElement : public Component {
     // rectangle or the canvas' screen area.
     UIRectF screenRect(Vec2 screen) const;
     Canvas* canvas() const;
+
+    // Draws the element into r, its laid-out rectangle in screen pixels.
+    virtual void paint(UiPaint&, const UIRectF&) const {}
+
+    // Controls (buttons, fields, sticks, look pads) take the presses that land on them and
+    // follow the pointer that pressed them; screen is the screen size in pixels.
+    virtual bool isControl() const { return false; }
+    virtual PointerGrab pointerPressed(PointerPress&) { return PointerGrab::Game; }
+    // lookDelta: the pointer's motion since the last call, scaled for looking.
+    virtual void pointerDragged(Vec2 /*pos*/, Vec2 /*screen*/, Vec2 /*lookDelta*/) {}
+    virtual void pointerReleased(Vec2 /*pos*/, Vec2 /*screen*/) {}
+    virtual void pointerCancelled() {}
 };
 
 }  // namespace brawler

@@ -22,6 +22,16 @@ class VirtualJoystick : public UIElement {
     // Live pointer, in screen pixels (y down): up on screen is positive vertical.
     void pointerAt(Vec2 screenPoint, Vec2 screen);
     bool held = false;
+
+    void paint(UiPaint& p, const UIRectF& r) const override;
+    bool isControl() const override { return true; }
+    PointerGrab pointerPressed(PointerPress& p) override;
+    void pointerDragged(Vec2 pos, Vec2 screen, Vec2) override { pointerAt(pos, screen); }
+    void pointerReleased(Vec2, Vec2) override { pointerCancelled(); }
+    void pointerCancelled() override {
+        held = false;
+        Release();
+    }
 };
 
 // The look pad: a drag on it feeds the virtual axes "Look X" and "Look Y" for that frame.
@@ -34,6 +44,11 @@ class LookControl : public UIElement {
     // A drag of `pixels` (y down) this frame.
     void drag(Vec2 pixels);
     void Drag(Vec2 pixels) { drag(pixels); }
+
+    void paint(UiPaint& p, const UIRectF& r) const override;
+    bool isControl() const override { return true; }
+    PointerGrab pointerPressed(PointerPress&) override { return PointerGrab::Look; }
+    void pointerDragged(Vec2, Vec2, Vec2 lookDelta) override { drag(lookDelta); }
 };
 
 }  // namespace brawler

@@ -14,6 +14,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
 #include "platform/render/Window.h"
+#include "platform/ui/PointerRouter.h"
 
 namespace brawler::test {
 
@@ -39,6 +40,7 @@ class WindowTest : public ::testing::Test {
 
     void TearDown() override {
         input.reset();
+        pointers.reset();
         world.reset();
         renderer.reset();
         window.reset();
@@ -46,11 +48,14 @@ class WindowTest : public ::testing::Test {
 
     // Loads a scene of tests/data/render into a fresh world drawn by this window.
     void load(const std::string& scene) {
+        input.reset();
+        pointers.reset();
         world = std::make_unique<SceneWorld>(scene);
         ASSERT_TRUE(world->loaded) << world->error;
         world->world().service<RenderService>().attach(renderer.get(),
                                                        [this] { return window->drawableSize(); });
-        input = std::make_unique<SdlInput>(world->world(), window->handle());
+        pointers = std::make_unique<PointerRouter>(world->world());
+        input = std::make_unique<SdlInput>(world->world(), window->handle(), *pointers);
     }
 
     // Hands the pending SDL events to the input, runs one frame and keeps its pixels.
@@ -129,6 +134,7 @@ class WindowTest : public ::testing::Test {
     std::unique_ptr<Window> window;
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<SceneWorld> world;
+    std::unique_ptr<PointerRouter> pointers;  // before the input that uses it
     std::unique_ptr<SdlInput> input;
     Pixels pixels;
 };

@@ -1,4 +1,4 @@
-#include "enemies/L_KumpulanParticle.h"
+#include "common/L_KumpulanParticle.h"
 
 #include "common/Names.h"
 #include "platform/core/Register.h"

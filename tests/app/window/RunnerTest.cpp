@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "RenderTestSupport.h"
+#include "platform/render/RenderTestSupport.h"
 
 namespace brawler::test {
 namespace {

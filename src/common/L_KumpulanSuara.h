@@ -6,11 +6,8 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Component.h"
-#include "platform/data/AssetRef.h"
 
 namespace brawler {
-
-using SoundRef = AssetRef<AudioClip>;
 
 class L_KumpulanSuara : public Component {
   public:

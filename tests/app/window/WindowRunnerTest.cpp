@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "RenderTestSupport.h"
 #include "app/WindowRunner.h"
 #include "platform/core/World.h"
 #include "platform/prefs/ProfileService.h"
 #include "platform/prefs/ProfileStore.h"
+#include "platform/render/RenderTestSupport.h"
 
 namespace brawler::test {
 namespace {

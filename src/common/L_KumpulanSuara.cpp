@@ -1,4 +1,4 @@
-#include "enemies/L_KumpulanSuara.h"
+#include "common/L_KumpulanSuara.h"
 
 #include "platform/core/Random.h"
 #include "platform/core/Register.h"
