@@ -11,7 +11,7 @@
 
 namespace brawler::net {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;  // the game's own JSON type
 
 // Raised whenever protocol.fbs changes in a way old peers cannot read.
 inline constexpr std::uint32_t kProtocolNumber = 1;
