@@ -111,6 +111,7 @@ bool RoomClient::sendRaw(const std::uint8_t* data, std::size_t size, bool reliab
         enet_packet_destroy(p);
         return false;
     }
+    if (flushEachSend_) enet_host_flush(host_);
     return true;
 }
 

@@ -51,6 +51,8 @@ class RoomClient {
     _ENetHost* host() { return host_; }
     // The idle timeout for the server connection (default 5 s).
     void setIdleTimeout(double seconds) { idleSeconds_ = seconds; }
+    // Off: sends wait for the next poll and go out together (fewer datagrams).
+    void setFlushEachSend(bool on) { flushEachSend_ = on; }
 
     bool hello(const std::string& gameVersion, const std::string& nickname);
     bool joinRandom();
@@ -75,6 +77,7 @@ class RoomClient {
     _ENetHost* host_ = nullptr;
     _ENetPeer* peer_ = nullptr;
     bool connected_ = false;
+    bool flushEachSend_ = true;
     double idleSeconds_ = 5.0;
     std::string refusal_;  // the server's cause, shown when the connection then ends
     flatbuffers::FlatBufferBuilder fbb_;
