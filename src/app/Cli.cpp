@@ -6,8 +6,23 @@
 
 #include "app/HeadlessRunner.h"
 #include "app/WindowRunner.h"
+#include "platform/net/ServerAddress.h"
 
 namespace brawler {
+
+namespace {
+
+CLI::Validator roomServerCheck() {
+    return CLI::Validator(
+        [](std::string& text) {
+            std::string host, error;
+            std::uint16_t port = 0;
+            return parseServerAddress(text, host, port, error) ? std::string() : error;
+        },
+        "HOST:PORT");
+}
+
+}  // namespace
 
 int runCli(int argc, char** argv) {
     CLI::App app{"brawler: a 3D arena brawler"};
@@ -57,6 +72,9 @@ int runCli(int argc, char** argv) {
     app.add_option("--at", shotTimes, "Game seconds of the matching --screenshot (repeatable)")
         ->check(CLI::NonNegativeNumber)
         ->allow_extra_args(false);
+    app.add_option("--server", opt.roomServer,
+                   "Room server of online play, HOST:PORT (default: the game hosts one)")
+        ->check(roomServerCheck());
     app.add_flag("--fixed-step", win.fixedStep,
                  "Windowed: fixed 1/60 s frames (always on with --screenshot)");
     try {

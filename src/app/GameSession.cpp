@@ -8,6 +8,7 @@
 #include "platform/data/AssetStore.h"
 #include "platform/data/EventHook.h"
 #include "platform/data/SceneDump.h"
+#include "platform/net/NetworkRoomService.h"
 #include "platform/prefs/ProfileService.h"
 #include "platform/ui/Clickable.h"
 
@@ -93,6 +94,11 @@ bool GameSession::start() {
     ProfileStore& store = world.service<ProfileService>().store();
     store.open(options_.profilePath.empty() ? ProfileStore::defaultPath() : options_.profilePath,
                &world.log());
+
+    NetworkRoomSettings room;
+    room.server = options_.roomServer;
+    room.nickname = [&store] { return store.getString(profile::kNickname); };
+    world.replaceService<RoomService>(std::make_unique<NetworkRoomService>(world, room));
 
     AssetStore& assets = world.service<AssetStore>();
     if (!options_.assetsDir.empty()) assets.setRoot(options_.assetsDir);

@@ -20,6 +20,8 @@ struct RunOptions {
     bool dumpAtEnd = false;
     bool quietLog = false;
     bool autopilot = false;  // a bot plays the fighter through its inputs
+    // The room server of online play ("HOST:PORT"); empty: the game hosts one itself.
+    std::string roomServer;
 };
 
 class HeadlessRunner {

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/net/ServerAddress.h"
+
 namespace brawler {
 
 namespace fs = std::filesystem;
@@ -62,10 +64,17 @@ bool apply(const Json& doc, Settings& s, std::string& err) {
                 (key == "fullscreen" ? s.fullscreen : s.vsync) = v.get<bool>();
             else
                 err = "expected true or false";
+        } else if (key == "roomServer") {
+            std::string host;
+            std::uint16_t port = 0;
+            ok = v.is_string() && parseServerAddress(v.get<std::string>(), host, port, err);
+            if (!v.is_string()) err = "expected \"HOST:PORT\"";
+            if (ok) s.roomServer = v.get<std::string>();
         } else {
             ok = false;
             err =
-                "unknown setting (volume, lookSensitivity, width, height, fullscreen, vsync, msaa)";
+                "unknown setting (volume, lookSensitivity, width, height, fullscreen, vsync, msaa, "
+                "roomServer)";
         }
         if (!ok) return err = "\"" + key + "\": " + err, false;
     }

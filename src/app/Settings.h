@@ -2,7 +2,7 @@
 // The player's settings for the windowed game, in $XDG_CONFIG_HOME/brawler/settings.json
 // (else ~/.config/brawler/settings.json):
 //   {"volume": 0.8, "lookSensitivity": 1.0, "width": 1280, "height": 720, "fullscreen": false,
-//    "vsync": true, "msaa": 4}
+//    "vsync": true, "msaa": 4, "roomServer": "HOST:PORT"}
 // Every key is optional. A missing file means the defaults; a bad one gives one message and
 // the defaults (nothing half-applied).
 #include <string>
@@ -16,7 +16,8 @@ struct Settings {
     int height = 720;
     bool fullscreen = false;
     bool vsync = true;
-    int msaa = 4;  // multisampling: 0 off (cheaper on software GPUs), 2, 4, 8
+    int msaa = 4;            // multisampling: 0 off (cheaper on software GPUs), 2, 4, 8
+    std::string roomServer;  // online play's room server; empty: the game hosts one
 
     static std::string defaultPath();
     // Reads path into out; false with message set when the file exists but is bad (out then

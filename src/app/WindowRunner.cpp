@@ -55,7 +55,9 @@ int WindowRunner::run() {
     const bool fixed = window_.fixedStep || !shots.empty();
     const bool endless = window_.seconds < 0.0 && window_.frames < 0;
 
-    GameSession session(run_);
+    RunOptions run = run_;
+    if (run.roomServer.empty()) run.roomServer = settings.roomServer;
+    GameSession session(run);
     if (!session.start()) return 2;
     World& world = session.world();
     world.setFixedFrameTime(fixed ? kFixedStep : 0.0);

@@ -16,6 +16,9 @@ class Service {
     virtual void sceneLoaded(Scene&) {}
     // The scene is about to be torn down.
     virtual void sceneUnloading(Scene&) {}
+    // Step 2, right after input is sampled (and the runner's script actions): the room
+    // service delivers its events, remote calls and stream reads here.
+    virtual void afterInput() {}
     virtual void physics(double /*frameTime*/) {}  // step 4
     virtual void advance(double /*frameTime*/) {}  // step 7
     virtual void draw() {}                         // step 9

@@ -108,6 +108,7 @@ void World::frame(double dt) {
     applyPendingLoad();         // 1
     input_->beginFrame(time_);  // 2
     for (auto& f : afterInput) f();
+    for (Service* s : serviceSnapshot()) s->afterInput();
     scene_->sweep();
     scene_->runStartPhase();  // 3
     scene_->sweep();

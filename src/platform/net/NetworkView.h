@@ -13,6 +13,9 @@ class NetworkView : public Component {
   public:
     int viewId = 0;
     int ownerMember = 0;  // 0: a scene object, owned by whoever runs the scene
+    // What the creator passed to a networked creation (not saved with the scene).
+    int group = 0;
+    Json instantiationData;
 
     bool isMine() const;
     std::string ownerNickname() const;

@@ -1,6 +1,10 @@
 #include "platform/net/RoomService.h"
 
+#include <algorithm>
+
+#include "platform/core/Register.h"
 #include "platform/core/World.h"
+#include "platform/data/AssetStore.h"
 #include "platform/data/EventHook.h"
 #include "platform/net/NetworkView.h"
 
@@ -32,6 +36,49 @@ bool RoomService::deliverCall(NetworkView& view, const std::string& method, cons
     world_.log().error("remote call " + method + ": no component of " + view.object().name() +
                        " takes it");
     return false;
+}
+
+void RoomService::loadRoomScene(const std::string& scene) {
+    world_.loadScene(scene);
+}
+
+NetworkView* RoomService::copyTemplate(const std::string& templateName, Vec3 position,
+                                       Quat rotation) {
+    std::string err;
+    SceneObject* original = world_.service<AssetStore>().templateObject(templateName, err);
+    if (!original) {
+        world_.log().error("networked creation of " + templateName + ": " + err);
+        return nullptr;
+    }
+    SceneObject& copy = world_.scene().instantiate(*original, position, rotation);
+    auto* view = copy.getComponent<NetworkView>();
+    return view ? view : &copy.addComponent<NetworkView>();
+}
+
+SceneObject* RoomService::instantiate(const std::string& templateName, Vec3 position, Quat rotation,
+                                      int group, const Json& data) {
+    NetworkView* view = copyTemplate(templateName, position, rotation);
+    if (!view) return nullptr;
+    view->ownerMember = localMember();
+    view->group = group;
+    view->instantiationData = data;
+    return &view->object();
+}
+
+void RoomService::destroyPlayerObjects(int member) {
+    if (member != localMember()) return;
+    for (NetworkView* v : world_.scene().findComponents<NetworkView>())
+        if (v->ownerMember == member) world_.scene().remove(v->object());
+}
+
+void RoomService::notify(const std::function<void(RoomListener&)>& event) {
+    for (RoomListener* l : world_.scene().findComponents<RoomListener>()) {
+        auto* c = dynamic_cast<Component*>(l);
+        if (c && c->enabled()) event(*l);
+    }
+    // A listener may remove itself or another one from its handler.
+    for (RoomListener* l : std::vector<RoomListener*>(listeners_))
+        if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) event(*l);
 }
 
 }  // namespace brawler

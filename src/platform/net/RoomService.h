@@ -4,19 +4,30 @@
 // offline one: not connected, every object owned here, a call to all runs at once on this
 // copy and a call to others goes nowhere. The networked service replaces it in online play;
 // tests replace it with a recording double.
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
 #include "platform/core/Service.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/net/RoomListener.h"
 
 namespace brawler {
 
 class World;
 class NetworkView;
+class SceneObject;
 
 enum class RpcTarget { All, Others };
+
+struct RoomOptions {
+    int maxPlayers = 0;  // 0: the server's limit
+    bool visible = true;
+    bool open = true;
+};
 
 // Values written by an object's owner and read, in the same order, by every other copy.
 class StateStream {
@@ -56,13 +67,56 @@ class RoomService : public Service {
     virtual void sendCall(NetworkView& view, const std::string& method, RpcTarget target,
                           const Json& args);
 
+    // Connection and rooms. Offline there is nothing to connect to: these do nothing and no
+    // room event ever comes.
+    virtual void connect() {}
+    virtual void disconnect() {}
+    virtual void setGameVersion(const std::string& version) { gameVersion_ = version; }
+    const std::string& gameVersion() const { return gameVersion_; }
+    virtual bool inRoom() const { return false; }
+    virtual void joinRandomRoom() {}
+    // The server names the room.
+    virtual void createRoom(const RoomOptions&) {}
+    // Leaves as inactive: the others hear player-left, this member left-room.
+    virtual void leaveRoom() {}
+    virtual int playerCount() const { return 0; }
+    virtual std::string roomName() const { return {}; }
+    virtual std::vector<RoomMember> members() const { return {}; }
+    // With it on, a joiner loads the host's current scene and every member follows the
+    // host's room-wide loads.
+    void setAutomaticSceneSync(bool on) { autoSync_ = on; }
+    bool automaticSceneSync() const { return autoSync_; }
+    // The caller loads scene; when it is host of a room, every member loads it too.
+    virtual void loadRoomScene(const std::string& scene);
+    // A copy of the template with a network view owned here, at once; in a room every other
+    // member gets a copy with the same view. Null (with an error line) when there is no such
+    // template.
+    virtual SceneObject* instantiate(const std::string& templateName, Vec3 position, Quat rotation,
+                                     int group = 0, const Json& data = Json());
+    // Removes the networked objects of member (only this member's own may be removed) here
+    // and, in a room, on every member.
+    virtual void destroyPlayerObjects(int member);
+
+    // Room events reach the active, enabled components that implement RoomListener, then the
+    // listeners added here (which must outlive the service or be removed).
+    void addListener(RoomListener* l) { listeners_.push_back(l); }
+    void removeListener(RoomListener* l) { std::erase(listeners_, l); }
+
     // Runs a call that arrived for view: the first component of its object with an operation of
     // that name takes it (its one argument is args[0]). False when nothing could take it.
     bool deliverCall(NetworkView& view, const std::string& method, const Json& args);
     World& world() const { return world_; }
 
+  protected:
+    void notify(const std::function<void(RoomListener&)>& event);
+    // The local copy of a template, with a network view (added when the template has none).
+    NetworkView* copyTemplate(const std::string& templateName, Vec3 position, Quat rotation);
+
   private:
     World& world_;
+    std::string gameVersion_;
+    bool autoSync_ = false;
+    std::vector<RoomListener*> listeners_;
 };
 
 }  // namespace brawler

@@ -1,0 +1,364 @@
+#include "platform/net/NetworkRoomService.h"
+
+#include "platform/core/SceneObject.h"
+#include "platform/core/World.h"
+#include "platform/net/EmbeddedRoomServer.h"
+
+namespace brawler {
+
+using net::decodeValues;
+using net::EmbeddedRoomServer;
+using net::kViewBlock;
+using net::ServerOptions;
+
+NetworkRoomService::NetworkRoomService(World& world, NetworkRoomSettings settings)
+    : RoomService(world), settings_(std::move(settings)) {
+    setGameVersion("1");
+    client_.onConnected = [this] {
+        client_.hello(gameVersion(), settings_.nickname ? settings_.nickname() : std::string());
+    };
+    client_.onMessage = [this](const wire::Message&, std::span<const std::uint8_t> bytes) {
+        inbox_.push_back({{bytes.begin(), bytes.end()}, {}});
+    };
+    client_.onDisconnected = [this](const std::string& cause) { inbox_.push_back({{}, cause}); };
+}
+
+NetworkRoomService::~NetworkRoomService() {
+    client_.disconnect();
+    embedded_.reset();
+}
+
+void NetworkRoomService::afterInput() {
+    if (embedded_)
+        for (const std::string& line : embedded_->takeLog())
+            world().log().info("room server: " + line);
+    client_.poll(0);
+    // After a scene load request the rest waits for the new scene (the next frame).
+    while (!inbox_.empty() && !world().loadPending()) {
+        Inbound in = std::move(inbox_.front());
+        inbox_.pop_front();
+        if (in.bytes.empty())
+            onClosed(in.cause);
+        else
+            handle(*wire::GetMessage(in.bytes.data()));
+    }
+    if (inRoom_ && !world().loadPending()) writeStreams();
+    client_.poll(0);
+}
+
+void NetworkRoomService::handle(const wire::Message& m) {
+    switch (m.body_type()) {
+        case wire::Body_Welcome:
+            return onWelcome();
+        case wire::Body_JoinRandomFailed: {
+            const auto* f = m.body_as_JoinRandomFailed();
+            const std::string text = f->message() ? f->message()->str() : "";
+            return notify([&](RoomListener& l) { l.onJoinRandomFailed(f->code(), text); });
+        }
+        case wire::Body_RejoinFailed: {
+            rejoining_ = false;
+            const auto* f = m.body_as_RejoinFailed();
+            const std::string text = f->message() ? f->message()->str() : "";
+            return notify([&](RoomListener& l) { l.onRejoinFailed(text); });
+        }
+        case wire::Body_Joined:
+            return onJoined(*m.body_as_Joined());
+        case wire::Body_PlayerEntered:
+            return onPlayerEntered(*m.body_as_PlayerEntered());
+        case wire::Body_PlayerLeft:
+            return onPlayerLeft(*m.body_as_PlayerLeft());
+        case wire::Body_HostChanged:
+            return onHostChanged(m.body_as_HostChanged()->host());
+        case wire::Body_LeftRoom:
+            return onLeftRoom();
+        case wire::Body_LoadScene:
+            if (const auto* s = m.body_as_LoadScene()->scene()) followScene(s->str());
+            return;
+        case wire::Body_Create:
+            if (const auto* c = m.body_as_Create()->creation()) onCreate(*c);
+            return;
+        case wire::Body_RemoveObjects: {
+            const auto* r = m.body_as_RemoveObjects();
+            return onRemove(r->member(), r->view_id());
+        }
+        case wire::Body_Call:
+            return onCall(*m.body_as_Call());
+        case wire::Body_Stream:
+            return onStream(*m.body_as_Stream());
+        default:
+            return;
+    }
+}
+
+void NetworkRoomService::onWelcome() {
+    welcomed_ = true;
+    if (rejoining_) {
+        client_.rejoin(rejoinRoom_, token_);
+        return;
+    }
+    notify([](RoomListener& l) { l.onConnectedToMaster(); });
+}
+
+void NetworkRoomService::onJoined(const wire::Joined& j) {
+    inRoom_ = true;
+    rejoining_ = false;
+    room_ = rejoinRoom_ = j.room() ? j.room()->str() : "";
+    member_ = j.member();
+    host_ = j.host();
+    token_ = j.token();
+    members_.clear();
+    if (j.members())
+        for (const wire::MemberInfo* m : *j.members())
+            members_.push_back({m->number(), m->nickname() ? m->nickname()->str() : ""});
+    if (j.scene() && j.scene()->size() > 0) followScene(j.scene()->str());
+    notify([](RoomListener& l) { l.onJoinedRoom(); });
+}
+
+void NetworkRoomService::onPlayerEntered(const wire::PlayerEntered& p) {
+    if (!p.member()) return;
+    RoomMember m{p.member()->number(), p.member()->nickname() ? p.member()->nickname()->str() : ""};
+    std::erase_if(members_, [&](const RoomMember& x) { return x.number == m.number; });
+    members_.push_back(m);
+    notify([&](RoomListener& l) { l.onPlayerEnteredRoom(m); });
+}
+
+void NetworkRoomService::onPlayerLeft(const wire::PlayerLeft& p) {
+    const RoomMember m = member(p.member());
+    std::erase_if(members_, [&](const RoomMember& x) { return x.number == m.number; });
+    const std::string cause = p.cause() ? p.cause()->str() : "left";
+    notify([&](RoomListener& l) { l.onPlayerLeftRoom(m, cause); });
+}
+
+void NetworkRoomService::onHostChanged(int host) {
+    host_ = host;
+    const RoomMember m = member(host);
+    notify([&](RoomListener& l) { l.onHostChanged(m); });
+}
+
+void NetworkRoomService::onLeftRoom() {
+    removeLocal([](const NetworkView&) { return true; });
+    forgetRoom();
+    rejoinRoom_.clear();
+    notify([](RoomListener& l) { l.onLeftRoom(); });
+}
+
+void NetworkRoomService::followScene(const std::string& scene) {
+    if (automaticSceneSync() && scene != world().activeSceneName()) world().loadScene(scene);
+}
+
+void NetworkRoomService::onCreate(const wire::Creation& c) {
+    const int id = c.view_id();
+    if (!c.template_name() || (views_.count(id) && views_[id])) return;
+    const Vec3 pos =
+        c.position() ? Vec3(c.position()->x(), c.position()->y(), c.position()->z()) : Vec3(0.0f);
+    const Quat rot = c.rotation() ? Quat(c.rotation()->w(), c.rotation()->x(), c.rotation()->y(),
+                                         c.rotation()->z())
+                                  : identityQuat();
+    NetworkView* v = copyTemplate(c.template_name()->str(), pos, rot);
+    if (!v) return;
+    v->viewId = id;
+    v->ownerMember = c.owner();
+    v->group = c.group();
+    v->instantiationData = decodeValues(c.data());
+    views_[id] = v;
+}
+
+void NetworkRoomService::onRemove(int member, int viewId) {
+    removeLocal([&](const NetworkView& v) {
+        return viewId != 0 ? v.viewId == viewId : v.ownerMember == member;
+    });
+}
+
+void NetworkRoomService::onCall(const wire::Call& c) {
+    NetworkView* v = view(c.view_id());
+    if (v && c.method()) deliverCall(*v, c.method()->str(), decodeValues(c.args()));
+}
+
+void NetworkRoomService::onStream(const wire::Stream& s) {
+    NetworkView* v = view(s.view_id());
+    if (!v || isMine(*v)) return;
+    std::uint32_t& last = lastSeq_[s.view_id()];
+    if (s.seq() <= last) return;  // late or duplicate: never applied out of order
+    last = s.seq();
+    StateStream stream;
+    stream.clear();
+    for (const Json& value : decodeValues(s.values())) stream.send(value);
+    stream.beginRead();
+    v->readStream(stream);
+}
+
+void NetworkRoomService::onClosed(const std::string& cause) {
+    welcomed_ = false;
+    rejoining_ = false;
+    forgetRoom();
+    notify([&](RoomListener& l) { l.onDisconnected(cause); });
+}
+
+void NetworkRoomService::forgetRoom() {
+    inRoom_ = false;
+    room_.clear();
+    member_ = host_ = 0;
+    members_.clear();
+}
+
+NetworkView* NetworkRoomService::view(int viewId) {
+    auto it = views_.find(viewId);
+    if (it != views_.end()) return it->second.get();
+    if (viewId <= 0 || viewId >= kViewBlock) return nullptr;
+    for (NetworkView* v : world().scene().findComponents<NetworkView>())
+        if (v->viewId == viewId) return v;
+    return nullptr;
+}
+
+void NetworkRoomService::removeLocal(const std::function<bool(const NetworkView&)>& which) {
+    for (auto it = views_.begin(); it != views_.end();) {
+        NetworkView* v = it->second.get();
+        if (v && !which(*v)) {
+            ++it;
+            continue;
+        }
+        if (v) world().scene().remove(v->object());
+        it = views_.erase(it);
+    }
+}
+
+RoomMember NetworkRoomService::member(int number) const {
+    for (const RoomMember& m : members_)
+        if (m.number == number) return m;
+    return {number, ""};
+}
+
+std::string NetworkRoomService::nicknameOf(int number) const {
+    if (!inRoom_ || number == 0 || number == member_)
+        return settings_.nickname ? settings_.nickname() : std::string();
+    return member(number).nickname;
+}
+
+void NetworkRoomService::writeStreams() {
+    if (world().time() < nextWrite_) return;
+    nextWrite_ = world().time() + 1.0 / std::max(0.1, settings_.sendRate);
+    std::vector<NetworkView*> writers;
+    for (auto& [id, ref] : views_)
+        if (NetworkView* v = ref.get(); v && v->ownerMember == member_) writers.push_back(v);
+    if (isHost())
+        for (NetworkView* v : world().scene().findComponents<NetworkView>())
+            if (v->ownerMember == 0 && v->viewId > 0 && v->viewId < kViewBlock)
+                writers.push_back(v);
+    for (NetworkView* v : writers) {
+        StateStream s;
+        v->writeStream(s);
+        if (s.values().empty()) continue;
+        std::string err;
+        if (!client_.stream(v->viewId, ++sentSeq_[v->viewId], Json(s.values()), &err) &&
+            !err.empty())
+            world().log().error("state stream of " + v->object().name() + ": " + err);
+    }
+}
+
+void NetworkRoomService::sendCall(NetworkView& view, const std::string& method, RpcTarget target,
+                                  const Json& args) {
+    if (inRoom_ && view.viewId != 0) {
+        std::string err;
+        const auto t = target == RpcTarget::All ? wire::Target_All : wire::Target_Others;
+        if (!client_.call(view.viewId, method, t, args, &err) && !err.empty())
+            world().log().error("remote call " + method + ": " + err);
+    }
+    // Sent first: a call the handler makes in turn reaches the others after this one.
+    if (target == RpcTarget::All) deliverCall(view, method, args);
+}
+
+bool NetworkRoomService::ensureServer(std::string& host, std::uint16_t& port, std::string& error) {
+    if (!settings_.server.empty()) return parseServerAddress(settings_.server, host, port, error);
+    host = settings_.embeddedBind == "0.0.0.0" ? "127.0.0.1" : settings_.embeddedBind;
+    port = settings_.embeddedPort;
+    if (embedded_) {
+        port = embedded_->port();
+        return true;
+    }
+    ServerOptions o;
+    o.bind = settings_.embeddedBind;
+    o.port = settings_.embeddedPort;
+    auto server = std::make_unique<EmbeddedRoomServer>(o);
+    std::string err;
+    if (server->start(err)) {
+        embedded_ = std::move(server);
+        port = embedded_->port();
+    } else {
+        // Most likely another game on this machine hosts one there already: join it.
+        world().log().info("room server: " + err + "; trying the one at that port");
+    }
+    return true;
+}
+
+void NetworkRoomService::connect() {
+    if (client_.connected() || client_.connecting()) return;
+    std::string host, error;
+    std::uint16_t port = 0;
+    client_.setIdleTimeout(settings_.idleSeconds);
+    if (!ensureServer(host, port, error) || !client_.connect(host, port, error))
+        inbox_.push_back({{}, error});
+}
+
+void NetworkRoomService::disconnect() {
+    const bool was = client_.connected() || client_.connecting();
+    client_.disconnect();
+    rejoinRoom_.clear();
+    if (was) inbox_.push_back({{}, "disconnected by the game"});
+}
+
+bool NetworkRoomService::rejoin() {
+    if (inRoom_ || rejoinRoom_.empty()) return false;
+    rejoining_ = true;
+    if (welcomed_)
+        client_.rejoin(rejoinRoom_, token_);
+    else
+        connect();
+    return true;
+}
+
+void NetworkRoomService::joinRandomRoom() {
+    if (!welcomed_) return world().log().error("room: joining a room needs a connection");
+    client_.joinRandom();
+}
+
+void NetworkRoomService::createRoom(const RoomOptions& options) {
+    if (!welcomed_) return world().log().error("room: creating a room needs a connection");
+    client_.createRoom(options.maxPlayers, options.visible, options.open);
+}
+
+void NetworkRoomService::leaveRoom() {
+    if (inRoom_) client_.leave();
+}
+
+void NetworkRoomService::loadRoomScene(const std::string& scene) {
+    world().loadScene(scene);
+    if (inRoom_ && isHost()) client_.loadScene(scene);
+}
+
+SceneObject* NetworkRoomService::instantiate(const std::string& templateName, Vec3 position,
+                                             Quat rotation, int group, const Json& data) {
+    if (!inRoom_) return RoomService::instantiate(templateName, position, rotation, group, data);
+    nextView_ = nextView_ % (kViewBlock - 1) + 1;
+    const int id = member_ * kViewBlock + nextView_;
+    NetworkView* v = copyTemplate(templateName, position, rotation);
+    if (!v) return nullptr;
+    v->viewId = id;
+    v->ownerMember = member_;
+    v->group = group;
+    v->instantiationData = data;
+    views_[id] = v;
+    std::string err;
+    if (!client_.create({id, templateName, position, rotation, group, data}, &err) && !err.empty())
+        world().log().error("networked creation of " + templateName + ": " + err);
+    return &v->object();
+}
+
+void NetworkRoomService::destroyPlayerObjects(int member) {
+    if (!inRoom_) return RoomService::destroyPlayerObjects(member);
+    if (member != member_)
+        return world().log().error("room: only this member's own objects can be removed");
+    removeLocal([&](const NetworkView& v) { return v.ownerMember == member; });
+    client_.removeObjects(0);
+}
+
+}  // namespace brawler

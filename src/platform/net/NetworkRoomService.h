@@ -1,0 +1,118 @@
+#pragma once
+// The room service of online play, on a room server (brawler-roomd, or one the game starts on
+// a thread when none is configured).
+//
+// Where it meets the frame: everything that arrives (room events, remote calls, creations,
+// removals, stream reads) is handled on the main thread at step 2 of the frame, right after
+// input is sampled and before the start phase, so objects it creates get onStart in the same
+// frame and every component sees the room's news in its onUpdate. The owner's stream writes
+// run at the same point, at the send rate. After a room-wide scene load the rest waits until
+// the new scene is up (the next frame), so nothing lands in a scene about to go.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Handle.h"
+#include "platform/net/NetworkView.h"
+#include "platform/net/RoomClient.h"
+#include "platform/net/RoomService.h"
+#include "platform/net/ServerAddress.h"
+
+namespace brawler {
+
+namespace net {
+class EmbeddedRoomServer;
+}
+
+struct NetworkRoomSettings {
+    // "HOST:PORT" of a room server; empty: the game starts one on a thread (on embeddedBind
+    // and embeddedPort, or joins the one already there when that port is taken).
+    std::string server;
+    std::string embeddedBind = "127.0.0.1";
+    std::uint16_t embeddedPort = 7777;
+    double sendRate = 20.0;    // stream writes a second
+    double idleSeconds = 5.0;  // a silent server counts as lost after this
+    // The member's room nickname (the saved nickname), asked at each connect.
+    std::function<std::string()> nickname;
+};
+
+class NetworkRoomService : public RoomService {
+  public:
+    NetworkRoomService(World& world, NetworkRoomSettings settings);
+    ~NetworkRoomService() override;
+
+    void afterInput() override;
+
+    bool isConnected() const override { return welcomed_; }
+    bool isHost() const override { return inRoom_ ? host_ == member_ : true; }
+    int localMember() const override { return inRoom_ ? member_ : 1; }
+    std::string nicknameOf(int member) const override;
+    void sendCall(NetworkView& view, const std::string& method, RpcTarget target,
+                  const Json& args) override;
+
+    void connect() override;
+    void disconnect() override;
+    bool inRoom() const override { return inRoom_; }
+    void joinRandomRoom() override;
+    void createRoom(const RoomOptions& options) override;
+    void leaveRoom() override;
+    int playerCount() const override { return inRoom_ ? static_cast<int>(members_.size()) : 0; }
+    std::string roomName() const override { return inRoom_ ? room_ : std::string(); }
+    std::vector<RoomMember> members() const override { return members_; }
+    void loadRoomScene(const std::string& scene) override;
+    SceneObject* instantiate(const std::string& templateName, Vec3 position, Quat rotation,
+                             int group = 0, const Json& data = Json()) override;
+    void destroyPlayerObjects(int member) override;
+
+    // Back into the room after a dropped connection (not after leaving), with the seat and
+    // member number kept for it; connects first when needed. False when there is nothing to
+    // rejoin.
+    bool rejoin();
+    const NetworkRoomSettings& settings() const { return settings_; }
+
+  private:
+    struct Inbound {
+        std::vector<std::uint8_t> bytes;  // empty: the connection ended with cause
+        std::string cause;
+    };
+    void handle(const wire::Message& m);
+    void onWelcome();
+    void onJoined(const wire::Joined& j);
+    void onPlayerEntered(const wire::PlayerEntered& p);
+    void onPlayerLeft(const wire::PlayerLeft& p);
+    void onHostChanged(int host);
+    void onLeftRoom();
+    void onCreate(const wire::Creation& c);
+    void onRemove(int member, int viewId);
+    void onCall(const wire::Call& c);
+    void onStream(const wire::Stream& s);
+    void onClosed(const std::string& cause);
+    void followScene(const std::string& scene);
+    void writeStreams();
+    void forgetRoom();
+    NetworkView* view(int viewId);
+    void removeLocal(const std::function<bool(const NetworkView&)>& which);
+    RoomMember member(int number) const;
+    bool ensureServer(std::string& host, std::uint16_t& port, std::string& error);
+
+    NetworkRoomSettings settings_;
+    net::RoomClient client_;
+    std::unique_ptr<net::EmbeddedRoomServer> embedded_;
+    std::deque<Inbound> inbox_;
+    bool welcomed_ = false, inRoom_ = false, rejoining_ = false;
+    std::string room_, rejoinRoom_;
+    std::uint64_t token_ = 0;
+    int member_ = 0, host_ = 0;
+    std::vector<RoomMember> members_;
+    std::map<int, Ref<NetworkView>> views_;  // networked creations, by view id
+    std::map<int, std::uint32_t> lastSeq_;   // the newest stream frame read, by view id
+    std::map<int, std::uint32_t> sentSeq_;   // the last stream frame written, by view id
+    int nextView_ = 0;
+    double nextWrite_ = 0.0;
+};
+
+}  // namespace brawler

@@ -1,0 +1,93 @@
+#include "platform/net/Room.h"
+
+#include <algorithm>
+
+#include "platform/net/Wire.h"
+
+namespace brawler::net {
+
+bool Room::joinable(const std::string& version) const {
+    return settings_.open && settings_.visible && !full() && version == version_;
+}
+
+Seat* Room::addSeat(std::string nickname, _ENetPeer* peer, std::uint64_t token) {
+    int number = 1;
+    auto it = seats_.begin();
+    for (; it != seats_.end() && it->member == number; ++it) ++number;
+    if (number > kMaxMemberNumber) return nullptr;
+    it = seats_.insert(it, Seat{number, std::move(nickname), peer, token, 0.0});
+    if (host_ == 0) host_ = number;
+    return &*it;
+}
+
+Seat* Room::seat(int member) {
+    for (Seat& s : seats_)
+        if (s.member == member) return &s;
+    return nullptr;
+}
+
+Seat* Room::seatOf(const _ENetPeer* peer) {
+    if (!peer) return nullptr;
+    for (Seat& s : seats_)
+        if (s.peer == peer) return &s;
+    return nullptr;
+}
+
+Seat* Room::heldSeat(std::uint64_t token, double now) {
+    for (Seat& s : seats_)
+        if (!s.peer && s.token == token && now <= s.heldUntil) return &s;
+    return nullptr;
+}
+
+void Room::removeSeat(int member) {
+    std::erase_if(seats_, [member](const Seat& s) { return s.member == member; });
+}
+
+int Room::connectedCount() const {
+    return static_cast<int>(
+        std::count_if(seats_.begin(), seats_.end(), [](const Seat& s) { return s.peer; }));
+}
+
+std::vector<int> Room::expireHeld(double now) {
+    std::vector<int> gone;
+    for (const Seat& s : seats_)
+        if (!s.peer && now > s.heldUntil) gone.push_back(s.member);
+    for (int m : gone) removeSeat(m);
+    return gone;
+}
+
+bool Room::electHost() {
+    const Seat* current = seat(host_);
+    if (current && current->peer) return false;
+    int next = 0;
+    for (const Seat& s : seats_)
+        if (s.peer) {
+            next = s.member;
+            break;
+        }
+    const bool changed = next != host_;
+    host_ = next;
+    return changed && next != 0;
+}
+
+RoomObject* Room::object(int viewId) {
+    for (RoomObject& o : objects_)
+        if (o.viewId == viewId) return &o;
+    return nullptr;
+}
+
+bool Room::addObject(RoomObject o) {
+    if (object(o.viewId)) return false;
+    objects_.push_back(std::move(o));
+    return true;
+}
+
+void Room::removeObject(int viewId) {
+    std::erase_if(objects_, [viewId](const RoomObject& o) { return o.viewId == viewId; });
+}
+
+void Room::removeObjectsOf(int member) {
+    std::erase_if(objects_, [member](const RoomObject& o) { return o.owner == member; });
+}
+
+}  // namespace brawler::net

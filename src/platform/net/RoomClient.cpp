@@ -1,0 +1,195 @@
+#include "platform/net/RoomClient.h"
+
+#include <enet/enet.h>
+
+namespace brawler::net {
+
+RoomClient::RoomClient() = default;
+
+RoomClient::~RoomClient() {
+    disconnect();
+}
+
+bool RoomClient::connect(const std::string& host, std::uint16_t port, std::string& error) {
+    abandon();
+    if (enet_initialize() != 0) return error = "cannot start the network library", false;
+    ENetAddress address{};
+    if (enet_address_set_host(&address, host.c_str()) != 0)
+        return error = "cannot resolve the room server " + host, false;
+    address.port = port;
+    host_ = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+    if (!host_) return error = "cannot open a UDP socket", false;
+    host_->maximumPacketSize = kMaxMessageBytes;
+    peer_ = enet_host_connect(host_, &address, kChannelCount, 0);
+    if (!peer_) {
+        abandon();
+        return error = "cannot start a connection", false;
+    }
+    const auto ms = static_cast<enet_uint32>(idleSeconds_ * 1000.0);
+    enet_peer_timeout(peer_, 0, ms, ms);
+    refusal_.clear();
+    return true;
+}
+
+void RoomClient::poll(int timeoutMs) {
+    ENetEvent e;
+    while (host_) {
+        const int r = enet_host_service(host_, &e, static_cast<enet_uint32>(timeoutMs));
+        timeoutMs = 0;
+        if (r <= 0) break;
+        if (e.type == ENET_EVENT_TYPE_CONNECT) {
+            connected_ = true;
+            if (onConnected) onConnected();
+        } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
+            closed(!refusal_.empty() ? refusal_
+                   : connected_      ? "the connection to the room server was lost"
+                                     : "the room server did not answer");
+        } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+            std::string error;
+            const wire::Message* m = decodeMessage(e.packet->data, e.packet->dataLength, error);
+            if (m && m->body_type() == wire::Body_Refused && m->body_as_Refused()->cause())
+                refusal_ = m->body_as_Refused()->cause()->str();
+            if (m && onMessage) onMessage(*m, {e.packet->data, e.packet->dataLength});
+            enet_packet_destroy(e.packet);
+            if (!m) badMessage(error);
+        }
+    }
+}
+
+void RoomClient::badMessage(const std::string& error) {
+    const bool was = peer_ != nullptr;
+    disconnect();
+    if (was && onDisconnected) onDisconnected("the room server sent a bad message (" + error + ")");
+}
+
+void RoomClient::closed(const std::string& cause) {
+    const bool was = peer_ != nullptr;
+    peer_ = nullptr;
+    connected_ = false;
+    if (host_) enet_host_destroy(host_);
+    host_ = nullptr;
+    if (was && onDisconnected) onDisconnected(cause);
+}
+
+void RoomClient::disconnect() {
+    if (peer_ && connected_) {
+        enet_peer_disconnect(peer_, kGoodbye);
+        enet_host_flush(host_);
+    }
+    if (peer_) enet_peer_reset(peer_);
+    peer_ = nullptr;
+    connected_ = false;
+    abandon();
+}
+
+void RoomClient::abandon() {
+    if (host_) enet_host_destroy(host_);
+    host_ = nullptr;
+    peer_ = nullptr;
+    connected_ = false;
+}
+
+flatbuffers::FlatBufferBuilder& RoomClient::fresh() {
+    fbb_.Clear();
+    // Call, Stream and Create carry sender / owner even as 0: the server writes into them.
+    fbb_.ForceDefaults(true);
+    return fbb_;
+}
+
+bool RoomClient::sendBuilt(bool stream, std::string* error) {
+    if (fbb_.GetSize() > kMaxMessageBytes) {
+        if (error) *error = "message of " + std::to_string(fbb_.GetSize()) + " bytes is too big";
+        return false;
+    }
+    return sendRaw(fbb_.GetBufferPointer(), fbb_.GetSize(), !stream);
+}
+
+bool RoomClient::sendRaw(const std::uint8_t* data, std::size_t size, bool reliable) {
+    if (!peer_ || !connected_) return false;
+    ENetPacket* p = enet_packet_create(data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (enet_peer_send(peer_, reliable ? kReliableChannel : kStreamChannel, p) < 0) {
+        enet_packet_destroy(p);
+        return false;
+    }
+    if (flushEachSend_) enet_host_flush(host_);
+    return true;
+}
+
+bool RoomClient::hello(const std::string& gameVersion, const std::string& nickname) {
+    auto& b = fresh();
+    finishMessage(b, wire::CreateHello(b, kProtocolNumber, b.CreateString(gameVersion),
+                                       b.CreateString(nickname)));
+    return sendBuilt(false);
+}
+
+bool RoomClient::joinRandom() {
+    auto& b = fresh();
+    finishMessage(b, wire::CreateJoinRandom(b));
+    return sendBuilt(false);
+}
+
+bool RoomClient::createRoom(int maxPlayers, bool visible, bool open) {
+    auto& b = fresh();
+    const auto max = static_cast<std::uint8_t>(std::clamp(maxPlayers, 0, 255));
+    finishMessage(b, wire::CreateCreateRoom(b, max, visible, open));
+    return sendBuilt(false);
+}
+
+bool RoomClient::rejoin(const std::string& room, std::uint64_t token) {
+    auto& b = fresh();
+    finishMessage(b, wire::CreateRejoin(b, b.CreateString(room), token));
+    return sendBuilt(false);
+}
+
+bool RoomClient::leave() {
+    auto& b = fresh();
+    finishMessage(b, wire::CreateLeave(b));
+    return sendBuilt(false);
+}
+
+bool RoomClient::loadScene(const std::string& scene) {
+    auto& b = fresh();
+    finishMessage(b, wire::CreateLoadScene(b, b.CreateString(scene)));
+    return sendBuilt(false);
+}
+
+bool RoomClient::create(const CreationArgs& c, std::string* error) {
+    auto& b = fresh();
+    flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<wire::Value>>> data;
+    std::string err;
+    if (!encodeValues(b, c.data.is_null() ? Json::array() : c.data, data, err))
+        return error && (*error = err, true), false;
+    const wire::Vec3 pos(c.position.x, c.position.y, c.position.z);
+    const wire::Quat rot(c.rotation.x, c.rotation.y, c.rotation.z, c.rotation.w);
+    auto creation = wire::CreateCreation(b, c.viewId, 0, b.CreateString(c.templateName), &pos, &rot,
+                                         static_cast<std::uint8_t>(c.group), data);
+    finishMessage(b, wire::CreateCreate(b, creation));
+    return sendBuilt(false, error);
+}
+
+bool RoomClient::removeObjects(int viewId) {
+    auto& b = fresh();
+    finishMessage(b, wire::CreateRemoveObjects(b, 0, viewId));
+    return sendBuilt(false);
+}
+
+bool RoomClient::call(int viewId, const std::string& method, wire::Target target, const Json& args,
+                      std::string* error) {
+    auto& b = fresh();
+    flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<wire::Value>>> values;
+    std::string err;
+    if (!encodeValues(b, args, values, err)) return error && (*error = err, true), false;
+    finishMessage(b, wire::CreateCall(b, viewId, b.CreateString(method), target, values, 0));
+    return sendBuilt(false, error);
+}
+
+bool RoomClient::stream(int viewId, std::uint32_t seq, const Json& values, std::string* error) {
+    auto& b = fresh();
+    flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<wire::Value>>> v;
+    std::string err;
+    if (!encodeValues(b, values, v, err)) return error && (*error = err, true), false;
+    finishMessage(b, wire::CreateStream(b, viewId, seq, v, 0));
+    return sendBuilt(true, error);
+}
+
+}  // namespace brawler::net

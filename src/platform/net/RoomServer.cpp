@@ -1,0 +1,546 @@
+#include "platform/net/RoomServer.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace brawler::net {
+
+namespace fb = flatbuffers;
+
+struct RoomServer::Peer {
+    enum class Stage { Free, Handshake, Lobby, InRoom };
+    ENetPeer* enet = nullptr;
+    Stage stage = Stage::Free;
+    bool closing = false;  // the server is ending this connection; its messages are ignored
+    double since = 0.0;
+    std::string address, nickname, version;
+    Room* room = nullptr;
+    int member = 0;
+    double windowStart = 0.0;
+    int messages = 0;
+    std::size_t bytes = 0;
+    std::uint64_t streamPass = 0;
+    int streamsQueued = 0;
+};
+
+namespace {
+
+// Nothing the game sends needs longer names; longer ones are cut.
+constexpr std::size_t kMaxName = 64;
+// Objects one room keeps for its late joiners.
+constexpr std::size_t kMaxObjectsPerRoom = 1024;
+// Ids below this are answered by the random join when no room fits.
+constexpr int kNoRandomMatch = 32760;
+constexpr std::uint32_t kPingMs = 250;
+
+std::string text(const fb::String* s, std::size_t limit = kMaxName) {
+    if (!s) return {};
+    return std::string(s->c_str(), std::min<std::size_t>(s->size(), limit));
+}
+
+std::string addressOf(const ENetPeer* p) {
+    char ip[64] = "?";
+    enet_address_get_host_ip(&p->address, ip, sizeof ip);
+    return std::string(ip) + ":" + std::to_string(p->address.port);
+}
+
+}  // namespace
+
+RoomServer::RoomServer(ServerOptions options, LogFn log)
+    : options_(std::move(options)), log_(std::move(log)), tokens_(std::random_device{}()) {}
+
+RoomServer::~RoomServer() {
+    if (host_) enet_host_destroy(host_);
+}
+
+bool RoomServer::start(std::string& error) {
+    if (enet_initialize() != 0) return error = "cannot start the network library", false;
+    ENetAddress address{};
+    if (enet_address_set_host(&address, options_.bind.c_str()) != 0)
+        return error = "cannot resolve the address " + options_.bind, false;
+    address.port = options_.port;
+    const long wanted = 16L + static_cast<long>(options_.maxRooms) * options_.maxMembers;
+    const std::size_t peers = static_cast<std::size_t>(std::clamp(wanted, 16L, 4095L));
+    host_ = enet_host_create(&address, peers, kChannelCount, 0, 0);
+    if (!host_)
+        return error = "cannot open UDP " + options_.bind + ":" + std::to_string(options_.port) +
+                       " (in use, or not an address of this machine)",
+               false;
+    // Twice the message limit, so an oversized message still arrives and its sender is dropped
+    // with a cause; anything bigger ENet refuses outright.
+    host_->maximumPacketSize = 2 * kMaxMessageBytes;
+    host_->maximumWaitingData = 4 * kMaxMessageBytes;
+    peers_.assign(host_->peerCount, Peer{});
+    lastTimers_ = now();
+    return true;
+}
+
+std::uint16_t RoomServer::port() const {
+    return host_ ? host_->address.port : 0;
+}
+
+const ServerStats& RoomServer::stats() const {
+    stats_.rooms = rooms_.size();
+    stats_.peers = static_cast<std::size_t>(std::count_if(
+        peers_.begin(), peers_.end(), [](const Peer& p) { return p.stage != Peer::Stage::Free; }));
+    return stats_;
+}
+
+double RoomServer::now() const {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void RoomServer::log(const std::string& line) const {
+    if (log_) log_(line);
+}
+
+void RoomServer::service(int timeoutMs) {
+    if (!host_) return;
+    ENetEvent e;
+    int r = enet_host_service(host_, &e, static_cast<enet_uint32>(std::max(0, timeoutMs)));
+    while (r > 0) {
+        handleEvent(&e);
+        r = enet_host_check_events(host_, &e);
+    }
+    if (now() - lastTimers_ >= 0.1) timers();
+    enet_host_flush(host_);
+    ++pass_;
+}
+
+void RoomServer::run(const std::atomic<bool>& stop) {
+    while (!stop.load(std::memory_order_relaxed)) service(20);
+    shutdown("the server is stopping");
+}
+
+void RoomServer::handleEvent(void* event) {
+    auto& e = *static_cast<ENetEvent*>(event);
+    switch (e.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            onConnect(e.peer);
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            onDisconnect(e.peer, e.data);
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            onReceive(e.peer, e.packet, e.channelID);
+            if (e.packet->referenceCount == 0) enet_packet_destroy(e.packet);
+            break;
+        default:
+            break;
+    }
+}
+
+void RoomServer::onConnect(ENetPeer* p) {
+    Peer& peer = peers_[static_cast<std::size_t>(p - host_->peers)];
+    peer = Peer{};
+    peer.enet = p;
+    peer.stage = Peer::Stage::Handshake;
+    peer.since = now();
+    peer.address = addressOf(p);
+    const auto idleMs = static_cast<enet_uint32>(options_.idleSeconds * 1000.0);
+    // A silent peer misses a ping within kPingMs and is then given the rest of the idle time.
+    enet_peer_ping_interval(p, kPingMs);
+    const enet_uint32 limit = idleMs > 2 * kPingMs ? idleMs - kPingMs : idleMs;
+    enet_peer_timeout(p, 0, limit, limit);
+}
+
+void RoomServer::onDisconnect(ENetPeer* p, std::uint32_t data) {
+    Peer& peer = peers_[static_cast<std::size_t>(p - host_->peers)];
+    if (peer.stage == Peer::Stage::InRoom && !peer.closing) {
+        const bool timedOut = data != kGoodbye;
+        const std::string cause = timedOut ? "timed out" : "disconnected";
+        log(describe(peer) + (timedOut ? " dropped: " : " left: ") + cause);
+        vacate(peer, cause, timedOut && options_.rejoinSeconds > 0.0);
+    }
+    peer = Peer{};
+}
+
+bool RoomServer::overRate(Peer& peer, std::size_t bytes) {
+    const double t = now();
+    if (t - peer.windowStart >= 1.0) {
+        peer.windowStart = t;
+        peer.messages = 0;
+        peer.bytes = 0;
+    }
+    ++peer.messages;
+    peer.bytes += bytes;
+    return peer.messages > options_.rateMessages ||
+           peer.bytes > static_cast<std::size_t>(options_.rateBytes);
+}
+
+void RoomServer::onReceive(ENetPeer* p, ENetPacket* packet, std::uint8_t) {
+    Peer& peer = peers_[static_cast<std::size_t>(p - host_->peers)];
+    if (peer.stage == Peer::Stage::Free || peer.closing) return;
+    ++stats_.received;
+    if (overRate(peer, packet->dataLength))
+        return drop(peer, "over the rate limit (" + std::to_string(options_.rateMessages) +
+                              " messages or " + std::to_string(options_.rateBytes) +
+                              " bytes a second)");
+    std::string error;
+    wire::Message* m = decodeMutableMessage(packet->data, packet->dataLength, error);
+    if (!m) return drop(peer, error);
+    dispatch(peer, *m, packet);
+}
+
+void RoomServer::dispatch(Peer& peer, wire::Message& m, ENetPacket* packet) {
+    switch (peer.stage) {
+        case Peer::Stage::Handshake:
+            if (const auto* hello = m.body_as_Hello()) return onHello(peer, *hello);
+            return drop(peer, std::string("sent ") + bodyName(m.body_type()) + " before hello");
+        case Peer::Stage::Lobby:
+            return lobbyMessage(peer, m);
+        case Peer::Stage::InRoom:
+            return roomMessage(peer, m, packet);
+        default:
+            return;
+    }
+}
+
+// Messages for a room that arrive after leaving it are late, not wrong: they are let go.
+void RoomServer::lobbyMessage(Peer& peer, const wire::Message& m) {
+    switch (m.body_type()) {
+        case wire::Body_JoinRandom:
+            return onJoinRandom(peer);
+        case wire::Body_CreateRoom:
+            return onCreateRoom(peer, *m.body_as_CreateRoom());
+        case wire::Body_Rejoin:
+            return onRejoin(peer, *m.body_as_Rejoin());
+        default:
+            return;
+    }
+}
+
+void RoomServer::roomMessage(Peer& peer, wire::Message& m, ENetPacket* packet) {
+    switch (m.body_type()) {
+        case wire::Body_Leave:
+            return onLeave(peer);
+        case wire::Body_LoadScene:
+            return onLoadScene(peer, *m.body_as_LoadScene());
+        case wire::Body_Create:
+            return onCreate(peer, *static_cast<wire::Create*>(m.mutable_body()), packet);
+        case wire::Body_RemoveObjects:
+            return onRemove(peer, *m.body_as_RemoveObjects());
+        case wire::Body_Call:
+            return onCall(peer, *static_cast<wire::Call*>(m.mutable_body()), packet);
+        case wire::Body_Stream:
+            return onStream(peer, *static_cast<wire::Stream*>(m.mutable_body()), packet);
+        default:
+            return;
+    }
+}
+
+void RoomServer::onHello(Peer& peer, const wire::Hello& hello) {
+    if (hello.protocol() != kProtocolNumber)
+        return refuse(peer, "the game speaks room protocol " + std::to_string(hello.protocol()) +
+                                " and the server " + std::to_string(kProtocolNumber) +
+                                "; update the older one");
+    peer.version = text(hello.game_version());
+    if (peer.version.empty()) return refuse(peer, "no game version given");
+    peer.nickname = text(hello.nickname(), 32);
+    peer.stage = Peer::Stage::Lobby;
+    fbb_.Clear();
+    finishMessage(fbb_, wire::CreateWelcome(fbb_, fbb_.CreateString("brawler-roomd")));
+    sendBuilt(peer.enet);
+}
+
+void RoomServer::onJoinRandom(Peer& peer) {
+    for (auto& [name, room] : rooms_) {
+        if (!room->joinable(peer.version)) continue;
+        if (Seat* seat = room->addSeat(peer.nickname, peer.enet, tokens_()))
+            return enterRoom(peer, *room, *seat, false);
+    }
+    fbb_.Clear();
+    finishMessage(fbb_, wire::CreateJoinRandomFailed(fbb_, kNoRandomMatch,
+                                                     fbb_.CreateString("no open room with space")));
+    sendBuilt(peer.enet);
+}
+
+void RoomServer::onCreateRoom(Peer& peer, const wire::CreateRoom& create) {
+    if (static_cast<int>(rooms_.size()) >= options_.maxRooms)
+        return refuse(peer, "the server is full (" + std::to_string(options_.maxRooms) + " rooms)");
+    RoomSettings s;
+    s.maxPlayers = create.max_players() == 0
+                       ? options_.maxMembers
+                       : std::min<int>(create.max_players(), options_.maxMembers);
+    s.visible = create.visible();
+    s.open = create.open();
+    const std::string name = "room-" + std::to_string(nextRoom_++);
+    Room& room = *rooms_.emplace(name, std::make_unique<Room>(name, peer.version, s)).first->second;
+    log("room " + name + " created (game version " + peer.version + ", up to " +
+        std::to_string(s.maxPlayers) + " members)");
+    enterRoom(peer, room, *room.addSeat(peer.nickname, peer.enet, tokens_()), false);
+}
+
+void RoomServer::onRejoin(Peer& peer, const wire::Rejoin& rejoin) {
+    auto it = rooms_.find(text(rejoin.room()));
+    Seat* seat = it == rooms_.end() ? nullptr : it->second->heldSeat(rejoin.token(), now());
+    if (!seat || it->second->version() != peer.version) {
+        fbb_.Clear();
+        finishMessage(fbb_, wire::CreateRejoinFailed(
+                                fbb_, fbb_.CreateString("no seat is held for you in that room")));
+        return sendBuilt(peer.enet);
+    }
+    seat->peer = peer.enet;
+    seat->nickname = peer.nickname;
+    enterRoom(peer, *it->second, *seat, true);
+}
+
+void RoomServer::enterRoom(Peer& peer, Room& room, Seat& seat, bool rejoined) {
+    peer.stage = Peer::Stage::InRoom;
+    peer.room = &room;
+    peer.member = seat.member;
+    seat.peer = peer.enet;
+    const int hostBefore = room.host();
+    room.electHost();
+    fbb_.Clear();
+    std::vector<fb::Offset<wire::MemberInfo>> members;
+    for (const Seat& s : room.seats())
+        if (s.peer)
+            members.push_back(
+                wire::CreateMemberInfo(fbb_, s.member, fbb_.CreateString(s.nickname)));
+    finishMessage(fbb_, wire::CreateJoined(fbb_, fbb_.CreateString(room.name()), seat.member,
+                                           room.host(), seat.token, fbb_.CreateString(room.scene()),
+                                           fbb_.CreateVector(members)));
+    sendBuilt(peer.enet);
+    for (const RoomObject& o : room.objects()) send(peer.enet, o.create.data(), o.create.size());
+    if (room.host() != hostBefore) {
+        fbb_.Clear();
+        finishMessage(fbb_, wire::CreateHostChanged(fbb_, room.host()));
+        broadcastBuilt(room, peer.enet);
+    }
+    fbb_.Clear();
+    finishMessage(fbb_, wire::CreatePlayerEntered(
+                            fbb_, wire::CreateMemberInfo(fbb_, seat.member,
+                                                         fbb_.CreateString(seat.nickname))));
+    broadcastBuilt(room, peer.enet);
+    log(describe(peer) + (rejoined ? " rejoined" : " joined") + " (" +
+        std::to_string(room.connectedCount()) + " in the room)");
+}
+
+void RoomServer::onLeave(Peer& peer) {
+    log(describe(peer) + " left");
+    vacate(peer, "left", false);
+    fbb_.Clear();
+    finishMessage(fbb_, wire::CreateLeftRoom(fbb_));
+    sendBuilt(peer.enet);
+}
+
+void RoomServer::onLoadScene(Peer& peer, const wire::LoadScene& load) {
+    Room& room = *peer.room;
+    // A member's own load changes only its own scene and is never sent; from anyone but the
+    // host it is let go.
+    if (peer.member != room.host() || !load.scene() || load.scene()->size() > kMaxName) return;
+    room.setScene(load.scene()->str());
+    // Every member tears down the old scene, and its networked objects with it.
+    room.clearObjects();
+    fbb_.Clear();
+    finishMessage(fbb_, wire::CreateLoadScene(fbb_, fbb_.CreateString(room.scene())));
+    broadcastBuilt(room, peer.enet);
+}
+
+void RoomServer::onCreate(Peer& peer, wire::Create& create, ENetPacket* packet) {
+    Room& room = *peer.room;
+    wire::Creation* c = create.mutable_creation();
+    if (!c || !c->template_name() || c->template_name()->size() == 0)
+        return drop(peer, "creation without a template name");
+    const int view = c->view_id();
+    if (view / kViewBlock != peer.member || view % kViewBlock == 0)
+        return drop(peer, "created view id " + std::to_string(view) + " outside its own range");
+    if (!c->mutate_owner(peer.member)) return drop(peer, "creation without its owner field");
+    if (room.objects().size() >= kMaxObjectsPerRoom)
+        return drop(peer, "more than " + std::to_string(kMaxObjectsPerRoom) + " objects");
+    RoomObject o{view, peer.member, 0, {packet->data, packet->data + packet->dataLength}};
+    if (!room.addObject(std::move(o)))
+        return drop(peer, "created view id " + std::to_string(view) + " twice");
+    relay(room, peer.enet, packet, false);
+}
+
+void RoomServer::onRemove(Peer& peer, const wire::RemoveObjects& remove) {
+    Room& room = *peer.room;
+    if (remove.member() != 0 && remove.member() != peer.member)
+        return drop(peer, "removes the objects of member " + std::to_string(remove.member()));
+    const int view = remove.view_id();
+    if (view != 0) {
+        const RoomObject* o = room.object(view);
+        if (!o) return;
+        if (o->owner != peer.member)
+            return drop(peer, "removes object " + std::to_string(view) + " it does not own");
+        room.removeObject(view);
+    } else {
+        room.removeObjectsOf(peer.member);
+    }
+    fbb_.Clear();
+    finishMessage(fbb_, wire::CreateRemoveObjects(fbb_, peer.member, view));
+    broadcastBuilt(room, peer.enet);
+}
+
+void RoomServer::onCall(Peer& peer, wire::Call& call, ENetPacket* packet) {
+    Room& room = *peer.room;
+    if (!call.method() || call.method()->size() == 0 || call.method()->size() > kMaxName)
+        return drop(peer, "call without a method name");
+    // A call for an object removed a moment ago is late, not wrong.
+    if (call.view_id() >= kViewBlock && !room.object(call.view_id())) return;
+    if (!call.mutate_sender(peer.member)) return drop(peer, "call without its sender field");
+    relay(room, peer.enet, packet, false);
+}
+
+void RoomServer::onStream(Peer& peer, wire::Stream& stream, ENetPacket* packet) {
+    Room& room = *peer.room;
+    const int view = stream.view_id();
+    RoomObject* o = room.object(view);
+    if (view < kViewBlock && peer.member != room.host())
+        return drop(peer, "streams scene object " + std::to_string(view) + " without being host");
+    if (view >= kViewBlock && !o) return;  // removed a moment ago
+    if (o && o->owner != peer.member)
+        return drop(peer, "streams object " + std::to_string(view) + " it does not own");
+    if (o) {
+        if (stream.seq() <= o->lastSeq) return;  // late or duplicate
+        o->lastSeq = stream.seq();
+    }
+    if (!stream.mutate_sender(peer.member)) return drop(peer, "stream without its sender field");
+    relay(room, peer.enet, packet, true);
+}
+
+void RoomServer::vacate(Peer& peer, const std::string& cause, bool holdSeat) {
+    Room& room = *peer.room;
+    const int member = peer.member;
+    Seat* seat = room.seat(member);
+    if (holdSeat && seat) {
+        seat->peer = nullptr;
+        seat->heldUntil = now() + options_.rejoinSeconds;
+    } else {
+        room.removeSeat(member);
+    }
+    peer.stage = Peer::Stage::Lobby;
+    peer.room = nullptr;
+    peer.member = 0;
+    announceDeparture(room, member, cause);
+    closeIfEmpty(room);
+}
+
+// Objects first, then the host, then the departure: a new host that hears player-left already
+// knows that it is host.
+void RoomServer::announceDeparture(Room& room, int member, const std::string& cause) {
+    room.removeObjectsOf(member);
+    fbb_.Clear();
+    finishMessage(fbb_, wire::CreateRemoveObjects(fbb_, member, 0));
+    broadcastBuilt(room, nullptr);
+    if (room.electHost()) {
+        fbb_.Clear();
+        finishMessage(fbb_, wire::CreateHostChanged(fbb_, room.host()));
+        broadcastBuilt(room, nullptr);
+        log("room " + room.name() + ": member " + std::to_string(room.host()) + " is host");
+    }
+    fbb_.Clear();
+    finishMessage(fbb_, wire::CreatePlayerLeft(fbb_, member, fbb_.CreateString(cause)));
+    broadcastBuilt(room, nullptr);
+}
+
+void RoomServer::closeIfEmpty(Room& room) {
+    if (!room.empty()) return;
+    const std::string name = room.name();
+    log("room " + name + " closed");
+    rooms_.erase(name);
+}
+
+void RoomServer::drop(Peer& peer, const std::string& cause) {
+    log(describe(peer) + " dropped: " + cause);
+    if (peer.stage == Peer::Stage::InRoom) vacate(peer, cause, false);
+    refuse(peer, cause);
+}
+
+void RoomServer::refuse(Peer& peer, const std::string& cause) {
+    if (peer.stage == Peer::Stage::Handshake) log(describe(peer) + " refused: " + cause);
+    fbb_.Clear();
+    finishMessage(fbb_, wire::CreateRefused(fbb_, fbb_.CreateString(cause)));
+    sendBuilt(peer.enet);
+    enet_peer_disconnect_later(peer.enet, 0);
+    peer.closing = true;
+}
+
+void RoomServer::timers() {
+    const double t = now();
+    lastTimers_ = t;
+    for (Peer& peer : peers_)
+        if (peer.stage == Peer::Stage::Handshake && !peer.closing &&
+            t - peer.since > options_.handshakeSeconds)
+            refuse(peer, "no hello within " + std::to_string(options_.handshakeSeconds) + " s");
+    std::vector<Room*> rooms;
+    for (auto& [name, room] : rooms_) rooms.push_back(room.get());
+    for (Room* room : rooms) {
+        for (int member : room->expireHeld(t))
+            log("room " + room->name() + ": the seat of member " + std::to_string(member) +
+                " is given up");
+        closeIfEmpty(*room);
+    }
+}
+
+void RoomServer::shutdown(const std::string& cause) {
+    if (!host_) return;
+    log("stopping: " + cause);
+    for (Peer& peer : peers_)
+        if (peer.stage != Peer::Stage::Free && !peer.closing) refuse(peer, cause);
+    // Let the goodbyes go out and be acknowledged, for at most a second.
+    const double until = now() + 1.0;
+    ENetEvent e;
+    while (now() < until && stats().peers > 0) {
+        if (enet_host_service(host_, &e, 20) <= 0) continue;
+        if (e.type == ENET_EVENT_TYPE_DISCONNECT)
+            peers_[static_cast<std::size_t>(e.peer - host_->peers)] = Peer{};
+        else if (e.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(e.packet);
+    }
+    for (auto& [name, room] : rooms_) log("room " + name + " closed");
+    rooms_.clear();
+    enet_host_destroy(host_);
+    host_ = nullptr;
+    log("stopped");
+}
+
+void RoomServer::send(ENetPeer* p, const std::uint8_t* data, std::size_t size) {
+    ENetPacket* packet = enet_packet_create(data, size, ENET_PACKET_FLAG_RELIABLE);
+    if (enet_peer_send(p, kReliableChannel, packet) < 0)
+        enet_packet_destroy(packet);
+    else
+        ++stats_.delivered;
+}
+
+void RoomServer::sendBuilt(ENetPeer* p) {
+    send(p, fbb_.GetBufferPointer(), fbb_.GetSize());
+}
+
+void RoomServer::relay(Room& room, ENetPeer* except, ENetPacket* packet, bool stream) {
+    packet->flags = stream ? 0 : ENET_PACKET_FLAG_RELIABLE;
+    for (const Seat& s : room.seats()) {
+        if (!s.peer || s.peer == except) continue;
+        if (stream) {
+            Peer& to = peers_[static_cast<std::size_t>(s.peer - host_->peers)];
+            if (to.streamPass != pass_) to.streamPass = pass_, to.streamsQueued = 0;
+            if (++to.streamsQueued > options_.streamBudget) {
+                ++stats_.shed;
+                continue;
+            }
+        }
+        if (enet_peer_send(s.peer, stream ? kStreamChannel : kReliableChannel, packet) == 0)
+            ++stats_.delivered;
+    }
+}
+
+void RoomServer::broadcastBuilt(Room& room, ENetPeer* except) {
+    ENetPacket* packet =
+        enet_packet_create(fbb_.GetBufferPointer(), fbb_.GetSize(), ENET_PACKET_FLAG_RELIABLE);
+    relay(room, except, packet, false);
+    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+}
+
+std::string RoomServer::describe(const Peer& peer) const {
+    if (peer.room)
+        return "room " + peer.room->name() + ": member " + std::to_string(peer.member) + " (" +
+               (peer.nickname.empty() ? "no nickname" : peer.nickname) + ")";
+    return "peer " + peer.address;
+}
+
+}  // namespace brawler::net

@@ -1,0 +1,122 @@
+#pragma once
+// The room server core: one ENet host, many rooms, one thread. brawler-roomd runs it as a
+// program; the game runs one on a thread when no server is configured. Every message is
+// verified before it is read; a peer that sends a malformed, oversized or over-rate message,
+// or touches an object it does not own, is dropped with the cause and the room goes on.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/net/Room.h"
+#include "platform/net/Wire.h"
+
+struct _ENetHost;
+struct _ENetPeer;
+struct _ENetPacket;
+
+namespace brawler::net {
+
+struct ServerOptions {
+    std::string bind = "127.0.0.1";
+    std::uint16_t port = 7777;  // 0: any free port (read it back with port())
+    int maxRooms = 1000;
+    int maxMembers = 4;
+    int rateMessages = 600;         // per member and second
+    int rateBytes = 256 * 1024;     // per member and second
+    double handshakeSeconds = 5.0;  // from connecting to a hello
+    double idleSeconds = 5.0;       // a silent peer is dropped after this
+    double rejoinSeconds = 30.0;    // a dropped member's seat is held this long
+    // Stream relays queued to one peer in one pass; past it streams are shed (never reliable
+    // messages), so a slow peer's queue stays bounded.
+    int streamBudget = 256;
+};
+
+struct ServerStats {
+    std::uint64_t received = 0;   // messages taken in
+    std::uint64_t delivered = 0;  // messages queued to members
+    std::uint64_t shed = 0;       // stream messages not relayed to a peer over its budget
+    std::size_t rooms = 0;
+    std::size_t peers = 0;
+};
+
+class RoomServer {
+  public:
+    using LogFn = std::function<void(const std::string&)>;
+    explicit RoomServer(ServerOptions options, LogFn log = {});
+    ~RoomServer();
+    RoomServer(const RoomServer&) = delete;
+    RoomServer& operator=(const RoomServer&) = delete;
+
+    // Opens the socket; false with error set (bad address, port in use).
+    bool start(std::string& error);
+    // One pass: waits up to timeoutMs for traffic, handles it, runs the timers, sends.
+    void service(int timeoutMs);
+    // Passes until stop is set, then tells every member and closes.
+    void run(const std::atomic<bool>& stop);
+    // Tells every peer the cause, lets the goodbyes go out, closes the socket.
+    void shutdown(const std::string& cause);
+
+    std::uint16_t port() const;
+    _ENetHost* host() { return host_; }
+    const ServerStats& stats() const;
+    const std::map<std::string, std::unique_ptr<Room>>& rooms() const { return rooms_; }
+
+  private:
+    struct Peer;
+    void handleEvent(void* event);
+    void onConnect(_ENetPeer* p);
+    void onDisconnect(_ENetPeer* p, std::uint32_t data);
+    void onReceive(_ENetPeer* p, _ENetPacket* packet, std::uint8_t channel);
+    bool overRate(Peer& peer, std::size_t bytes);
+    void dispatch(Peer& peer, wire::Message& message, _ENetPacket* packet);
+    void lobbyMessage(Peer& peer, const wire::Message& message);
+    void roomMessage(Peer& peer, wire::Message& message, _ENetPacket* packet);
+
+    void onHello(Peer& peer, const wire::Hello& hello);
+    void onJoinRandom(Peer& peer);
+    void onCreateRoom(Peer& peer, const wire::CreateRoom& create);
+    void onRejoin(Peer& peer, const wire::Rejoin& rejoin);
+    void enterRoom(Peer& peer, Room& room, Seat& seat, bool rejoined);
+    void onLeave(Peer& peer);
+    void onLoadScene(Peer& peer, const wire::LoadScene& load);
+    void onCreate(Peer& peer, wire::Create& create, _ENetPacket* packet);
+    void onRemove(Peer& peer, const wire::RemoveObjects& remove);
+    void onCall(Peer& peer, wire::Call& call, _ENetPacket* packet);
+    void onStream(Peer& peer, wire::Stream& stream, _ENetPacket* packet);
+
+    // The member goes from its room: left (seat freed) or dropped (seat held when rejoin).
+    void vacate(Peer& peer, const std::string& cause, bool holdSeat);
+    void announceDeparture(Room& room, int member, const std::string& cause);
+    void closeIfEmpty(Room& room);
+    void drop(Peer& peer, const std::string& cause);
+    void refuse(Peer& peer, const std::string& cause);
+    void timers();
+
+    void send(_ENetPeer* p, const std::uint8_t* data, std::size_t size);
+    void sendBuilt(_ENetPeer* p);
+    // Relays packet to every connected member of room but except (streams unreliably).
+    void relay(Room& room, _ENetPeer* except, _ENetPacket* packet, bool stream);
+    void broadcastBuilt(Room& room, _ENetPeer* except);
+    std::string describe(const Peer& peer) const;
+    void log(const std::string& line) const;
+    double now() const;
+
+    ServerOptions options_;
+    LogFn log_;
+    _ENetHost* host_ = nullptr;
+    std::vector<Peer> peers_;  // by ENet peer index
+    std::map<std::string, std::unique_ptr<Room>> rooms_;
+    std::uint64_t nextRoom_ = 1;
+    std::mt19937_64 tokens_;
+    mutable ServerStats stats_;
+    flatbuffers::FlatBufferBuilder fbb_;
+    double lastTimers_ = 0.0;
+    std::uint64_t pass_ = 1;
+};
+
+}  // namespace brawler::net

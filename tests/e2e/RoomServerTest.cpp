@@ -1,0 +1,388 @@
+// brawler-roomd as a real process on 127.0.0.1 with two to four members speaking the protocol.
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "support/RoomdProcess.h"
+#include "support/TestRoomClient.h"
+
+namespace brawler::test {
+namespace {
+
+using net::CreationArgs;
+using net::kViewBlock;
+
+class RoomServerTest : public ::testing::Test {
+  protected:
+    // A server (with extra arguments) and n members connected to it.
+    void serve(const std::vector<std::string>& args = {}) { ASSERT_TRUE(server.start(args)); }
+    TestRoomClient& member(const std::string& nick, const std::string& version = "1") {
+        clients.push_back(std::make_unique<TestRoomClient>(nick));
+        EXPECT_TRUE(clients.back()->connect(server.port(), version)) << nick;
+        return *clients.back();
+    }
+    // n members in one room of maxPlayers: the first creates it, the others join at random.
+    std::vector<TestRoomClient*> room(int n, int maxPlayers = 4) {
+        std::vector<TestRoomClient*> out;
+        for (int i = 0; i < n; ++i) {
+            TestRoomClient& c = member("m" + std::to_string(i + 1));
+            auto j = i == 0 ? c.createRoom(maxPlayers) : c.joinRandom();
+            EXPECT_TRUE(j && j->kind == "Joined") << i;
+            out.push_back(&c);
+        }
+        everyone = out;
+        settle();
+        return out;
+    }
+    void settle(double seconds = 0.2) {
+        pumpAll(
+            everyone, [] { return false; }, seconds);
+    }
+    bool until(const std::function<bool()>& pred, double seconds = 5.0) {
+        return pumpAll(everyone, pred, seconds);
+    }
+    static int view(const TestRoomClient& c, int n) { return c.member() * kViewBlock + n; }
+
+    RoomdProcess server;
+    std::vector<std::unique_ptr<TestRoomClient>> clients;
+    std::vector<TestRoomClient*> everyone;
+};
+
+TEST_F(RoomServerTest, RandomJoinCreatesWhenNoneIsOpenJoinsWhenOneIsAndNeverAFullOne) {
+    serve();
+    TestRoomClient& a = member("Ana");
+    auto first = a.joinRandom();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->kind, "JoinRandomFailed");
+    EXPECT_NE(first->code, 0);
+    auto created = a.createRoom(2);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->member, 1);
+    EXPECT_EQ(created->host, 1);
+    EXPECT_EQ(created->code, 1);  // members in the room: just the creator
+    EXPECT_TRUE(server.waitForLog("room " + a.room() + " created"));
+
+    TestRoomClient& b = member("Budi");
+    auto joined = b.joinRandom();
+    ASSERT_TRUE(joined && joined->kind == "Joined");
+    EXPECT_EQ(b.room(), a.room());
+    EXPECT_EQ(joined->member, 2);
+    EXPECT_EQ(joined->host, 1);
+    EXPECT_EQ(joined->code, 2);
+    auto entered = a.waitForKind("PlayerEntered");
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(entered->member, 2);
+    EXPECT_EQ(entered->text, "Budi");
+
+    TestRoomClient& c = member("Citra");
+    auto full = c.joinRandom();
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->kind, "JoinRandomFailed");
+    EXPECT_TRUE(server.waitForLog("member 2 (Budi) joined"));
+}
+
+TEST_F(RoomServerTest, ADifferentGameVersionNeverMeets) {
+    serve();
+    TestRoomClient& a = member("a", "1");
+    ASSERT_TRUE(a.createRoom(4));
+    TestRoomClient& b = member("b", "2");
+    auto j = b.joinRandom();
+    ASSERT_TRUE(j);
+    EXPECT_EQ(j->kind, "JoinRandomFailed");
+    TestRoomClient& c = member("c", "1");
+    auto same = c.joinRandom();
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same->kind, "Joined");
+}
+
+TEST_F(RoomServerTest, CallsToAllAndToOthersArriveInSendOrderExactlyOnceWithTheSenderStamped) {
+    serve();
+    auto m = room(3);
+    const int target = 7;  // a scene object's view
+    for (int i = 0; i < 200; ++i)
+        m[0]->client.call(target, "SetIsKnock", i % 2 ? wire::Target_All : wire::Target_Others,
+                          net::Json::array({i}));
+    ASSERT_TRUE(
+        until([&] { return m[1]->all("Call").size() >= 200 && m[2]->all("Call").size() >= 200; }));
+    settle();
+    for (TestRoomClient* c : {m[1], m[2]}) {
+        const auto calls = c->all("Call");
+        ASSERT_EQ(calls.size(), 200u);
+        for (int i = 0; i < 200; ++i) {
+            EXPECT_EQ(calls[static_cast<std::size_t>(i)].values, net::Json::array({i}));
+            EXPECT_EQ(calls[static_cast<std::size_t>(i)].sender, m[0]->member());
+        }
+    }
+    EXPECT_TRUE(m[0]->all("Call").empty());  // the sender ran its own copy already
+}
+
+TEST_F(RoomServerTest, StreamsArriveInOrderAndLateOrDuplicateFramesAreDropped) {
+    serve();
+    auto m = room(2);
+    const int v = view(*m[0], 1);
+    m[0]->client.create({v, "Player", {}, identityQuat(), 0, {}});
+    ASSERT_TRUE(m[1]->waitForKind("Create"));
+    const std::uint32_t order[] = {1, 2, 3, 5, 4, 5, 6, 2, 7};
+    for (std::uint32_t seq : order) {
+        m[0]->client.stream(v, seq, net::Json::array({static_cast<double>(seq), 100.0}));
+        settle(0.02);
+    }
+    ASSERT_TRUE(
+        until([&] { return !m[1]->all("Stream").empty() && m[1]->all("Stream").back().seq == 7; }));
+    std::vector<std::uint32_t> got;
+    for (const Heard& h : m[1]->all("Stream")) {
+        got.push_back(h.seq);
+        EXPECT_EQ(h.values, net::Json::array({static_cast<double>(h.seq), 100.0}));
+        EXPECT_EQ(h.sender, m[0]->member());
+    }
+    for (std::size_t i = 1; i < got.size(); ++i) EXPECT_GT(got[i], got[i - 1]);
+    EXPECT_EQ(got.back(), 7u);
+}
+
+TEST_F(RoomServerTest, ALateJoinerGetsEveryCachedCreationAndNoneOfTheRemovedOnes) {
+    serve();
+    auto m = room(2);
+    for (int i = 1; i <= 4; ++i)
+        m[i % 2]->client.create({view(*m[i % 2], i),
+                                 "Musuh",
+                                 {float(i), 0, 0},
+                                 identityQuat(),
+                                 0,
+                                 net::Json::array({"x", i})});
+    settle();
+    m[1]->client.removeObjects(view(*m[1], 1));  // one of member 2's
+    m[0]->client.removeObjects(0);               // all of member 1's
+    settle();
+    TestRoomClient& late = member("late");
+    ASSERT_TRUE(late.joinRandom());
+    everyone.push_back(&late);
+    settle(0.3);
+    const auto created = late.all("Create");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].viewId, view(*m[1], 3));
+    EXPECT_EQ(created[0].member, m[1]->member());  // the owner, stamped by the server
+    EXPECT_EQ(created[0].text, "Musuh");
+    EXPECT_EQ(created[0].values, net::Json::array({"x", 3}));
+}
+
+TEST_F(RoomServerTest, TheHostsSceneLoadIsFollowedANonHostsIsNotAndJoinersGetTheHostsScene) {
+    serve();
+    auto m = room(2);
+    m[1]->client.loadScene("menu");  // a non-host: its own scene only
+    m[0]->client.loadScene("mabar");
+    auto load = m[1]->waitForKind("LoadScene");
+    ASSERT_TRUE(load);
+    EXPECT_EQ(load->text, "mabar");
+    settle();
+    EXPECT_TRUE(m[0]->all("LoadScene").empty());
+    TestRoomClient& late = member("late");
+    auto j = late.joinRandom();
+    ASSERT_TRUE(j && j->kind == "Joined");
+    EXPECT_EQ(j->text, "mabar");
+}
+
+TEST_F(RoomServerTest, HostMigratesToTheLowestMemberNumberWhenTheHostLeaves) {
+    serve();
+    auto m = room(3);
+    m[0]->client.leave();
+    ASSERT_TRUE(m[0]->waitForKind("LeftRoom"));
+    for (TestRoomClient* c : {m[1], m[2]}) {
+        ASSERT_TRUE(c->waitFor([&] { return c->last("PlayerLeft").has_value(); }));
+        auto host = c->last("HostChanged");
+        ASSERT_TRUE(host);
+        EXPECT_EQ(host->host, 2);
+        EXPECT_EQ(c->last("PlayerLeft")->text, "left");
+        EXPECT_EQ(c->last("PlayerLeft")->member, 1);
+    }
+    // The room goes on with its new host: member 3 hears member 2's load.
+    m[1]->client.loadScene("mabar");
+    EXPECT_TRUE(m[2]->waitForKind("LoadScene"));
+}
+
+TEST_F(RoomServerTest, AKilledMemberIsDroppedWithinTheIdleTimeoutAndItsObjectsAreRemoved) {
+    serve({"--idle-timeout", "1"});
+    auto m = room(1);
+    pid_t child = fork();
+    if (child == 0) {
+        TestRoomClient c("doomed");
+        if (!c.connect(server.port()) || !c.joinRandom()) _exit(1);
+        c.client.create({c.member() * kViewBlock + 1, "Player", {}, identityQuat(), 0, {}});
+        while (true) c.pump(10);
+    }
+    ASSERT_TRUE(m[0]->waitForKind("Create"));
+    const int lost = m[0]->last("Create")->member;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    auto left = m[0]->waitForKind("PlayerLeft", 10.0);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->member, lost);
+    EXPECT_EQ(left->text, "timed out");
+    auto removed = m[0]->last("RemoveObjects");
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->member, lost);
+    EXPECT_EQ(removed->viewId, 0);
+    EXPECT_TRUE(server.waitForLog("member 2 (doomed) dropped: timed out"));
+}
+
+TEST_F(RoomServerTest, ADroppedMemberRejoinsItsHeldSeatWithItsTokenAndIsRefusedOnceItIsGiven) {
+    serve({"--idle-timeout", "1", "--rejoin-window", "3"});
+    auto m = room(2, 2);
+    const std::string roomName = m[1]->room();
+    const std::uint64_t token = m[1]->token();
+    m[1]->client.abandon();  // gone without a word, as a crashed game
+    ASSERT_TRUE(m[0]->waitForKind("PlayerLeft", 10.0));
+    // The seat is held: the room stays full.
+    TestRoomClient& other = member("other");
+    auto full = other.joinRandom();
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->kind, "JoinRandomFailed");
+
+    TestRoomClient& back = member("back");
+    back.client.rejoin(roomName, token + 1);  // a wrong token is refused
+    ASSERT_TRUE(back.waitForKind("RejoinFailed"));
+    back.client.rejoin(roomName, token);
+    auto again = back.waitForKind("Joined");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->member, 2);
+    auto entered = m[0]->waitForKind("PlayerEntered");
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(entered->member, 2);
+
+    // Dropped again, and past the window the seat is given up.
+    back.client.abandon();
+    ASSERT_TRUE(server.waitForLog("seat of member 2 is given up", 10.0));
+    TestRoomClient& late = member("late");
+    late.client.rejoin(roomName, token);
+    EXPECT_TRUE(late.waitForKind("RejoinFailed"));
+}
+
+// Each bad peer is dropped with its cause; the room and the others carry on.
+TEST_F(RoomServerTest, BadPeersAreDroppedWithTheirCauseAndTheRoomCarriesOn) {
+    struct Case {
+        const char* name;
+        std::function<void(TestRoomClient& bad, TestRoomClient& good)> act;
+        const char* cause;
+    };
+    const std::vector<Case> cases = {
+        {"streams an object it does not own",
+         [](TestRoomClient& bad, TestRoomClient& good) {
+             bad.client.stream(good.member() * kViewBlock + 1, 1, net::Json::array({1.0}));
+         },
+         "it does not own"},
+        {"removes another member's objects",
+         [](TestRoomClient& bad, TestRoomClient& good) {
+             bad.client.removeObjects(good.member() * kViewBlock + 1);
+         },
+         "it does not own"},
+        {"creates in another member's range",
+         [](TestRoomClient& bad, TestRoomClient& good) {
+             bad.client.create(
+                 {good.member() * kViewBlock + 9, "Musuh", {}, identityQuat(), 0, {}});
+         },
+         "outside its own range"},
+        {"floods above the rate limit",
+         [](TestRoomClient& bad, TestRoomClient&) {
+             for (int i = 0; i < 400; ++i)
+                 bad.client.call(7, "LightHitTrigger", wire::Target_Others, net::Json::array());
+         },
+         "over the rate limit"},
+        {"sends a malformed buffer",
+         [](TestRoomClient& bad, TestRoomClient&) {
+             const std::uint8_t junk[] = {12, 0, 0, 0, 8, 0, 12, 0, 4, 0, 8, 0, 255, 255};
+             bad.client.sendRaw(junk, sizeof junk, true);
+         },
+         "malformed message"},
+        {"sends more than 16 KiB",
+         [](TestRoomClient& bad, TestRoomClient&) {
+             std::vector<std::uint8_t> big(20000, 7);
+             bad.client.host()->maximumPacketSize = big.size();  // its own side lets it go
+             bad.client.sendRaw(big.data(), big.size(), true);
+         },
+         "bytes (limit 16384)"},
+    };
+    serve({"--rate-messages", "300"});
+    TestRoomClient& good = member("good");
+    ASSERT_TRUE(good.createRoom(4));
+    TestRoomClient& witness = member("witness");
+    ASSERT_TRUE(witness.joinRandom());
+    good.client.create({good.member() * kViewBlock + 1, "Player", {}, identityQuat(), 0, {}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRoomClient& bad = member("bad");
+        ASSERT_TRUE(bad.joinRandom());
+        everyone = {&good, &witness, &bad};
+        settle(0.1);
+        c.act(bad, good);
+        ASSERT_TRUE(until([&] { return bad.disconnected(); }));
+        EXPECT_NE(bad.last("Disconnected")->text.find(c.cause), std::string::npos)
+            << bad.last("Disconnected")->text;
+        ASSERT_TRUE(until([&] {
+            auto l = good.last("PlayerLeft");
+            return l && l->member == bad.member();
+        }));
+        EXPECT_NE(good.last("PlayerLeft")->text.find(c.cause), std::string::npos);
+        EXPECT_TRUE(server.waitForLog(std::string("dropped: ")));
+        // The room carries on: a call still goes from good to witness.
+        const std::size_t before = witness.all("Call").size();
+        good.client.call(good.member() * kViewBlock + 1, "SetIsTriggered", wire::Target_All,
+                         net::Json::array({true}));
+        ASSERT_TRUE(until([&] { return witness.all("Call").size() == before + 1; }));
+        EXPECT_FALSE(good.disconnected());
+        EXPECT_FALSE(witness.disconnected());
+    }
+}
+
+TEST_F(RoomServerTest, AnOtherProtocolOrNoHelloIsRefusedWithACause) {
+    serve({"--handshake-timeout", "1"});
+    TestRoomClient& old = member("old");  // a proper hello first, then a raw one would be late
+    (void)old;
+    // A peer that says hello with another protocol number.
+    net::RoomClient raw;
+    std::string cause, error;
+    raw.onDisconnected = [&](const std::string& c) { cause = c; };
+    raw.onConnected = [&] {
+        flatbuffers::FlatBufferBuilder b;
+        net::finishMessage(b, wire::CreateHello(b, net::kProtocolNumber + 1, b.CreateString("1"),
+                                                b.CreateString("x")));
+        raw.sendRaw(b.GetBufferPointer(), b.GetSize(), true);
+    };
+    ASSERT_TRUE(raw.connect("127.0.0.1", server.port(), error));
+    for (int i = 0; i < 500 && cause.empty(); ++i) raw.poll(10);
+    EXPECT_NE(cause.find("room protocol"), std::string::npos) << cause;
+
+    // A peer that never says hello.
+    net::RoomClient silent;
+    std::string silentCause;
+    silent.onDisconnected = [&](const std::string& c) { silentCause = c; };
+    ASSERT_TRUE(silent.connect("127.0.0.1", server.port(), error));
+    for (int i = 0; i < 500 && silentCause.empty(); ++i) silent.poll(10);
+    EXPECT_NE(silentCause.find("no hello"), std::string::npos) << silentCause;
+}
+
+TEST_F(RoomServerTest, SigtermTellsTheMembersAndStopsCleanly) {
+    serve();
+    auto m = room(2);
+    server.signal(SIGTERM);
+    ASSERT_TRUE(until([&] { return m[0]->disconnected() && m[1]->disconnected(); }));
+    for (TestRoomClient* c : m)
+        EXPECT_NE(c->last("Disconnected")->text.find("stopping"), std::string::npos);
+    EXPECT_EQ(server.wait(), 0);
+    EXPECT_NE(server.output().find("room " + m[0]->room() + " closed"), std::string::npos);
+    EXPECT_NE(server.output().find("stopped"), std::string::npos);
+}
+
+TEST(RoomdCommandLine, HelpAndBadArguments) {
+    const std::string bin = BRAWLER_ROOMD;
+    EXPECT_EQ(std::system((bin + " --help >/dev/null").c_str()), 0);
+    const int bad = std::system((bin + " --max-members 0 >/dev/null 2>&1").c_str());
+    EXPECT_EQ(WEXITSTATUS(bad), 2);
+    const int badBind = std::system((bin + " --bind 10.255.255.254 >/dev/null 2>&1").c_str());
+    EXPECT_EQ(WEXITSTATUS(badBind), 1);
+}
+
+}  // namespace
+}  // namespace brawler::test

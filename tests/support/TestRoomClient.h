@@ -1,0 +1,60 @@
+#pragma once
+// A member without the game, for tests and the bench's checks: it speaks the room protocol
+// through RoomClient and keeps what it heard in a flat list.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/net/RoomClient.h"
+
+namespace brawler::test {
+
+struct Heard {
+    std::string kind;  // the message's body name ("Joined", "Call", ...) or "Disconnected"
+    int member = 0, host = 0, viewId = 0, sender = 0, code = 0;
+    std::uint32_t seq = 0;
+    std::uint64_t token = 0;
+    std::string text;  // room, cause, method, scene, template or message
+    net::Json values;  // call arguments, stream values, creation data
+};
+
+class TestRoomClient {
+  public:
+    explicit TestRoomClient(std::string nickname = "bot") : nickname_(std::move(nickname)) {}
+
+    // Connects, says hello and waits for the welcome; false when none came.
+    bool connect(std::uint16_t port, const std::string& version = "1");
+    // Pumps until pred holds or seconds pass; pred is checked after each pump.
+    bool waitFor(const std::function<bool()>& pred, double seconds = 5.0);
+    // Waits for a message of kind after the ones already heard.
+    std::optional<Heard> waitForKind(const std::string& kind, double seconds = 5.0);
+    // Creates a room / joins a random one and waits for the answer (Joined or the failure).
+    std::optional<Heard> createRoom(int maxPlayers);
+    std::optional<Heard> joinRandom();
+    void pump(int ms = 5) { client.poll(ms); }
+
+    std::vector<Heard> all(const std::string& kind) const;
+    std::optional<Heard> last(const std::string& kind) const;
+    int member() const { return member_; }
+    const std::string& room() const { return room_; }
+    std::uint64_t token() const { return token_; }
+    bool disconnected() const { return last("Disconnected").has_value(); }
+
+    net::RoomClient client;
+    std::vector<Heard> heard;
+
+  private:
+    void record(const wire::Message& m);
+    std::string nickname_;
+    int member_ = 0;
+    std::string room_;
+    std::uint64_t token_ = 0;
+};
+
+// Pumps every client until pred holds or seconds pass.
+bool pumpAll(const std::vector<TestRoomClient*>& clients, const std::function<bool()>& pred,
+             double seconds = 5.0);
+
+}  // namespace brawler::test
