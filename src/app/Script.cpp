@@ -140,10 +140,10 @@ ScriptedInput::ScriptedInput(std::vector<ScriptAction> actions) {
 }
 
 void ScriptedInput::sample(double time, Input& input) {
-    constexpr double eps = 1e-9;
+    constexpr double kEps = 1e-9;
     // Releases first, so a press and its release never share a frame.
     for (auto it = held_.begin(); it != held_.end();) {
-        if (time + eps >= it->releaseAt) {
+        if (time + kEps >= it->releaseAt) {
             const ScriptAction& a = *it->action;
             if (a.kind == ScriptAction::Kind::Key)
                 input.release(a.key);
@@ -156,7 +156,7 @@ void ScriptedInput::sample(double time, Input& input) {
             ++it;
         }
     }
-    while (next_ < actions_.size() && time + eps >= actions_[next_].at) {
+    while (next_ < actions_.size() && time + kEps >= actions_[next_].at) {
         const ScriptAction& a = actions_[next_++];
         if (a.kind == ScriptAction::Kind::Key)
             input.press(a.key);

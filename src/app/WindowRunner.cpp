@@ -45,6 +45,24 @@ Settings loadSettings(const WindowRunOptions& o) {
     return settings;
 }
 
+// The screenshots asked for, by time.
+std::vector<Screenshot> sortedShots(const WindowRunOptions& o) {
+    std::vector<Screenshot> shots = o.screenshots;
+    std::stable_sort(shots.begin(), shots.end(),
+                     [](const Screenshot& a, const Screenshot& b) { return a.at < b.at; });
+    return shots;
+}
+
+// The run ends after the frames or seconds asked for; one with neither but with screenshots
+// ends after the last of them.
+bool runIsOver(const WindowRunOptions& o, long frames, double time, bool shotsAsked,
+               bool shotsLeft) {
+    if (o.frames >= 0 && frames >= o.frames) return true;
+    if (o.seconds >= 0.0 && time + 1e-9 >= o.seconds) return true;
+    const bool endless = o.seconds < 0.0 && o.frames < 0;
+    return endless && shotsAsked && !shotsLeft;
+}
+
 // The window's events of this frame: closing, the fullscreen toggle (F11 or Alt+Enter), and
 // everything for the game's input.
 void pollEvents(Window& window, SdlInput& input, World& world, bool& fullscreen) {
@@ -84,11 +102,8 @@ void startSound(World& world, float volume) {
 int WindowRunner::run() {
     const Settings settings = loadSettings(window_);
 
-    std::vector<Screenshot> shots = window_.screenshots;
-    std::stable_sort(shots.begin(), shots.end(),
-                     [](const Screenshot& a, const Screenshot& b) { return a.at < b.at; });
+    const std::vector<Screenshot> shots = sortedShots(window_);
     const bool fixed = window_.fixedStep || !shots.empty();
-    const bool endless = window_.seconds < 0.0 && window_.frames < 0;
 
     GameSession session(run_);
     if (!session.start()) return 2;
@@ -135,9 +150,8 @@ int WindowRunner::run() {
         ++frames;
         takeScreenshots(shots, nextShot, shown, window, world);
         window.swap();
-        if (window_.frames >= 0 && frames >= window_.frames) break;
-        if (window_.seconds >= 0.0 && world.time() + 1e-9 >= window_.seconds) break;
-        if (endless && !shots.empty() && nextShot >= shots.size()) break;
+        if (runIsOver(window_, frames, world.time(), !shots.empty(), nextShot < shots.size()))
+            break;
     }
     session.finish();
     drawing.detach();

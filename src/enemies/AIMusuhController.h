@@ -82,7 +82,7 @@ class AIMusuhController : public Component {
     void setTrigger(const char* name);
     void turnTowardTarget();
     void pauseIfOnMesh();
-    void hit(const Damaged& rule, Collider& other, Mode mode);
+    void hit(std::size_t ruleIndex, Collider& other, Mode mode);
     void damageBlock(const Damaged& rule, Collider& other);
     void heavyKnockback();
     void lightKnockback();

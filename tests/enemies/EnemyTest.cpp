@@ -311,11 +311,11 @@ TEST_F(Enemy, LootThrowsTheDrawnCountUpAndAwayFromNegativeAxes) {
     dropper.transform().setEulerAngles({0, 135, 0});
     auto& loot = dropper.addComponent<L_Loot_Drop>();
     loot._templatesList.add(Ref<SceneObject>(&item), 1.0f);
-    loot._GachaRate.add(0, 1.0f);
+    loot.GachaRate.add(0, 1.0f);
     loot.SpawnRandom();
     EXPECT_EQ(tw.scene().findComponents<RigidBody>().size(), 0u);
-    loot._GachaRate.clear();
-    loot._GachaRate.add(3, 1.0f);
+    loot.GachaRate.clear();
+    loot.GachaRate.add(3, 1.0f);
     loot.SpawnRandom();
     auto bodies = tw.scene().findComponents<RigidBody>();
     ASSERT_EQ(bodies.size(), 3u);

@@ -51,7 +51,9 @@ void integrate(dtCrowdAgent& ag, float dt) {
 float distanceToGoal(const dtCrowdAgent& ag, float range) {
     if (!ag.ncorners) return range;
     if (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END)
-        return dtMin(dtVdist2D(ag.npos, &ag.cornerVerts[(ag.ncorners - 1) * 3]), range);
+        return dtMin(
+            dtVdist2D(ag.npos, &ag.cornerVerts[static_cast<std::size_t>(ag.ncorners - 1) * 3]),
+            range);
     return range;
 }
 
@@ -62,7 +64,7 @@ void smoothSteerDirection(const dtCrowdAgent& ag, float* dir) {
         return;
     }
     const float* p0 = &ag.cornerVerts[0];
-    const float* p1 = &ag.cornerVerts[dtMin(1, ag.ncorners - 1) * 3];
+    const float* p1 = &ag.cornerVerts[static_cast<std::size_t>(dtMin(1, ag.ncorners - 1)) * 3];
     float dir0[3], dir1[3];
     dtVsub(dir0, p0, ag.npos);
     dtVsub(dir1, p1, ag.npos);
@@ -482,7 +484,7 @@ void Crowd::buildGrid() {
     }
     const long long w = static_cast<long long>(maxX) - minX + 1,
                     h = static_cast<long long>(maxZ) - minZ + 1;
-    gridFlat_ = w * h <= static_cast<long long>(8 * entries_.size() + 4096);
+    gridFlat_ = w * h <= 8 * static_cast<long long>(entries_.size()) + 4096;
     if (!gridFlat_) {
         // Spread over a wide level: entries sorted by cell, latest slot first within one.
         std::sort(entries_.begin(), entries_.end(), [](const CellEntry& a, const CellEntry& b) {
@@ -494,7 +496,8 @@ void Crowd::buildGrid() {
     gridW_ = static_cast<int>(w), gridH_ = static_cast<int>(h);
     cellStart_.assign(static_cast<std::size_t>(w * h) + 1, 0);
     auto cellOf = [&](const CellEntry& e) {
-        return static_cast<std::size_t>((e.cz - gridMinZ_) * gridW_ + (e.cx - gridMinX_));
+        return static_cast<std::size_t>(e.cz - gridMinZ_) * static_cast<std::size_t>(gridW_) +
+               static_cast<std::size_t>(e.cx - gridMinX_);
     };
     for (const CellEntry& e : entries_) ++cellStart_[cellOf(e) + 1];
     for (std::size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
@@ -725,7 +728,8 @@ void Crowd::updateCorners() {
                                               DT_CROWDAGENT_MAX_CORNERS, query_.get(), &filter_);
         const bool look = !staggered_ || ((steps_ + static_cast<unsigned>(i)) & 3u) == 0;
         if ((ag.params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag.ncorners > 0 && look) {
-            const float* target = &ag.cornerVerts[dtMin(1, ag.ncorners - 1) * 3];
+            const float* target =
+                &ag.cornerVerts[static_cast<std::size_t>(dtMin(1, ag.ncorners - 1)) * 3];
             ag.corridor.optimizePathVisibility(target, ag.params.pathOptimizationRange,
                                                query_.get(), &filter_);
         }

@@ -182,9 +182,9 @@ int VelocitySampler::buildPattern(const float* ddir, int nd, int nr, float* pat)
     npat++;
     for (int j = 0; j < nr; ++j) {
         const float r = static_cast<float>(nr - j) / static_cast<float>(nr);
-        pat[npat * 2 + 0] = ddir[(j % 2) * 3] * r;
+        pat[npat * 2 + 0] = ddir[static_cast<std::size_t>(j % 2) * 3] * r;
         pat[npat * 2 + 1] = ddir[(j % 2) * 3 + 2] * r;
-        float* last1 = pat + npat * 2;
+        float* last1 = pat + static_cast<std::ptrdiff_t>(npat) * 2;
         float* last2 = last1;
         npat++;
         for (int i = 1; i < nd - 1; i += 2) {
@@ -193,7 +193,7 @@ int VelocitySampler::buildPattern(const float* ddir, int nd, int nr, float* pat)
             pat[npat * 2 + 1] = -last1[0] * sa + last1[1] * ca;
             pat[npat * 2 + 2] = last2[0] * ca - last2[1] * sa;
             pat[npat * 2 + 3] = last2[0] * sa + last2[1] * ca;
-            last1 = pat + npat * 2;
+            last1 = pat + static_cast<std::ptrdiff_t>(npat) * 2;
             last2 = last1 + 2;
             npat += 2;
         }

@@ -42,17 +42,20 @@ GLuint makeTexture(int w, int h, GLenum format, const void* pixels, bool mipmaps
     return t;
 }
 
+// GL takes an offset into the bound buffer in a pointer argument.
+const void* bufferOffset(std::size_t offset) {
+    return reinterpret_cast<const void*>(offset);  // NOLINT(performance-no-int-to-ptr): GL's API
+}
+
 void instanceAttrib(GLuint loc, GLint size, GLsizei stride, std::size_t offset) {
     glEnableVertexAttribArray(loc);
-    glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offset));
+    glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, stride, bufferOffset(offset));
     glVertexAttribDivisor(loc, 1);
 }
 
 void vertexAttrib(GLuint loc, GLint size, GLsizei stride, std::size_t offset) {
     glEnableVertexAttribArray(loc);
-    glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offset));
+    glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, stride, bufferOffset(offset));
 }
 
 void setVec3(GLint loc, Vec3 v) {
@@ -315,8 +318,8 @@ void Renderer::drawBatch(const DrawBatch& b) {
     // Planes and quads are seen from both sides.
     const bool twoSided = b.mesh == Primitive::Plane || b.mesh == Primitive::Quad;
     if (twoSided) glDisable(GL_CULL_FACE);
-    glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT,
-                            reinterpret_cast<const void*>(m.offset), static_cast<GLsizei>(b.count));
+    glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, bufferOffset(m.offset),
+                            static_cast<GLsizei>(b.count));
     if (twoSided) glEnable(GL_CULL_FACE);
     ++stats_.drawCalls;
     stats_.triangles += m.triangles * b.count;
@@ -399,9 +402,9 @@ void Renderer::drawUi() {
     for (const UiBatch& b : ui.batches()) {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, b.sprite ? b.sprite : whiteTexture_);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quadCount * 6), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(b.firstQuad) * 6 *
-                                                     sizeof(std::uint32_t)));
+        glDrawElements(
+            GL_TRIANGLES, static_cast<GLsizei>(b.quadCount * 6), GL_UNSIGNED_INT,
+            bufferOffset(static_cast<std::size_t>(b.firstQuad) * 6 * sizeof(std::uint32_t)));
         ++stats_.drawCalls;
     }
     glActiveTexture(GL_TEXTURE0);
