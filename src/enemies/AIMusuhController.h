@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "common/DamageRule.h"
-#include "common/Knockback.h"
 #include "common/Names.h"
 #include "enemies/L_KumpulanSuara.h"
 #include "platform/core/Component.h"
@@ -71,9 +70,6 @@ class AIMusuhController : public Component {
     void PanggilPartikelTambahanRPC() { PanggilPartikelTambahan(0, 0); }
     void KnockdownTrigger();
     void LightHitTrigger();
-
-    // A roll from 0 to 100 below 50 is a heavy hit.
-    static bool heavyRoll(float roll) { return brawler::heavyRoll(roll); }
 
   private:
     enum class Mode { Offline, Owner, Guest };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/Knockback.h"
 #include "enemies/AIMusuhController.h"
 #include "enemies/ComboCount.h"
 #include "enemies/GameManagersAI.h"
@@ -159,11 +160,12 @@ TEST_F(Enemy, DeathAtOneHealthRaisesTheHookOnceAndReportsOnce) {
     EXPECT_TRUE(spawner.spawnedEnemies.empty());
 }
 
+// The roll both the player's fighter and the computer ones take for each hit.
 TEST(EnemyRoll, FiftyIsALightHit) {
-    EXPECT_TRUE(AIMusuhController::heavyRoll(0.0f));
-    EXPECT_TRUE(AIMusuhController::heavyRoll(49.999f));
-    EXPECT_FALSE(AIMusuhController::heavyRoll(50.0f));
-    EXPECT_FALSE(AIMusuhController::heavyRoll(100.0f));
+    EXPECT_TRUE(heavyRoll(0.0f));
+    EXPECT_TRUE(heavyRoll(49.999f));
+    EXPECT_FALSE(heavyRoll(50.0f));
+    EXPECT_FALSE(heavyRoll(100.0f));
 }
 
 struct OnlineEnemy : EnemyFixture {
