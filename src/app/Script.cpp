@@ -14,10 +14,14 @@ const std::set<std::string> kKeys = {"at",        "key",   "pointer", "axis", "v
                                      "for",       "click", "type",    "text", "call",
                                      "component", "op",    "arg",     "dump", "comment"};
 
-bool parseAction(const Json& a, ScriptAction& s, std::string& err) {
-    if (!a.is_object()) return err = "expected an object", false;
-    for (auto it = a.begin(); it != a.end(); ++it)
-        if (!kKeys.contains(it.key())) return err = "unknown field \"" + it.key() + "\"", false;
+bool readString(const Json& a, const char* k, std::string& out, std::string& err) {
+    if (!a[k].is_string()) return err = std::string("\"") + k + "\" must be a string", false;
+    out = a[k].get<std::string>();
+    return true;
+}
+
+// "at", and "for" where it is given.
+bool parseTiming(const Json& a, ScriptAction& s, std::string& err) {
     if (!a.contains("at") || !a["at"].is_number() || a["at"].get<double>() < 0)
         return err = "\"at\" must be a number of seconds, 0 or more", false;
     s.at = a["at"].get<double>();
@@ -26,15 +30,15 @@ bool parseAction(const Json& a, ScriptAction& s, std::string& err) {
             return err = "\"for\" must be a number of seconds", false;
         s.hold = a["for"].get<double>();
     }
-    auto str = [&](const char* k, std::string& out) {
-        if (!a[k].is_string()) return err = std::string("\"") + k + "\" must be a string", false;
-        out = a[k].get<std::string>();
-        return true;
-    };
+    return true;
+}
+
+// The device actions: a key, a pointer button or an axis.
+bool parseInputAction(const Json& a, ScriptAction& s, std::string& err) {
     if (a.contains("key")) {
         s.kind = ScriptAction::Kind::Key;
         std::string name;
-        if (!str("key", name)) return false;
+        if (!readString(a, "key", name, err)) return false;
         auto k = keyFromName(name);
         if (!k) return err = "unknown key \"" + name + "\"", false;
         s.key = *k;
@@ -44,38 +48,58 @@ bool parseAction(const Json& a, ScriptAction& s, std::string& err) {
             a["pointer"].get<int>() >= Input::kPointerButtons)
             return err = "\"pointer\" must be a button number 0-2", false;
         s.button = a["pointer"].get<int>();
-    } else if (a.contains("axis")) {
+    } else {
         s.kind = ScriptAction::Kind::Axis;
-        if (!str("axis", s.name)) return false;
+        if (!readString(a, "axis", s.name, err)) return false;
         if (!a.contains("value") || !a["value"].is_number())
             return err = "an axis action needs a numeric \"value\"", false;
         s.value = a["value"].get<float>();
-    } else if (a.contains("click")) {
-        s.kind = ScriptAction::Kind::Click;
-        if (!str("click", s.name)) return false;
-    } else if (a.contains("type")) {
-        s.kind = ScriptAction::Kind::Type;
-        if (!str("type", s.name)) return false;
-        if (!a.contains("text")) return err = "a type action needs \"text\"", false;
-        if (!str("text", s.text)) return false;
-    } else if (a.contains("call")) {
-        s.kind = ScriptAction::Kind::Call;
-        if (!str("call", s.name)) return false;
-        if (!a.contains("component") || !a.contains("op"))
-            return err = "a call needs \"component\" and \"op\"", false;
-        if (!str("component", s.component) || !str("op", s.op)) return false;
-        if (a.contains("arg")) s.arg = std::make_shared<Json>(a["arg"]);
-    } else if (a.contains("dump")) {
-        s.kind = ScriptAction::Kind::Dump;
-        const Json& d = a["dump"];
-        if (d.is_string())
-            s.dumpFilter = d.get<std::string>();
-        else if (!d.is_boolean())
-            return err = "\"dump\" is true or an object path", false;
-    } else {
-        return err = "no action (key, pointer, axis, click, type, call or dump)", false;
     }
     return true;
+}
+
+// The actions on the scene: a click, typed text, an operation call or a dump.
+bool parseSceneAction(const Json& a, ScriptAction& s, std::string& err) {
+    if (a.contains("click")) {
+        s.kind = ScriptAction::Kind::Click;
+        return readString(a, "click", s.name, err);
+    }
+    if (a.contains("type")) {
+        s.kind = ScriptAction::Kind::Type;
+        if (!readString(a, "type", s.name, err)) return false;
+        if (!a.contains("text")) return err = "a type action needs \"text\"", false;
+        return readString(a, "text", s.text, err);
+    }
+    if (a.contains("call")) {
+        s.kind = ScriptAction::Kind::Call;
+        if (!readString(a, "call", s.name, err)) return false;
+        if (!a.contains("component") || !a.contains("op"))
+            return err = "a call needs \"component\" and \"op\"", false;
+        if (!readString(a, "component", s.component, err) || !readString(a, "op", s.op, err))
+            return false;
+        if (a.contains("arg")) s.arg = std::make_shared<Json>(a["arg"]);
+        return true;
+    }
+    s.kind = ScriptAction::Kind::Dump;
+    const Json& d = a["dump"];
+    if (d.is_string())
+        s.dumpFilter = d.get<std::string>();
+    else if (!d.is_boolean())
+        return err = "\"dump\" is true or an object path", false;
+    return true;
+}
+
+bool parseAction(const Json& a, ScriptAction& s, std::string& err) {
+    if (!a.is_object()) return err = "expected an object", false;
+    for (auto it = a.begin(); it != a.end(); ++it)
+        if (!kKeys.contains(it.key())) return err = "unknown field \"" + it.key() + "\"", false;
+    if (!parseTiming(a, s, err)) return false;
+    // The first action field present decides, in this order.
+    if (a.contains("key") || a.contains("pointer") || a.contains("axis"))
+        return parseInputAction(a, s, err);
+    if (a.contains("click") || a.contains("type") || a.contains("call") || a.contains("dump"))
+        return parseSceneAction(a, s, err);
+    return err = "no action (key, pointer, axis, click, type, call or dump)", false;
 }
 
 }  // namespace
@@ -116,10 +140,10 @@ ScriptedInput::ScriptedInput(std::vector<ScriptAction> actions) {
 }
 
 void ScriptedInput::sample(double time, Input& input) {
-    constexpr double eps = 1e-9;
+    constexpr double kEps = 1e-9;
     // Releases first, so a press and its release never share a frame.
     for (auto it = held_.begin(); it != held_.end();) {
-        if (time + eps >= it->releaseAt) {
+        if (time + kEps >= it->releaseAt) {
             const ScriptAction& a = *it->action;
             if (a.kind == ScriptAction::Kind::Key)
                 input.release(a.key);
@@ -132,7 +156,7 @@ void ScriptedInput::sample(double time, Input& input) {
             ++it;
         }
     }
-    while (next_ < actions_.size() && time + eps >= actions_[next_].at) {
+    while (next_ < actions_.size() && time + kEps >= actions_[next_].at) {
         const ScriptAction& a = actions_[next_++];
         if (a.kind == ScriptAction::Kind::Key)
             input.press(a.key);

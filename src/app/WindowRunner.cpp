@@ -34,6 +34,65 @@ WindowOptions windowOptions(const WindowRunOptions& o, const Settings& s) {
 
 }  // namespace
 
+namespace {
+
+// The settings file's values; a file that cannot be read is reported and the defaults stay.
+Settings loadSettings(const WindowRunOptions& o) {
+    Settings settings;
+    std::string message;
+    const std::string path = o.settingsPath.empty() ? Settings::defaultPath() : o.settingsPath;
+    if (!Settings::load(path, settings, message))
+        std::fprintf(stderr, "brawler: %s\n", message.c_str());
+    return settings;
+}
+
+// The screenshots asked for, by time.
+std::vector<Screenshot> sortedShots(const WindowRunOptions& o) {
+    std::vector<Screenshot> shots = o.screenshots;
+    std::stable_sort(shots.begin(), shots.end(),
+                     [](const Screenshot& a, const Screenshot& b) { return a.at < b.at; });
+    return shots;
+}
+
+// The run ends after the frames or seconds asked for; one with neither but with screenshots
+// ends after the last of them.
+bool runIsOver(const WindowRunOptions& o, long frames, double time, bool shotsAsked,
+               bool shotsLeft) {
+    if (o.frames >= 0 && frames >= o.frames) return true;
+    if (o.seconds >= 0.0 && time + 1e-9 >= o.seconds) return true;
+    const bool endless = o.seconds < 0.0 && o.frames < 0;
+    return endless && shotsAsked && !shotsLeft;
+}
+
+// The window's events of this frame: closing, the fullscreen toggle (F11 or Alt+Enter), and
+// everything for the game's input.
+void pollEvents(Window& window, SdlInput& input, World& world, bool& fullscreen) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (window.wantsClose(e)) world.quit();
+        if (e.type == SDL_KEYDOWN && !e.key.repeat &&
+            (e.key.keysym.sym == SDLK_F11 ||
+             (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
+            window.setFullscreen(fullscreen = !fullscreen);
+        input.handleEvent(e);
+    }
+}
+
+// Writes the screenshots due by game time `shown` (the frame just drawn).
+void takeScreenshots(const std::vector<Screenshot>& shots, std::size_t& next, double shown,
+                     Window& window, World& world) {
+    std::string err;
+    while (next < shots.size() && shown + 1e-9 >= shots[next].at) {
+        const Vec2 size = window.drawableSize();
+        if (!writeScreenshot(shots[next].path, static_cast<int>(size.x), static_cast<int>(size.y),
+                             err))
+            world.log().error(err);
+        ++next;
+    }
+}
+
+}  // namespace
+
 void startSound(World& world, float volume) {
     AudioMixer& mixer = world.service<AudioMixer>();
     mixer.setMasterVolume(volume);
@@ -42,18 +101,10 @@ void startSound(World& world, float volume) {
 }
 
 int WindowRunner::run() {
-    Settings settings;
-    std::string message;
-    const std::string settingsPath =
-        window_.settingsPath.empty() ? Settings::defaultPath() : window_.settingsPath;
-    if (!Settings::load(settingsPath, settings, message))
-        std::fprintf(stderr, "brawler: %s\n", message.c_str());
+    const Settings settings = loadSettings(window_);
 
-    std::vector<Screenshot> shots = window_.screenshots;
-    std::stable_sort(shots.begin(), shots.end(),
-                     [](const Screenshot& a, const Screenshot& b) { return a.at < b.at; });
+    const std::vector<Screenshot> shots = sortedShots(window_);
     const bool fixed = window_.fixedStep || !shots.empty();
-    const bool endless = window_.seconds < 0.0 && window_.frames < 0;
 
     RunOptions run = run_;
     if (run.roomServer.empty()) run.roomServer = settings.roomServer;
@@ -89,16 +140,7 @@ int WindowRunner::run() {
     const double tick = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
     bool fullscreen = windowOptions(window_, settings).fullscreen;
     while (!world.quitRequested()) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (window.wantsClose(e)) world.quit();
-            // F11 or Alt+Enter: fullscreen on and off.
-            if (e.type == SDL_KEYDOWN && !e.key.repeat &&
-                (e.key.keysym.sym == SDLK_F11 ||
-                 (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
-                window.setFullscreen(fullscreen = !fullscreen);
-            input.handleEvent(e);
-        }
+        pollEvents(window, input, world, fullscreen);
         if (world.quitRequested()) break;
         const Uint64 now = SDL_GetPerformanceCounter();
         const double real = static_cast<double>(now - last) * tick;
@@ -110,17 +152,10 @@ int WindowRunner::run() {
         const double shown = world.time();  // game time of the frame about to be drawn
         world.frame(dt);
         ++frames;
-        while (nextShot < shots.size() && shown + 1e-9 >= shots[nextShot].at) {
-            const Vec2 size = window.drawableSize();
-            if (!writeScreenshot(shots[nextShot].path, static_cast<int>(size.x),
-                                 static_cast<int>(size.y), err))
-                world.log().error(err);
-            ++nextShot;
-        }
+        takeScreenshots(shots, nextShot, shown, window, world);
         window.swap();
-        if (window_.frames >= 0 && frames >= window_.frames) break;
-        if (window_.seconds >= 0.0 && world.time() + 1e-9 >= window_.seconds) break;
-        if (endless && !shots.empty() && nextShot >= shots.size()) break;
+        if (runIsOver(window_, frames, world.time(), !shots.empty(), nextShot < shots.size()))
+            break;
     }
     session.finish();
     drawing.detach();

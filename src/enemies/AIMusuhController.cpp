@@ -163,11 +163,11 @@ void AIMusuhController::onTriggerEnter(Collider& other) {
     }
     const std::string& tag = other.object().tag();
     for (std::size_t i = 0; i < TagDamaged.size(); ++i)
-        if (TagDamaged[i].NamaTag == tag) hit(TagDamaged[i], other, mode);
+        if (TagDamaged[i].NamaTag == tag) hit(i, other, mode);
 }
 
-void AIMusuhController::hit(const Damaged& ruleRef, Collider& other, Mode mode) {
-    const Damaged rule = ruleRef;
+void AIMusuhController::hit(std::size_t ruleIndex, Collider& other, Mode mode) {
+    const Damaged rule = TagDamaged[ruleIndex];  // a copy: the hooks below may change the list
     // The hook is declared with nothing raising it; we raise it once per registered hit so
     // templates can show the hit (a flash of the whole figure).
     OnHitted.fire();

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "common/DamageRule.h"
-#include "common/Knockback.h"
 #include "common/L_KumpulanSuara.h"
 #include "common/Names.h"
 #include "platform/core/Component.h"
@@ -72,9 +71,6 @@ class AIMusuhController : public Component {
     void KnockdownTrigger();
     void LightHitTrigger();
 
-    // A roll from 0 to 100 below 50 is a heavy hit.
-    static bool heavyRoll(float roll) { return brawler::heavyRoll(roll); }
-
   private:
     enum class Mode { Offline, Owner, Guest };
     void lookupTarget();
@@ -82,7 +78,7 @@ class AIMusuhController : public Component {
     void setTrigger(const char* name);
     void turnTowardTarget();
     void pauseIfOnMesh();
-    void hit(const Damaged& rule, Collider& other, Mode mode);
+    void hit(std::size_t ruleIndex, Collider& other, Mode mode);
     void damageBlock(const Damaged& rule, Collider& other);
     void heavyKnockback();
     void lightKnockback();

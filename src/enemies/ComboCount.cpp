@@ -1,6 +1,7 @@
 #include "enemies/ComboCount.h"
 
 #include "common/Names.h"
+#include "common/ProfileKeys.h"
 #include "fighter/L_P_Controller.h"
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
@@ -19,7 +20,7 @@ void ComboCount::setText(const std::string& s) {
 
 void ComboCount::store(int value) {
     ProfileStore& s = world().service<ProfileService>().store();
-    s.setInt(COMBO_COUNT_KEY, value);
+    s.setInt(profile::kComboCount, value);
     s.save();
 }
 
@@ -29,7 +30,7 @@ bool ComboCount::playerHit() const {
 }
 
 void ComboCount::onEnable() {
-    comboCount = world().service<ProfileService>().store().getInt(COMBO_COUNT_KEY, 0);
+    comboCount = world().service<ProfileService>().store().getInt(profile::kComboCount, 0);
     setText("Combo: " + std::to_string(comboCount));
     show(true);
 }

@@ -8,8 +8,6 @@ namespace brawler {
 
 class ComboCount : public Component {
   public:
-    static constexpr const char* COMBO_COUNT_KEY = "ComboCount";
-
     Ref<TextLabel> comboText;
     int comboCount = 0;
 

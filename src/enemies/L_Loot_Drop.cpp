@@ -8,7 +8,7 @@
 namespace brawler {
 
 void L_Loot_Drop::SpawnRandom() {
-    data = _GachaRate.pick(random()).value_or(0);
+    data = GachaRate.pick(random()).value_or(0);
     const Vec3 here = transform().position();
     for (int i = 0; i < data; ++i) {
         gg = _templatesList.pick(random()).value_or(Ref<SceneObject>());
@@ -36,7 +36,7 @@ void L_Loot_Drop::SpawnDrop(SceneObject& item, Vec2 pos) {
 using namespace brawler;
 BRAWLER_COMPONENT(L_Loot_Drop) {
     t.field("_templatesList", &L_Loot_Drop::_templatesList);
-    t.field("_GachaRate", &L_Loot_Drop::_GachaRate);
+    t.field("_GachaRate", &L_Loot_Drop::GachaRate);
     t.field("data", &L_Loot_Drop::data);
     t.field("gg", &L_Loot_Drop::gg);
     t.op("SpawnRandom", &L_Loot_Drop::SpawnRandom);

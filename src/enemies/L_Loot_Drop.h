@@ -10,7 +10,8 @@ namespace brawler {
 class L_Loot_Drop : public Component {
   public:
     WeightedList<Ref<SceneObject>> _templatesList;
-    WeightedList<int> _GachaRate;
+    // Registered as "_GachaRate", the scene files' key (a leading _ and capital is reserved).
+    WeightedList<int> GachaRate;
     int data = 0;
     Ref<SceneObject> gg;
 

@@ -15,11 +15,11 @@ void SIstemInfoDarah::onUpdate() {
     }
 }
 
-void SIstemInfoDarah::UpdateText(const std::string& nama, float darah, float MaxDarah) {
+void SIstemInfoDarah::UpdateText(const std::string& nama, float darah, float maxDarah) {
     object().setActive(true);  // a fresh countdown only when it was hidden
     DarahSaatIni = darah;
-    DarahMax = MaxDarah;
-    if (GambarDarah) GambarDarah->setFillAmount(darah / MaxDarah);
+    DarahMax = maxDarah;
+    if (GambarDarah) GambarDarah->setFillAmount(darah / maxDarah);
     if (TeksNama) TeksNama->text = nama;
     if (TeksDarah) TeksDarah->text = formatNumber(DarahSaatIni) + " / " + formatNumber(DarahMax);
 }

@@ -20,7 +20,7 @@ class SIstemInfoDarah : public Component {
 
     void onEnable() override { TimerSaatIni = 5.0f; }
     void onUpdate() override;
-    void UpdateText(const std::string& nama, float darah, float MaxDarah);
+    void UpdateText(const std::string& nama, float darah, float maxDarah);
 };
 
 }  // namespace brawler

@@ -16,11 +16,11 @@ void L_Button::Lompat() {
     if (auto* p = L_P_Controller::instance.get()) p->v_Lompat();
 }
 
-void L_Button::UpdateText(float darah, float MaxDarah) {
+void L_Button::UpdateText(float darah, float maxDarah) {
     DarahSaatIni = darah;
-    DarahMax = MaxDarah;
-    if (GambarDarah) GambarDarah->setFillAmount(darah / MaxDarah);
-    if (TeksDarah) TeksDarah->text = formatNumber(darah) + " / " + formatNumber(MaxDarah) + " HP";
+    DarahMax = maxDarah;
+    if (GambarDarah) GambarDarah->setFillAmount(darah / maxDarah);
+    if (TeksDarah) TeksDarah->text = formatNumber(darah) + " / " + formatNumber(maxDarah) + " HP";
 }
 
 void L_Button::onStreamWrite(StateStream& s) {

@@ -20,8 +20,8 @@ class L_Button : public Component, public StreamObserver {
     void btn_hit();
     void Skill();
     void Lompat();
-    // Shows "darah / MaxDarah HP" and fills the bar by their ratio.
-    void UpdateText(float darah, float MaxDarah);
+    // Shows "darah / maxDarah HP" and fills the bar by their ratio.
+    void UpdateText(float darah, float maxDarah);
 
     void onStreamWrite(StateStream& s) override;
     void onStreamRead(StateStream& s) override;

@@ -312,15 +312,15 @@ void L_P_Controller::v_OnHit(int dmg) {
     showHealth();
 }
 
-void L_P_Controller::v_Add_Darah(int Darah) {
-    DataPlayerGame.HP += Darah;
+void L_P_Controller::v_Add_Darah(int darah) {
+    DataPlayerGame.HP += darah;
     if (DataPlayerGame.HP >= DataPlayerGame.MaxHp) DataPlayerGame.HP = DataPlayerGame.MaxHp;
     showHealth();
 }
 
-void L_P_Controller::v_Add_Uang(int Uang) {
+void L_P_Controller::v_Add_Uang(int uang) {
     ProfileStore& store = world().service<ProfileService>().store();
-    store.setInt(profile::kMoney, store.getInt(profile::kMoney, 0) + Uang);
+    store.setInt(profile::kMoney, store.getInt(profile::kMoney, 0) + uang);
 }
 
 Routine L_P_Controller::ResetKnock() {

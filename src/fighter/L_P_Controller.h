@@ -65,8 +65,8 @@ class L_P_Controller : public Component, public StreamObserver {
     void PanggilPartikelTambahan(int id, int index);
 
     void v_OnHit(int dmg);
-    void v_Add_Darah(int Darah);
-    void v_Add_Uang(int Uang);
+    void v_Add_Darah(int darah);
+    void v_Add_Uang(int uang);
     Routine v_Meninggal();
     Routine ResetKnock();
     void v_ResetSemuaMusuhdanPelanggan();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/Knockback.h"
 #include "enemies/AIMusuhController.h"
 #include "enemies/ComboCount.h"
 #include "enemies/GameManagersAI.h"
@@ -159,11 +160,12 @@ TEST_F(Enemy, DeathAtOneHealthRaisesTheHookOnceAndReportsOnce) {
     EXPECT_TRUE(spawner.spawnedEnemies.empty());
 }
 
+// The roll both the player's fighter and the computer ones take for each hit.
 TEST(EnemyRoll, FiftyIsALightHit) {
-    EXPECT_TRUE(AIMusuhController::heavyRoll(0.0f));
-    EXPECT_TRUE(AIMusuhController::heavyRoll(49.999f));
-    EXPECT_FALSE(AIMusuhController::heavyRoll(50.0f));
-    EXPECT_FALSE(AIMusuhController::heavyRoll(100.0f));
+    EXPECT_TRUE(heavyRoll(0.0f));
+    EXPECT_TRUE(heavyRoll(49.999f));
+    EXPECT_FALSE(heavyRoll(50.0f));
+    EXPECT_FALSE(heavyRoll(100.0f));
 }
 
 struct OnlineEnemy : EnemyFixture {
@@ -311,11 +313,11 @@ TEST_F(Enemy, LootThrowsTheDrawnCountUpAndAwayFromNegativeAxes) {
     dropper.transform().setEulerAngles({0, 135, 0});
     auto& loot = dropper.addComponent<L_Loot_Drop>();
     loot._templatesList.add(Ref<SceneObject>(&item), 1.0f);
-    loot._GachaRate.add(0, 1.0f);
+    loot.GachaRate.add(0, 1.0f);
     loot.SpawnRandom();
     EXPECT_EQ(tw.scene().findComponents<RigidBody>().size(), 0u);
-    loot._GachaRate.clear();
-    loot._GachaRate.add(3, 1.0f);
+    loot.GachaRate.clear();
+    loot.GachaRate.add(3, 1.0f);
     loot.SpawnRandom();
     auto bodies = tw.scene().findComponents<RigidBody>();
     ASSERT_EQ(bodies.size(), 3u);

@@ -87,7 +87,7 @@ class AnimationClip {
 
 template <>
 struct AssetTraits<AnimationClip> {
-    static constexpr const char* kind = "clip";
+    static constexpr const char* kKind = "clip";
 };
 
 }  // namespace brawler

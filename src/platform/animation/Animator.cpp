@@ -139,10 +139,10 @@ void Animator::resolveTracks() {
                                         o->activeSelf(), 0});
                 }
                 ti = it->second;
-                const std::uint8_t m = (track.position.empty() ? 0 : kPosition) |
-                                       (track.rotation.empty() ? 0 : kRotation) |
-                                       (track.scale.empty() ? 0 : kScale) |
-                                       (track.active.empty() ? 0 : kActive);
+                const std::uint8_t m = (track.position.empty() ? 0 : PositionBit) |
+                                       (track.rotation.empty() ? 0 : RotationBit) |
+                                       (track.scale.empty() ? 0 : ScaleBit) |
+                                       (track.active.empty() ? 0 : ActiveBit);
                 targets_[static_cast<std::size_t>(ti)].animated |= m;
                 auto& sm = masks[s];
                 if (sm.size() <= static_cast<std::size_t>(ti))
@@ -164,10 +164,10 @@ void Animator::restore(const Target& t, std::uint8_t mask) {
     SceneObject* o = t.object.get();
     if (!o) return;
     Transform& x = o->transform();
-    if (mask & kPosition) x.setLocalPosition(t.position);
-    if (mask & kRotation) x.setLocalRotation(t.rotation);
-    if (mask & kScale) x.setLocalScale(t.scale);
-    if (mask & kActive) o->setActive(t.active);
+    if (mask & PositionBit) x.setLocalPosition(t.position);
+    if (mask & RotationBit) x.setLocalRotation(t.rotation);
+    if (mask & ScaleBit) x.setLocalScale(t.scale);
+    if (mask & ActiveBit) o->setActive(t.active);
 }
 
 void Animator::restoreAll() {

@@ -76,7 +76,7 @@ class Animator : public Component {
     void onDisable() override;
 
   private:
-    enum Property : std::uint8_t { kPosition = 1, kRotation = 2, kScale = 4, kActive = 8 };
+    enum Property : std::uint8_t { PositionBit = 1, RotationBit = 2, ScaleBit = 4, ActiveBit = 8 };
     struct Target {
         Ref<SceneObject> object;
         Vec3 position;

@@ -119,7 +119,7 @@ class AnimatorController {
 
 template <>
 struct AssetTraits<AnimatorController> {
-    static constexpr const char* kind = "controller";
+    static constexpr const char* kKind = "controller";
 };
 
 }  // namespace brawler

@@ -29,7 +29,7 @@ struct AudioClip {
 
 template <>
 struct AssetTraits<AudioClip> {
-    static constexpr const char* kind = "sound";
+    static constexpr const char* kKind = "sound";
 };
 
 // A sound as components name it in data files.

@@ -354,7 +354,7 @@ struct VoiceLine {
 
 void addVoice(Buffer& b, Noise& rng, double start, const VoiceLine& line) {
     std::array<Biquad, 3> formants;
-    constexpr std::array<double, 3> gains{1.0, 0.6, 0.3};
+    constexpr std::array<double, 3> kGains{1.0, 0.6, 0.3};
     const std::vector<double> weights = harmonicWeights(80, 1.3);
     double phase = 0.0;
     for (std::size_t i = samplesFor(start); i < b.size(); ++i) {
@@ -372,8 +372,8 @@ void addVoice(Buffer& b, Noise& rng, double start, const VoiceLine& line) {
         phase -= std::floor(phase);
         double s = 0.0;
         for (int k = 0; k < 3; ++k)
-            s +=
-                gains[static_cast<std::size_t>(k)] * formants[static_cast<std::size_t>(k)].run(src);
+            s += kGains[static_cast<std::size_t>(k)] *
+                 formants[static_cast<std::size_t>(k)].run(src);
         const double flutter = 1.0 - line.rasp * (0.5 + 0.5 * std::sin(kTwoPi * 31.0 * t));
         b[i] += e * flutter * s;
     }

@@ -115,9 +115,9 @@ float decodeSample(const std::uint8_t* p, const Format& fmt) {
     }
     switch (fmt.bits) {
         case 8:
-            return (static_cast<int>(p[0]) - 128) / 128.0f;
+            return static_cast<float>(static_cast<int>(p[0]) - 128) / 128.0f;
         case 16:
-            return static_cast<std::int16_t>(u16(p)) / 32768.0f;
+            return static_cast<float>(static_cast<std::int16_t>(u16(p))) / 32768.0f;
         case 24: {
             std::int32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
             if (v & 0x800000) v -= 0x1000000;

@@ -34,7 +34,7 @@ TypeRegistry& TypeRegistry::global() {
     return registry;
 }
 
-TypeInfo& TypeRegistry::add(std::string name, std::type_index type) {
+TypeInfo& TypeRegistry::add(const std::string& name, std::type_index type) {
     if (auto it = byType_.find(type); it != byType_.end()) return *it->second;
     auto info = std::make_unique<TypeInfo>();
     info->name = name;

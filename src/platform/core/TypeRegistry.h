@@ -66,7 +66,7 @@ struct TypeInfo {
 class TypeRegistry {
   public:
     static TypeRegistry& global();
-    TypeInfo& add(std::string name, std::type_index type);
+    TypeInfo& add(const std::string& name, std::type_index type);
     const TypeInfo* find(std::string_view name) const;
     const TypeInfo* find(std::type_index type) const;
     const TypeInfo* of(const Component& c) const;

@@ -26,6 +26,13 @@ constexpr float kTopologyOptTime = 0.5f;    // seconds
 constexpr int kTopologyPerUpdate = 1;
 constexpr float kCollisionResolveFactor = 0.7f;
 constexpr int kCollisionIterations = 4;
+constexpr int kMaxCandidates = 32;  // agents the neighbour search reads before it stops
+
+// Moving toward a target along a corridor (not idle, not steered by a velocity).
+bool followsPath(const dtCrowdAgent& ag) {
+    return ag.targetState != DT_CROWDAGENT_TARGET_NONE &&
+           ag.targetState != DT_CROWDAGENT_TARGET_VELOCITY;
+}
 
 void integrate(dtCrowdAgent& ag, float dt) {
     // Velocity follows the planned one within the acceleration limit.
@@ -44,7 +51,9 @@ void integrate(dtCrowdAgent& ag, float dt) {
 float distanceToGoal(const dtCrowdAgent& ag, float range) {
     if (!ag.ncorners) return range;
     if (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END)
-        return dtMin(dtVdist2D(ag.npos, &ag.cornerVerts[(ag.ncorners - 1) * 3]), range);
+        return dtMin(
+            dtVdist2D(ag.npos, &ag.cornerVerts[static_cast<std::size_t>(ag.ncorners - 1) * 3]),
+            range);
     return range;
 }
 
@@ -55,7 +64,7 @@ void smoothSteerDirection(const dtCrowdAgent& ag, float* dir) {
         return;
     }
     const float* p0 = &ag.cornerVerts[0];
-    const float* p1 = &ag.cornerVerts[dtMin(1, ag.ncorners - 1) * 3];
+    const float* p1 = &ag.cornerVerts[static_cast<std::size_t>(dtMin(1, ag.ncorners - 1)) * 3];
     float dir0[3], dir1[3];
     dtVsub(dir0, p0, ag.npos);
     dtVsub(dir1, p1, ag.npos);
@@ -267,9 +276,7 @@ void Crowd::checkPathValidity(float dt) {
             dtVcopy(ag.npos, agentPos);
             replan = true;
         }
-        if (ag.targetState == DT_CROWDAGENT_TARGET_NONE ||
-            ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY)
-            continue;
+        if (!followsPath(ag)) continue;
         if (ag.targetState != DT_CROWDAGENT_TARGET_FAILED) {
             if (!query_->isValidPolyRef(ag.targetRef, &filter_)) {
                 float nearest[3];
@@ -298,58 +305,48 @@ void Crowd::checkPathValidity(float dt) {
     }
 }
 
-void Crowd::updateMoveRequest() {
-    dtCrowdAgent* queue[kQueuedPerUpdate];
-    float waits[kQueuedPerUpdate];
-    int nqueue = 0;
-    for (int i : active_) {
-        dtCrowdAgent& ag = agents_[static_cast<std::size_t>(i)];
-        if (ag.state == DT_CROWDAGENT_STATE_INVALID) continue;
-        if (ag.targetState == DT_CROWDAGENT_TARGET_NONE ||
-            ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY)
-            continue;
-        if (ag.targetState == DT_CROWDAGENT_TARGET_REQUESTING) {
-            // A short search toward the target gets the agent going; a longer way is queued.
-            const dtPolyRef* path = ag.corridor.getPath();
-            const int npath = ag.corridor.getPathCount();
-            float reqPos[3];
-            dtPolyRef reqPath[kQuickPathMax];
-            int reqCount = 0;
-            query_->initSlicedFindPath(path[0], ag.targetRef, ag.npos, ag.targetPos, &filter_);
-            query_->updateSlicedFindPath(kQuickSearchIters, nullptr);
-            const dtStatus status =
-                ag.targetReplan ? query_->finalizeSlicedFindPathPartial(path, npath, reqPath,
-                                                                        &reqCount, kQuickPathMax)
-                                : query_->finalizeSlicedFindPath(reqPath, &reqCount, kQuickPathMax);
-            if (!dtStatusFailed(status) && reqCount > 0) {
-                if (reqPath[reqCount - 1] != ag.targetRef) {
-                    if (dtStatusFailed(query_->closestPointOnPoly(reqPath[reqCount - 1],
-                                                                  ag.targetPos, reqPos, nullptr)))
-                        reqCount = 0;
-                } else {
-                    dtVcopy(reqPos, ag.targetPos);
-                }
-            } else {
+// A short search toward the target gets the agent going; a longer way is queued.
+void Crowd::startPath(dtCrowdAgent& ag) {
+    const dtPolyRef* path = ag.corridor.getPath();
+    const int npath = ag.corridor.getPathCount();
+    float reqPos[3];
+    dtPolyRef reqPath[kQuickPathMax];
+    int reqCount = 0;
+    query_->initSlicedFindPath(path[0], ag.targetRef, ag.npos, ag.targetPos, &filter_);
+    query_->updateSlicedFindPath(kQuickSearchIters, nullptr);
+    const dtStatus status =
+        ag.targetReplan
+            ? query_->finalizeSlicedFindPathPartial(path, npath, reqPath, &reqCount, kQuickPathMax)
+            : query_->finalizeSlicedFindPath(reqPath, &reqCount, kQuickPathMax);
+    if (!dtStatusFailed(status) && reqCount > 0) {
+        if (reqPath[reqCount - 1] != ag.targetRef) {
+            if (dtStatusFailed(query_->closestPointOnPoly(reqPath[reqCount - 1], ag.targetPos,
+                                                          reqPos, nullptr)))
                 reqCount = 0;
-            }
-            if (!reqCount) {
-                dtVcopy(reqPos, ag.npos);
-                reqPath[0] = path[0];
-                reqCount = 1;
-            }
-            ag.corridor.setCorridor(reqPos, reqPath, reqCount);
-            ag.boundary.reset();
-            ag.partial = false;
-            if (reqPath[reqCount - 1] == ag.targetRef) {
-                ag.targetState = DT_CROWDAGENT_TARGET_VALID;
-                ag.targetReplanTime = 0.0f;
-            } else {
-                ag.targetState = DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE;
-            }
+        } else {
+            dtVcopy(reqPos, ag.targetPos);
         }
-        if (ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE)
-            nqueue = addByWait(&ag, ag.targetReplanTime, queue, waits, nqueue, kQueuedPerUpdate);
+    } else {
+        reqCount = 0;
     }
+    if (!reqCount) {
+        dtVcopy(reqPos, ag.npos);
+        reqPath[0] = path[0];
+        reqCount = 1;
+    }
+    ag.corridor.setCorridor(reqPos, reqPath, reqCount);
+    ag.boundary.reset();
+    ag.partial = false;
+    if (reqPath[reqCount - 1] == ag.targetRef) {
+        ag.targetState = DT_CROWDAGENT_TARGET_VALID;
+        ag.targetReplanTime = 0.0f;
+    } else {
+        ag.targetState = DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE;
+    }
+}
+
+// The queued agents, longest waiting first, ask the path queue for the rest of the way.
+void Crowd::requestLongPaths(dtCrowdAgent* const* queue, int nqueue) {
     for (int i = 0; i < nqueue; ++i) {
         dtCrowdAgent& ag = *queue[i];
         ag.targetPathqRef = pathQueue_.request(ag.corridor.getLastPoly(), ag.targetRef,
@@ -357,6 +354,21 @@ void Crowd::updateMoveRequest() {
         if (ag.targetPathqRef != DT_PATHQ_INVALID)
             ag.targetState = DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
     }
+}
+
+void Crowd::updateMoveRequest() {
+    dtCrowdAgent* queue[kQueuedPerUpdate];
+    float waits[kQueuedPerUpdate];
+    int nqueue = 0;
+    for (int i : active_) {
+        dtCrowdAgent& ag = agents_[static_cast<std::size_t>(i)];
+        if (ag.state == DT_CROWDAGENT_STATE_INVALID) continue;
+        if (!followsPath(ag)) continue;
+        if (ag.targetState == DT_CROWDAGENT_TARGET_REQUESTING) startPath(ag);
+        if (ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE)
+            nqueue = addByWait(&ag, ag.targetReplanTime, queue, waits, nqueue, kQueuedPerUpdate);
+    }
+    requestLongPaths(queue, nqueue);
     pathQueue_.update(kMaxItersPerUpdate);
     for (int i : active_) {
         dtCrowdAgent& ag = agents_[static_cast<std::size_t>(i)];
@@ -430,9 +442,7 @@ void Crowd::updateTopologyOptimization(float dt) {
     for (int i : active_) {
         dtCrowdAgent& ag = agents_[static_cast<std::size_t>(i)];
         if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
-        if (ag.targetState == DT_CROWDAGENT_TARGET_NONE ||
-            ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY)
-            continue;
+        if (!followsPath(ag)) continue;
         if (!(ag.params.updateFlags & DT_CROWD_OPTIMIZE_TOPO)) continue;
         ag.topologyOptTime += dt;
         if (ag.topologyOptTime >= kTopologyOptTime)
@@ -474,7 +484,7 @@ void Crowd::buildGrid() {
     }
     const long long w = static_cast<long long>(maxX) - minX + 1,
                     h = static_cast<long long>(maxZ) - minZ + 1;
-    gridFlat_ = w * h <= static_cast<long long>(8 * entries_.size() + 4096);
+    gridFlat_ = w * h <= 8 * static_cast<long long>(entries_.size()) + 4096;
     if (!gridFlat_) {
         // Spread over a wide level: entries sorted by cell, latest slot first within one.
         std::sort(entries_.begin(), entries_.end(), [](const CellEntry& a, const CellEntry& b) {
@@ -486,7 +496,8 @@ void Crowd::buildGrid() {
     gridW_ = static_cast<int>(w), gridH_ = static_cast<int>(h);
     cellStart_.assign(static_cast<std::size_t>(w * h) + 1, 0);
     auto cellOf = [&](const CellEntry& e) {
-        return static_cast<std::size_t>((e.cz - gridMinZ_) * gridW_ + (e.cx - gridMinX_));
+        return static_cast<std::size_t>(e.cz - gridMinZ_) * static_cast<std::size_t>(gridW_) +
+               static_cast<std::size_t>(e.cx - gridMinX_);
     };
     for (const CellEntry& e : entries_) ++cellStart_[cellOf(e) + 1];
     for (std::size_t c = 1; c < cellStart_.size(); ++c) cellStart_[c] += cellStart_[c - 1];
@@ -496,20 +507,15 @@ void Crowd::buildGrid() {
         cellEntries_[static_cast<std::size_t>(cellFill_[cellOf(*it)]++)] = it->packed;
 }
 
-void Crowd::findNeighbours(int slot, dtCrowdAgent& ag) const {
-    // As Detour asks its grid: the cells of the query range's box row by row, the agents in a
-    // cell latest entered first, each counted once, until a 33rd turns up (this agent counts);
-    // of those the nearest within range that share its height band. An agent is counted in
-    // the first of its cells the scan meets: its first row and column, or the box's.
-    constexpr int kMaxCandidates = 32;
-    ag.nneis = 0;
-    const float range = ag.params.collisionQueryRange;
-    const float* pos = ag.npos;
+// As Detour asks its grid: the cells of the box around pos row by row, the agents in a cell
+// latest entered first, each counted once, until a 33rd turns up (the asking agent counts).
+// An agent is counted in the first of its cells the scan meets: its first row and column, or
+// the box's. Writes their slots to ids; returns how many (at most kMaxCandidates).
+int Crowd::collectCandidates(const float* pos, float range, int* ids) const {
     const int x0 = static_cast<int>(std::floor((pos[0] - range) * invCellSize_));
     const int z0 = static_cast<int>(std::floor((pos[2] - range) * invCellSize_));
     const int x1 = static_cast<int>(std::floor((pos[0] + range) * invCellSize_));
     const int z1 = static_cast<int>(std::floor((pos[2] + range) * invCellSize_));
-    int ids[kMaxCandidates + 1];
     int n = 0;
     // Takes the run's entries that count here; false once a 33rd candidate turned up.
     auto take = [&](const int* e, const int* end, bool boxColumn, bool boxRow) {
@@ -548,7 +554,16 @@ void Crowd::findNeighbours(int slot, dtCrowdAgent& ag) const {
             }
         }
     }
-    n = std::min(n, kMaxCandidates);
+    return std::min(n, kMaxCandidates);
+}
+
+// Of the candidates, the nearest within range that share the agent's height band.
+void Crowd::findNeighbours(int slot, dtCrowdAgent& ag) const {
+    ag.nneis = 0;
+    const float range = ag.params.collisionQueryRange;
+    const float* pos = ag.npos;
+    int ids[kMaxCandidates + 1];
+    const int n = collectCandidates(pos, range, ids);
     const float height = ag.params.height;
     const float range2 = dtSqr(range);
     for (int i = 0; i < n; ++i) {
@@ -684,17 +699,8 @@ void Crowd::resolveCollisions() {
 
 // ---- the step ----
 
-void Crowd::update(float dt) {
-    velocitySamples_ = 0;
-    active_.clear();
-    for (int i = 0; i < maxAgents_; ++i)
-        if (agents_[static_cast<std::size_t>(i)].active) active_.push_back(i);
-
-    checkPathValidity(dt);
-    updateMoveRequest();
-    updateTopologyOptimization(dt);
-
-    // Walls nearby and the nearest agents.
+// Walls nearby and the nearest agents.
+void Crowd::updateSurroundings() {
     buildGrid();
     for (int i : active_) {
         dtCrowdAgent& ag = agents_[static_cast<std::size_t>(i)];
@@ -710,24 +716,28 @@ void Crowd::update(float dt) {
             agents_[static_cast<std::size_t>(active_[static_cast<std::size_t>(slot)])];
         if (ag.state == DT_CROWDAGENT_STATE_WALKING) findNeighbours(slot, ag);
     }
+}
 
-    // The corners to steer for, with a shortcut when the one after next is in sight.
+// The corners to steer for, with a shortcut when the one after next is in sight.
+void Crowd::updateCorners() {
     for (int i : active_) {
         dtCrowdAgent& ag = agents_[static_cast<std::size_t>(i)];
         if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
-        if (ag.targetState == DT_CROWDAGENT_TARGET_NONE ||
-            ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY)
-            continue;
+        if (!followsPath(ag)) continue;
         ag.ncorners = ag.corridor.findCorners(ag.cornerVerts, ag.cornerFlags, ag.cornerPolys,
                                               DT_CROWDAGENT_MAX_CORNERS, query_.get(), &filter_);
         const bool look = !staggered_ || ((steps_ + static_cast<unsigned>(i)) & 3u) == 0;
         if ((ag.params.updateFlags & DT_CROWD_OPTIMIZE_VIS) && ag.ncorners > 0 && look) {
-            const float* target = &ag.cornerVerts[dtMin(1, ag.ncorners - 1) * 3];
+            const float* target =
+                &ag.cornerVerts[static_cast<std::size_t>(dtMin(1, ag.ncorners - 1)) * 3];
             ag.corridor.optimizePathVisibility(target, ag.params.pathOptimizationRange,
                                                query_.get(), &filter_);
         }
     }
+}
 
+// Steering, then the sampled velocity, then the move, each for all walking agents in turn.
+void Crowd::moveAgents(float dt) {
     for (int i : active_) {
         dtCrowdAgent& ag = agents_[static_cast<std::size_t>(i)];
         if (ag.state != DT_CROWDAGENT_STATE_WALKING || ag.targetState == DT_CROWDAGENT_TARGET_NONE)
@@ -742,20 +752,37 @@ void Crowd::update(float dt) {
         dtCrowdAgent& ag = agents_[static_cast<std::size_t>(i)];
         if (ag.state == DT_CROWDAGENT_STATE_WALKING) integrate(ag, dt);
     }
-    resolveCollisions();
+}
 
+// Each walking agent's corridor follows it to where it ended up on the mesh.
+void Crowd::followCorridors() {
     for (int i : active_) {
         dtCrowdAgent& ag = agents_[static_cast<std::size_t>(i)];
         if (ag.state != DT_CROWDAGENT_STATE_WALKING) continue;
         ag.corridor.movePosition(ag.npos, query_.get(), &filter_);
         dtVcopy(ag.npos, ag.corridor.getPos());
         // Without a path the corridor shrinks to where the agent stands.
-        if (ag.targetState == DT_CROWDAGENT_TARGET_NONE ||
-            ag.targetState == DT_CROWDAGENT_TARGET_VELOCITY) {
+        if (!followsPath(ag)) {
             ag.corridor.reset(ag.corridor.getFirstPoly(), ag.npos);
             ag.partial = false;
         }
     }
+}
+
+void Crowd::update(float dt) {
+    velocitySamples_ = 0;
+    active_.clear();
+    for (int i = 0; i < maxAgents_; ++i)
+        if (agents_[static_cast<std::size_t>(i)].active) active_.push_back(i);
+
+    checkPathValidity(dt);
+    updateMoveRequest();
+    updateTopologyOptimization(dt);
+    updateSurroundings();
+    updateCorners();
+    moveAgents(dt);
+    resolveCollisions();
+    followCorridors();
 }
 
 }  // namespace brawler

@@ -72,13 +72,20 @@ class Crowd {
     void checkPathValidity(float dt);
     void requestReplan(dtCrowdAgent& ag);
     void updateMoveRequest();
+    void startPath(dtCrowdAgent& ag);
+    void requestLongPaths(dtCrowdAgent* const* queue, int nqueue);
     void applyPathResult(dtCrowdAgent& ag);
     void updateTopologyOptimization(float dt);
     void buildGrid();
+    int collectCandidates(const float* pos, float range, int* ids) const;
     void findNeighbours(int slot, dtCrowdAgent& ag) const;
     void steer(dtCrowdAgent& ag) const;
     void planVelocity(int idx, dtCrowdAgent& ag);
     void resolveCollisions();
+    void updateSurroundings();
+    void updateCorners();
+    void moveAgents(float dt);
+    void followCorridors();
 
     int maxAgents_ = 0;
     std::unique_ptr<dtCrowdAgent[]> agents_;

@@ -243,7 +243,7 @@ bool NavigationService::findPath(Vec3 from, Vec3 to, std::vector<Vec3>& points) 
     float corners[256 * 3];
     int n = 0;
     query_->findStraightPath(pa, pb, polys, npolys, corners, nullptr, nullptr, &n, 256);
-    for (int i = 0; i < n; ++i) points.push_back(v3(&corners[i * 3]));
+    for (int i = 0; i < n; ++i) points.push_back(v3(&corners[static_cast<std::size_t>(i) * 3]));
     return n > 0;
 }
 
@@ -434,7 +434,8 @@ bool NavigationService::arrived(NavAgent& a) const {
     if (!(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) return false;
     float d = dtVdist(ag->npos, ag->cornerVerts);
     for (int i = 1; i < ag->ncorners; ++i)
-        d += dtVdist(&ag->cornerVerts[(i - 1) * 3], &ag->cornerVerts[i * 3]);
+        d += dtVdist(&ag->cornerVerts[static_cast<std::size_t>(i - 1) * 3],
+                     &ag->cornerVerts[static_cast<std::size_t>(i) * 3]);
     return d <= arriveDistance(a);
 }
 
@@ -507,8 +508,8 @@ float NavigationService::remainingDistance(NavAgent& a) {
     float d = 0.0f;
     Vec3 prev = from;
     for (int i = 0; i < n; ++i) {
-        d += glm::distance(prev, v3(&verts[i * 3]));
-        prev = v3(&verts[i * 3]);
+        d += glm::distance(prev, v3(&verts[static_cast<std::size_t>(i) * 3]));
+        prev = v3(&verts[static_cast<std::size_t>(i) * 3]);
     }
     if (n == 0 || !(flags[n - 1] & DT_STRAIGHTPATH_END))
         d += glm::distance(prev, v3(ag->corridor.getTarget()));

@@ -73,20 +73,10 @@ void VelocitySampler::prepare(const float* pos, float rad, const float* dvel) {
     }
 }
 
-float VelocitySampler::sample(float vx, float vz, const float* vel, const float* dvel,
-                              float minPenalty) const {
-    const float vcand[3] = {vx, 0.0f, vz};
-    // Straying from the desired and the current velocity.
-    const float vpen = params_.weightDesVel * (dtVdist2D(vcand, dvel) * invVmax_);
-    const float vcpen = params_.weightCurVel * (dtVdist2D(vcand, vel) * invVmax_);
-    // A hit sooner than this makes the sample worse than the best so far.
-    const float minPen = minPenalty - vpen - vcpen;
-    const float tThreshold = (params_.weightToi / minPen - 0.1f) * params_.horizTime;
-    if (tThreshold - params_.horizTime > -FLT_EPSILON) return minPenalty;
-
-    float tmin = params_.horizTime;
-    float side = 0;
-    int nside = 0;
+// The circles: the earliest time one would be hit (lowering tmin), and the side preference
+// summed over all of them. False as soon as a hit comes sooner than tThreshold.
+bool VelocitySampler::sweepCircles(const float* vcand, const float* vel, float tThreshold,
+                                   float& tmin, float& side, int& nside) const {
     // Reciprocal velocity: twice the candidate less the agent's own, less the neighbour's.
     float twice[3];
     dtVscale(twice, vcand, 2);
@@ -112,9 +102,14 @@ float VelocitySampler::sample(float vx, float vz, const float* vel, const float*
         if (htmin < 0.0f && htmax > 0.0f) htmin = -htmin * 0.5f;
         if (htmin >= 0.0f && htmin < tmin) {
             tmin = htmin;
-            if (tmin < tThreshold) return minPenalty;
+            if (tmin < tThreshold) return false;
         }
     }
+    return true;
+}
+
+// The walls, likewise.
+bool VelocitySampler::sweepSegments(const float* vcand, float tThreshold, float& tmin) const {
     for (int i = 0; i < nsegments_; ++i) {
         const Segment& s = segments_[i];
         float htmin = 0;
@@ -135,59 +130,61 @@ float VelocitySampler::sample(float vx, float vz, const float* vel, const float*
         htmin *= 2.0f;  // walls count for less
         if (htmin < tmin) {
             tmin = htmin;
-            if (tmin < tThreshold) return minPenalty;
+            if (tmin < tThreshold) return false;
         }
     }
+    return true;
+}
+
+float VelocitySampler::sample(float vx, float vz, const float* vel, const float* dvel,
+                              float minPenalty) const {
+    const float vcand[3] = {vx, 0.0f, vz};
+    // Straying from the desired and the current velocity.
+    const float vpen = params_.weightDesVel * (dtVdist2D(vcand, dvel) * invVmax_);
+    const float vcpen = params_.weightCurVel * (dtVdist2D(vcand, vel) * invVmax_);
+    // A hit sooner than this makes the sample worse than the best so far.
+    const float minPen = minPenalty - vpen - vcpen;
+    const float tThreshold = (params_.weightToi / minPen - 0.1f) * params_.horizTime;
+    if (tThreshold - params_.horizTime > -FLT_EPSILON) return minPenalty;
+
+    float tmin = params_.horizTime;
+    float side = 0;
+    int nside = 0;
+    if (!sweepCircles(vcand, vel, tThreshold, tmin, side, nside)) return minPenalty;
+    if (!sweepSegments(vcand, tThreshold, tmin)) return minPenalty;
     if (nside) side /= static_cast<float>(nside);
     const float spen = params_.weightSide * side;
     const float tpen = params_.weightToi * (1.0f / (0.1f + tmin * invHorizTime_));
     return vpen + vcpen + spen + tpen;
 }
 
-int VelocitySampler::sampleAdaptive(const float* pos, float rad, float vmax, const float* vel,
-                                    const float* dvel, float* nvel,
-                                    const dtObstacleAvoidanceParams& params) {
-    prepare(pos, rad, dvel);
-    params_ = params;
-    invHorizTime_ = 1.0f / params_.horizTime;
-    invVmax_ = vmax > 0 ? 1.0f / vmax : FLT_MAX;
-    dtVset(nvel, 0, 0, 0);
-
-    // Rings of samples turned to the desired velocity, every other ring offset by half a step.
-    const int nd = dtClamp(static_cast<int>(params_.adaptiveDivs), 1, DT_MAX_PATTERN_DIVS);
-    const int nr = dtClamp(static_cast<int>(params_.adaptiveRings), 1, DT_MAX_PATTERN_RINGS);
-    const int depth = static_cast<int>(params_.adaptiveDepth);
-    const float da = (1.0f / static_cast<float>(nd)) * kPi * 2;
-    if (nd != patternDivs_) {
-        patternDivs_ = nd;
-        ca_ = cosf(da), sa_ = sinf(da);
-        halfC_ = cosf(da * 0.5f), halfS_ = sinf(da * 0.5f);
-    }
-    const float ca = ca_, sa = sa_;
-    float ddir[6];
+// The desired direction (x, z at 0 and 2) and the same turned by half a step (at 3 and 5).
+void VelocitySampler::desiredDirections(const float* dvel, float* ddir) const {
     dtVcopy(ddir, dvel);
-    {
-        float d = std::sqrt(ddir[0] * ddir[0] + ddir[2] * ddir[2]);
-        if (d != 0) {
-            d = 1.0f / d;
-            ddir[0] *= d;
-            ddir[2] *= d;
-        }
+    float d = std::sqrt(ddir[0] * ddir[0] + ddir[2] * ddir[2]);
+    if (d != 0) {
+        d = 1.0f / d;
+        ddir[0] *= d;
+        ddir[2] *= d;
     }
     ddir[3] = ddir[0] * halfC_ - ddir[2] * halfS_;
     ddir[5] = ddir[0] * halfS_ + ddir[2] * halfC_;
     ddir[4] = ddir[1];
+}
 
-    float pat[(DT_MAX_PATTERN_DIVS * DT_MAX_PATTERN_RINGS + 1) * 2];
+// Rings of samples turned to the desired velocity, every other ring offset by half a step;
+// the centre first. Returns the number of samples (x, z pairs) written to pat.
+int VelocitySampler::buildPattern(const float* ddir, int nd, int nr, float* pat) const {
+    const float ca = ca_, sa = sa_;
     int npat = 0;
     pat[npat * 2 + 0] = 0;
     pat[npat * 2 + 1] = 0;
     npat++;
     for (int j = 0; j < nr; ++j) {
         const float r = static_cast<float>(nr - j) / static_cast<float>(nr);
-        pat[npat * 2 + 0] = ddir[(j % 2) * 3] * r;
+        pat[npat * 2 + 0] = ddir[static_cast<std::size_t>(j % 2) * 3] * r;
         pat[npat * 2 + 1] = ddir[(j % 2) * 3 + 2] * r;
-        float* last1 = pat + npat * 2;
+        float* last1 = pat + static_cast<std::ptrdiff_t>(npat) * 2;
         float* last2 = last1;
         npat++;
         for (int i = 1; i < nd - 1; i += 2) {
@@ -196,7 +193,7 @@ int VelocitySampler::sampleAdaptive(const float* pos, float rad, float vmax, con
             pat[npat * 2 + 1] = -last1[0] * sa + last1[1] * ca;
             pat[npat * 2 + 2] = last2[0] * ca - last2[1] * sa;
             pat[npat * 2 + 3] = last2[0] * sa + last2[1] * ca;
-            last1 = pat + npat * 2;
+            last1 = pat + static_cast<std::ptrdiff_t>(npat) * 2;
             last2 = last1 + 2;
             npat += 2;
         }
@@ -208,8 +205,14 @@ int VelocitySampler::sampleAdaptive(const float* pos, float rad, float vmax, con
             npat++;
         }
     }
+    return npat;
+}
 
-    // Each round samples around the best of the last, at half the spread.
+// Each round samples around the best of the last, at half the spread. Writes the best to
+// nvel; returns the number of samples taken.
+int VelocitySampler::refine(const float* pat, int npat, float vmax, const float* vel,
+                            const float* dvel, float* nvel) const {
+    const int depth = static_cast<int>(params_.adaptiveDepth);
     float cr = vmax * (1.0f - params_.velBias);
     float res[3];
     dtVset(res, dvel[0] * params_.velBias, 0, dvel[2] * params_.velBias);
@@ -235,6 +238,30 @@ int VelocitySampler::sampleAdaptive(const float* pos, float rad, float vmax, con
     }
     dtVcopy(nvel, res);
     return ns;
+}
+
+int VelocitySampler::sampleAdaptive(const float* pos, float rad, float vmax, const float* vel,
+                                    const float* dvel, float* nvel,
+                                    const dtObstacleAvoidanceParams& params) {
+    prepare(pos, rad, dvel);
+    params_ = params;
+    invHorizTime_ = 1.0f / params_.horizTime;
+    invVmax_ = vmax > 0 ? 1.0f / vmax : FLT_MAX;
+    dtVset(nvel, 0, 0, 0);
+
+    const int nd = dtClamp(static_cast<int>(params_.adaptiveDivs), 1, DT_MAX_PATTERN_DIVS);
+    const int nr = dtClamp(static_cast<int>(params_.adaptiveRings), 1, DT_MAX_PATTERN_RINGS);
+    if (nd != patternDivs_) {
+        const float da = (1.0f / static_cast<float>(nd)) * kPi * 2;
+        patternDivs_ = nd;
+        ca_ = cosf(da), sa_ = sinf(da);
+        halfC_ = cosf(da * 0.5f), halfS_ = sinf(da * 0.5f);
+    }
+    float ddir[6];
+    desiredDirections(dvel, ddir);
+    float pat[(DT_MAX_PATTERN_DIVS * DT_MAX_PATTERN_RINGS + 1) * 2];
+    const int npat = buildPattern(ddir, nd, nr, pat);
+    return refine(pat, npat, vmax, vel, dvel, nvel);
 }
 
 }  // namespace brawler

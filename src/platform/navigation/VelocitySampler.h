@@ -37,6 +37,13 @@ class VelocitySampler {
 
     void prepare(const float* pos, float rad, const float* dvel);
     float sample(float vx, float vz, const float* vel, const float* dvel, float minPenalty) const;
+    bool sweepCircles(const float* vcand, const float* vel, float tThreshold, float& tmin,
+                      float& side, int& nside) const;
+    bool sweepSegments(const float* vcand, float tThreshold, float& tmin) const;
+    void desiredDirections(const float* dvel, float* ddir) const;
+    int buildPattern(const float* ddir, int nd, int nr, float* pat) const;
+    int refine(const float* pat, int npat, float vmax, const float* vel, const float* dvel,
+               float* nvel) const;
 
     Circle circles_[kMaxCircles];
     Segment segments_[kMaxSegments];

@@ -124,16 +124,15 @@ void deliver(const Event& ev) {
         deliverTo(r, [&](Component& c) { c.onCollisionEnter(forB); });
 }
 
-}  // namespace
+using TriggerHits = std::vector<std::pair<PairKey, std::pair<ColliderEntry*, ColliderEntry*>>>;
 
-void WorldImpl::deliverEvents() {
-    std::vector<Event> events;
-
-    // Trigger overlaps, exact at the poses this step produced: the broadphase is brought up to
-    // them (it only re-pairs what moved), then each candidate pair with a trigger is tested.
-    broadphase->calculateOverlappingPairs(dispatcher.get());
+// Trigger overlaps, exact at the poses this step produced: the broadphase is brought up to them
+// (it only re-pairs what moved), then each candidate pair with a trigger is tested. Sorted by
+// pair, one entry a pair.
+TriggerHits findTriggerOverlaps(WorldImpl& w) {
+    w.broadphase->calculateOverlappingPairs(w.dispatcher.get());
     TriggerProbe probe;
-    btOverlappingPairCache* cache = broadphase->getOverlappingPairCache();
+    btOverlappingPairCache* cache = w.broadphase->getOverlappingPairCache();
     const int pairCount = cache->getNumOverlappingPairs();
     btBroadphasePair* pairs = pairCount ? cache->getOverlappingPairArrayPtr() : nullptr;
     for (int i = 0; i < pairCount; ++i) {
@@ -152,33 +151,42 @@ void WorldImpl::deliverEvents() {
         // Near-zero depths come out of the shape test differently by argument order, so a
         // trigger is always the first argument; two triggers overlap when either one says so.
         const std::size_t before = probe.hits.size();
-        if (isTriggerObject(*i0)) dynamics->contactPairTest(o0, o1, probe);
+        if (isTriggerObject(*i0)) w.dynamics->contactPairTest(o0, o1, probe);
         if (probe.hits.size() == before && isTriggerObject(*i1))
-            dynamics->contactPairTest(o1, o0, probe);
+            w.dynamics->contactPairTest(o1, o0, probe);
     }
-    auto& overlaps = probe.hits;
+    TriggerHits& overlaps = probe.hits;
     std::sort(overlaps.begin(), overlaps.end(),
               [](const auto& x, const auto& y) { return x.first < y.first; });
     overlaps.erase(std::unique(overlaps.begin(), overlaps.end(),
                                [](const auto& x, const auto& y) { return x.first == y.first; }),
                    overlaps.end());
+    return std::move(probe.hits);
+}
+
+// An event for each overlap that was not there after the last step; the overlaps become the
+// remembered ones.
+void addTriggerEvents(WorldImpl& w, const TriggerHits& overlaps, std::vector<Event>& events) {
     std::vector<PairKey> nowOverlapping;
     nowOverlapping.reserve(overlaps.size());
-    for (auto& [key, pair] : overlaps) {
+    for (const auto& [key, pair] : overlaps) {
         nowOverlapping.push_back(key);
-        if (std::binary_search(triggerPairs.begin(), triggerPairs.end(), key)) continue;
+        if (std::binary_search(w.triggerPairs.begin(), w.triggerPairs.end(), key)) continue;
         Event ev;
         ev.key = key;
         ev.trigger = true;
         fillSides(ev, *pair.first, *pair.second);
         events.push_back(std::move(ev));
     }
-    triggerPairs = std::move(nowOverlapping);
+    w.triggerPairs = std::move(nowOverlapping);
+}
 
-    // Contacts, per pair of colliders.
+// Every contact point of the step, per pair of colliders (the lower creation order first),
+// sorted by pair and otherwise in the manifolds' order.
+std::vector<ContactSample> collectContacts(WorldImpl& w) {
     std::vector<ContactSample> samples;
-    for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
-        const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    for (int i = 0; i < w.dispatcher->getNumManifolds(); ++i) {
+        const btPersistentManifold* m = w.dispatcher->getManifoldByIndexInternal(i);
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
         for (int j = 0; j < m->getNumContacts(); ++j) {
@@ -199,6 +207,12 @@ void WorldImpl::deliverEvents() {
     }
     std::stable_sort(samples.begin(), samples.end(),
                      [](const auto& x, const auto& y) { return x.key < y.key; });
+    return samples;
+}
+
+// An event for each pair that begins touching; a pair stays touching while it has points.
+void addContactEvents(WorldImpl& w, const std::vector<ContactSample>& samples,
+                      std::vector<Event>& events) {
     std::vector<PairKey> nowTouching;
     for (std::size_t i = 0; i < samples.size();) {
         std::size_t j = i;
@@ -206,7 +220,7 @@ void WorldImpl::deliverEvents() {
         while (j < samples.size() && samples[j].key == samples[i].key)
             closest = std::min(closest, samples[j++].point.separation);
         const ContactSample& s = samples[i];
-        const bool was = std::binary_search(contactPairs.begin(), contactPairs.end(), s.key);
+        const bool was = std::binary_search(w.contactPairs.begin(), w.contactPairs.end(), s.key);
         if (was || closest <= kTouch) {
             nowTouching.push_back(s.key);
             if (!was) {
@@ -221,8 +235,16 @@ void WorldImpl::deliverEvents() {
         }
         i = j;
     }
-    contactPairs = std::move(nowTouching);
+    w.contactPairs = std::move(nowTouching);
+}
 
+}  // namespace
+
+void WorldImpl::deliverEvents() {
+    std::vector<Event> events;
+    addTriggerEvents(*this, findTriggerOverlaps(*this), events);
+    addContactEvents(*this, collectContacts(*this), events);
+    // Per pair, the trigger event before the contact event.
     std::stable_sort(events.begin(), events.end(), [](const Event& x, const Event& y) {
         if (x.key != y.key) return x.key < y.key;
         return x.trigger && !y.trigger;

@@ -233,6 +233,8 @@ struct WorldImpl {
     // Structure (PhysicsWorld.cpp)
     // quick: trust the entry's lookups (see ColliderEntry::lookupsKnown).
     void place(ColliderEntry& e, bool quick = false);
+    Role placementRole(ColliderEntry& e, const ShapeDesc& d, bool quick);
+    void addPlaced(ColliderEntry& e);
     void unplace(ColliderEntry& e);
     void replaceSubtree(SceneObject& root);
     void rebuildBody(BodyEntry& b);

@@ -256,23 +256,23 @@ void WorldImpl::buildShape(ColliderEntry& e, const ShapeKey& key, const ShapeDes
     e.shape->setUserPointer(&e);
 }
 
-void WorldImpl::place(ColliderEntry& e, bool quick) {
+// What the collider is to the physics world: a mover, a trigger, a part of a body above it,
+// static level geometry, or left out (no shape, or a mesh under a body).
+Role WorldImpl::placementRole(ColliderEntry& e, const ShapeDesc& d, bool quick) {
     Collider& c = *e.collider;
     SceneObject& o = c.object();
-    const ShapeDesc d = c.shape();
     if (!quick || !e.lookupsKnown) {
         e.bodyFound = e.isMoverComponent ? nullptr : bodyAbove(o);
         e.moverFound = e.isMoverComponent ? &e : e.bodyFound ? nullptr : moverAbove(o);
         e.lookupsKnown = true;
     }
     Role role = Role::Static;
-    BodyEntry* body = e.bodyFound;
     if (e.isMoverComponent) {
         role = Role::Mover;
     } else {
         if (c.isTrigger)
             role = Role::Trigger;
-        else if (body)
+        else if (e.bodyFound)
             role = Role::Part;
     }
     if (role == Role::Part && d.kind == ShapeDesc::Kind::Mesh) {
@@ -282,6 +282,15 @@ void WorldImpl::place(ColliderEntry& e, bool quick) {
         role = Role::Unplaced;
     }
     if (d.kind == ShapeDesc::Kind::None) role = Role::Unplaced;
+    return role;
+}
+
+void WorldImpl::place(ColliderEntry& e, bool quick) {
+    Collider& c = *e.collider;
+    SceneObject& o = c.object();
+    const ShapeDesc d = c.shape();
+    const Role role = placementRole(e, d, quick);
+    BodyEntry* body = e.bodyFound;
     ColliderEntry* mover = e.moverFound;
     SceneObject* owner = body ? &body->rb->object() : mover ? &mover->collider->object() : &o;
     const bool onMover = body || mover;
@@ -302,19 +311,24 @@ void WorldImpl::place(ColliderEntry& e, bool quick) {
     e.info = ObjectInfo{
         &e,        nullptr, e.owner, 1u << (e.layer & 31), e.layer, role == Role::Trigger,
         e.onMover, false};
+    addPlaced(e);
+}
+
+// Enters a collider whose role and shape are set: into its body, or as an object of its own.
+void WorldImpl::addPlaced(ColliderEntry& e) {
     const auto [group, mask] = filterBits(e.info);
-    if (role == Role::Part) {
-        auto& parts = body->parts;
+    if (e.role == Role::Part) {
+        auto& parts = e.body->parts;
         parts.insert(std::upper_bound(parts.begin(), parts.end(), &e,
                                       [](const ColliderEntry* a, const ColliderEntry* b) {
                                           return a->order < b->order;
                                       }),
                      &e);
-        rebuildBody(*body);
+        rebuildBody(*e.body);
         return;
     }
-    if (role == Role::Mover) {
-        e.pose = {worldPoseOf(c).position, identityQuat()};
+    if (e.role == Role::Mover) {
+        e.pose = {worldPoseOf(*e.collider).position, identityQuat()};
         e.motion = std::make_unique<btDefaultMotionState>(toBt(e.pose));
         btRigidBody::btRigidBodyConstructionInfo ci(0.0f, e.motion.get(), e.shape.get());
         auto rb = std::make_unique<btRigidBody>(ci);
@@ -325,12 +339,12 @@ void WorldImpl::place(ColliderEntry& e, bool quick) {
         e.object = std::move(rb);
         return;
     }
-    e.pose = worldPoseOf(c);
+    e.pose = worldPoseOf(*e.collider);
     auto co = std::make_unique<btCollisionObject>();
     co->setCollisionShape(e.shape.get());
     co->setWorldTransform(toBt(e.pose));
     int flags = btCollisionObject::CF_STATIC_OBJECT;
-    if (role == Role::Trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (e.role == Role::Trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     co->setCollisionFlags(flags);
     co->setUserPointer(&e.info);
     dynamics->addCollisionObject(co.get(), group, mask);

@@ -20,7 +20,7 @@ struct Material {
 
 template <>
 struct AssetTraits<Material> {
-    static constexpr const char* kind = "material";
+    static constexpr const char* kKind = "material";
 };
 
 // Reads a material document; false with err naming the key at fault.

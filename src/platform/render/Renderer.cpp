@@ -42,17 +42,20 @@ GLuint makeTexture(int w, int h, GLenum format, const void* pixels, bool mipmaps
     return t;
 }
 
+// GL takes an offset into the bound buffer in a pointer argument.
+const void* bufferOffset(std::size_t offset) {
+    return reinterpret_cast<const void*>(offset);  // NOLINT(performance-no-int-to-ptr): GL's API
+}
+
 void instanceAttrib(GLuint loc, GLint size, GLsizei stride, std::size_t offset) {
     glEnableVertexAttribArray(loc);
-    glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offset));
+    glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, stride, bufferOffset(offset));
     glVertexAttribDivisor(loc, 1);
 }
 
 void vertexAttrib(GLuint loc, GLint size, GLsizei stride, std::size_t offset) {
     glEnableVertexAttribArray(loc);
-    glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offset));
+    glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, stride, bufferOffset(offset));
 }
 
 void setVec3(GLint loc, Vec3 v) {
@@ -255,6 +258,24 @@ void Renderer::drawMeshes(bool transparent) {
         std::find_if(batches.begin(), batches.end(),
                      [transparent](const DrawBatch& b) { return b.transparent == transparent; });
     if (first == batches.end()) return;
+    setMeshState(transparent);
+    glBindVertexArray(meshVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    if (!transparent) {
+        const auto& inst = list.instances();
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(inst.size() * sizeof(MeshInstance)),
+                     inst.data(), GL_STREAM_DRAW);
+    }
+    for (auto it = first; it != batches.end() && it->transparent == transparent; ++it)
+        drawBatch(*it);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+// Depth, blending and culling for the opaque or the transparent pass, and the mesh program's
+// light, fog and camera.
+void Renderer::setMeshState(bool transparent) {
     const SceneView& v = frame_.view;
     const Vec3 clear(v.clearColor);
     glEnable(GL_DEPTH_TEST);
@@ -279,40 +300,29 @@ void Renderer::drawMeshes(bool transparent) {
     glUniform2f(uniform(meshProgram_, "uFog"), v.farClip * 0.12f, v.farClip * 0.6f);
     glUniform1i(uniform(meshProgram_, "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
+}
 
-    glBindVertexArray(meshVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    if (!transparent) {
-        const auto& inst = list.instances();
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(inst.size() * sizeof(MeshInstance)),
-                     inst.data(), GL_STREAM_DRAW);
-    }
-    for (auto it = first; it != batches.end() && it->transparent == transparent; ++it) {
-        const DrawBatch& b = *it;
-        glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : whiteTexture_);
-        // ES 3.0 has no base instance: point the instance attributes at this batch instead.
-        const std::size_t base = static_cast<std::size_t>(b.first) * sizeof(MeshInstance);
-        for (GLuint c = 0; c < 4; ++c)
-            instanceAttrib(3 + c, 4, sizeof(MeshInstance),
-                           base + offsetof(MeshInstance, model) + c * sizeof(Vec4));
-        instanceAttrib(7, 4, sizeof(MeshInstance), base + offsetof(MeshInstance, color));
-        instanceAttrib(8, 4, sizeof(MeshInstance), base + offsetof(MeshInstance, emissive));
-        instanceAttrib(9, 4, sizeof(MeshInstance), base + offsetof(MeshInstance, flashColor));
-        instanceAttrib(10, 4, sizeof(MeshInstance), base + offsetof(MeshInstance, uvScale));
-        const MeshRange& m = meshes_[static_cast<std::size_t>(b.mesh) * kMeshDetails + b.detail];
-        // Planes and quads are seen from both sides.
-        const bool twoSided = b.mesh == Primitive::Plane || b.mesh == Primitive::Quad;
-        if (twoSided) glDisable(GL_CULL_FACE);
-        glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT,
-                                reinterpret_cast<const void*>(m.offset),
-                                static_cast<GLsizei>(b.count));
-        if (twoSided) glEnable(GL_CULL_FACE);
-        ++stats_.drawCalls;
-        stats_.triangles += m.triangles * b.count;
-    }
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
+// One batch: its texture, its instances and one instanced draw of its mesh.
+void Renderer::drawBatch(const DrawBatch& b) {
+    glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : whiteTexture_);
+    // ES 3.0 has no base instance: point the instance attributes at this batch instead.
+    const std::size_t base = static_cast<std::size_t>(b.first) * sizeof(MeshInstance);
+    for (GLuint c = 0; c < 4; ++c)
+        instanceAttrib(3 + c, 4, sizeof(MeshInstance),
+                       base + offsetof(MeshInstance, model) + c * sizeof(Vec4));
+    instanceAttrib(7, 4, sizeof(MeshInstance), base + offsetof(MeshInstance, color));
+    instanceAttrib(8, 4, sizeof(MeshInstance), base + offsetof(MeshInstance, emissive));
+    instanceAttrib(9, 4, sizeof(MeshInstance), base + offsetof(MeshInstance, flashColor));
+    instanceAttrib(10, 4, sizeof(MeshInstance), base + offsetof(MeshInstance, uvScale));
+    const MeshRange& m = meshes_[static_cast<std::size_t>(b.mesh) * kMeshDetails + b.detail];
+    // Planes and quads are seen from both sides.
+    const bool twoSided = b.mesh == Primitive::Plane || b.mesh == Primitive::Quad;
+    if (twoSided) glDisable(GL_CULL_FACE);
+    glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, bufferOffset(m.offset),
+                            static_cast<GLsizei>(b.count));
+    if (twoSided) glEnable(GL_CULL_FACE);
+    ++stats_.drawCalls;
+    stats_.triangles += m.triangles * b.count;
 }
 
 void Renderer::drawBlobs() {
@@ -392,9 +402,9 @@ void Renderer::drawUi() {
     for (const UiBatch& b : ui.batches()) {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, b.sprite ? b.sprite : whiteTexture_);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quadCount * 6), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(b.firstQuad) * 6 *
-                                                     sizeof(std::uint32_t)));
+        glDrawElements(
+            GL_TRIANGLES, static_cast<GLsizei>(b.quadCount * 6), GL_UNSIGNED_INT,
+            bufferOffset(static_cast<std::size_t>(b.firstQuad) * 6 * sizeof(std::uint32_t)));
         ++stats_.drawCalls;
     }
     glActiveTexture(GL_TEXTURE0);

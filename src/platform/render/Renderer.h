@@ -66,6 +66,8 @@ class Renderer {
     bool buildMeshes();
     void drawSky();
     void drawMeshes(bool transparent);
+    void setMeshState(bool transparent);
+    void drawBatch(const DrawBatch& b);
     void drawBlobs();
     void drawParticles();
     void drawUi();

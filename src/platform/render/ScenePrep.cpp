@@ -104,69 +104,31 @@ void ScenePrep::prepare(const Scene& scene, Vec2 viewport, double time, FramePre
     painter_.paintScreen(scene, viewport, time, out.ui);
 }
 
-void ScenePrep::prepareScene(const Scene& scene, Vec2 viewport, double time, FramePrep& out) {
-    out.view = sceneView(scene, viewport);
-    out.meshes.clear();
-    out.blobs.clear();
-    out.particles.clear();
-    out.renderers = out.culled = 0;
-    const auto planes = frustumPlanes(out.view.viewProjection);
-    const float focal = out.view.projection[1][1] * viewport.y * 0.5f;
+namespace {
 
-    std::map<const SceneObject*, Box3> casters;  // fighter root (or the caster itself) -> bounds
+// Shadow casters (a fighter's parts together, or a caster on its own) and the ground their
+// blobs may fall on.
+struct ShadowSources {
+    std::map<const SceneObject*, Box3> casters;
     std::vector<Box3> ground;
-    for (MeshRenderer* r : scene.findComponents<MeshRenderer>()) {
-        if (!r->enabled()) continue;
-        ++out.renderers;
-        Primitive prim = Primitive::Box;
-        if (auto p = primitiveFromName(r->mesh))
-            prim = *p;
-        else if (reportedMeshes_.insert(r->mesh).second)
-            scene.world().log().error(
-                "MeshRenderer on " + r->object().path() + ": unknown mesh \"" + r->mesh +
-                "\" (box, sphere, capsule, cylinder, plane, quad); drawn as a box");
-        const Mat4 model = r->transform().localToWorld();
-        const Box3 bounds = worldBounds(model, halfExtents(prim));
-        if (const SceneObject* f = fighterRoot(r->object()))
+
+    void add(const MeshRenderer& r, const Box3& bounds) {
+        if (const SceneObject* f = fighterRoot(r.object()))
             casters[f].add(bounds);
-        else if (r->castShadow)
-            casters[&r->object()].add(bounds);
+        else if (r.castShadow)
+            casters[&r.object()].add(bounds);
         else
             ground.push_back(bounds);
-
-        const Vec3 centre = (bounds.min + bounds.max) * 0.5f;
-        const float radius = glm::length(bounds.max - bounds.min) * 0.5f;
-        if (!sphereVisible(planes, centre, radius)) {
-            ++out.culled;
-            continue;
-        }
-        MeshInstance inst;
-        inst.model = model;
-        inst.color = r->baseColor();
-        const Material* mat = r->material.get();
-        std::uint32_t tex = 0;
-        if (mat) {
-            inst.emissive = Vec4(mat->emissive, 0.0f);
-            inst.uvScale = Vec4(mat->tiling, 0.0f, 0.0f);
-            if (!mat->texture.empty() && materialTexture) tex = materialTexture(*mat);
-        }
-        inst.emissive.a = r->flashAmount(time);
-        inst.flashColor = r->flashColor;
-        // Parts small on screen take the coarse mesh: vertices are what a software GPU pays most
-        // for.
-        const float depth = -(out.view.view * Vec4(centre, 1.0f)).z;
-        const std::uint8_t detail =
-            depth > 0.0f && radius * focal / depth < kFineMeshPixels ? 1 : 0;
-        out.meshes.add(prim, tex, inst.color.a < 0.999f, inst,
-                       glm::length(centre - out.view.cameraPosition), detail);
     }
-    out.meshes.build();
+};
 
-    for (const auto& [obj, b] : casters) {
+// A blob under each caster, on the highest ground below its feet, fading with the height.
+void addBlobShadows(const ShadowSources& s, std::vector<ShadowBlob>& blobs) {
+    for (const auto& [obj, b] : s.casters) {
         const Vec2 xz{(b.min.x + b.max.x) * 0.5f, (b.min.z + b.max.z) * 0.5f};
         const float feet = b.min.y;
         float best = -1e30f;
-        for (const Box3& g : ground)
+        for (const Box3& g : s.ground)
             if (xz.x >= g.min.x && xz.x <= g.max.x && xz.y >= g.min.z && xz.y <= g.max.z &&
                 g.max.y <= feet + 0.3f)
                 best = std::max(best, g.max.y);
@@ -176,8 +138,71 @@ void ScenePrep::prepareScene(const Scene& scene, Vec2 viewport, double time, Fra
             glm::clamp(std::max(b.max.x - b.min.x, b.max.z - b.min.z) * 0.8f, 0.3f, 4.0f);
         const float strength = glm::clamp(1.0f - height / 4.0f, 0.0f, 1.0f);
         if (strength > 0.0f)
-            out.blobs.push_back({{xz.x, best, xz.y}, size * (1.0f + height * 0.15f), strength});
+            blobs.push_back({{xz.x, best, xz.y}, size * (1.0f + height * 0.15f), strength});
     }
+}
+
+}  // namespace
+
+// The renderer's primitive; an unknown mesh name is reported once and drawn as a box.
+Primitive ScenePrep::primitiveOf(const MeshRenderer& r, const Scene& scene) {
+    if (auto p = primitiveFromName(r.mesh)) return *p;
+    if (reportedMeshes_.insert(r.mesh).second)
+        scene.world().log().error(
+            "MeshRenderer on " + r.object().path() + ": unknown mesh \"" + r.mesh +
+            "\" (box, sphere, capsule, cylinder, plane, quad); drawn as a box");
+    return Primitive::Box;
+}
+
+void ScenePrep::addInstance(Primitive prim, const MeshRenderer& r, const Mat4& model, Vec3 centre,
+                            float radius, float focal, double time, FramePrep& out) {
+    MeshInstance inst;
+    inst.model = model;
+    inst.color = r.baseColor();
+    const Material* mat = r.material.get();
+    std::uint32_t tex = 0;
+    if (mat) {
+        inst.emissive = Vec4(mat->emissive, 0.0f);
+        inst.uvScale = Vec4(mat->tiling, 0.0f, 0.0f);
+        if (!mat->texture.empty() && materialTexture) tex = materialTexture(*mat);
+    }
+    inst.emissive.a = r.flashAmount(time);
+    inst.flashColor = r.flashColor;
+    // Parts small on screen take the coarse mesh: vertices are what a software GPU pays most
+    // for.
+    const float depth = -(out.view.view * Vec4(centre, 1.0f)).z;
+    const std::uint8_t detail = depth > 0.0f && radius * focal / depth < kFineMeshPixels ? 1 : 0;
+    out.meshes.add(prim, tex, inst.color.a < 0.999f, inst,
+                   glm::length(centre - out.view.cameraPosition), detail);
+}
+
+void ScenePrep::prepareScene(const Scene& scene, Vec2 viewport, double time, FramePrep& out) {
+    out.view = sceneView(scene, viewport);
+    out.meshes.clear();
+    out.blobs.clear();
+    out.particles.clear();
+    out.renderers = out.culled = 0;
+    const auto planes = frustumPlanes(out.view.viewProjection);
+    const float focal = out.view.projection[1][1] * viewport.y * 0.5f;
+
+    ShadowSources shadows;
+    for (MeshRenderer* r : scene.findComponents<MeshRenderer>()) {
+        if (!r->enabled()) continue;
+        ++out.renderers;
+        const Primitive prim = primitiveOf(*r, scene);
+        const Mat4 model = r->transform().localToWorld();
+        const Box3 bounds = worldBounds(model, halfExtents(prim));
+        shadows.add(*r, bounds);
+        const Vec3 centre = (bounds.min + bounds.max) * 0.5f;
+        const float radius = glm::length(bounds.max - bounds.min) * 0.5f;
+        if (!sphereVisible(planes, centre, radius)) {
+            ++out.culled;
+            continue;
+        }
+        addInstance(prim, *r, model, centre, radius, focal, time, out);
+    }
+    out.meshes.build();
+    addBlobShadows(shadows, out.blobs);
 
     for (ParticleBurst* p : scene.findComponents<ParticleBurst>())
         if (p->enabled())

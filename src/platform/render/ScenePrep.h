@@ -16,6 +16,7 @@
 
 namespace brawler {
 
+class MeshRenderer;
 class Scene;
 struct Material;
 
@@ -56,6 +57,10 @@ class ScenePrep {
     void prepareScene(const Scene& scene, Vec2 viewport, double time, FramePrep& out);
 
   private:
+    Primitive primitiveOf(const MeshRenderer& r, const Scene& scene);
+    void addInstance(Primitive prim, const MeshRenderer& r, const Mat4& model, Vec3 centre,
+                     float radius, float focal, double time, FramePrep& out);
+
     std::set<std::string> reportedMeshes_;
     UiPainter painter_;
 };

@@ -15,7 +15,7 @@ struct Sprite {
 
 template <>
 struct AssetTraits<Sprite> {
-    static constexpr const char* kind = "sprite";
+    static constexpr const char* kKind = "sprite";
 };
 
 bool isBuiltinSprite(const std::string& name);

@@ -35,7 +35,7 @@ class AnimationFixture : public ::testing::Test {
         std::string err;
         AssetRef<T> r;
         r.name = name;
-        r.ptr = assets().get<T>(AssetTraits<T>::kind, name, err);
+        r.ptr = assets().get<T>(AssetTraits<T>::kKind, name, err);
         EXPECT_TRUE(r.ptr) << err;
         return r;
     }
