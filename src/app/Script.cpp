@@ -12,7 +12,7 @@ namespace {
 
 const std::set<std::string> kKeys = {"at",        "key",   "pointer", "axis", "value",
                                      "for",       "click", "type",    "text", "call",
-                                     "component", "op",    "arg",     "dump", "comment"};
+                                     "component", "op",    "arg",     "dump", "comment", "ad"};
 
 bool parseAction(const Json& a, ScriptAction& s, std::string& err) {
     if (!a.is_object()) return err = "expected an object", false;
@@ -72,8 +72,13 @@ bool parseAction(const Json& a, ScriptAction& s, std::string& err) {
             s.dumpFilter = d.get<std::string>();
         else if (!d.is_boolean())
             return err = "\"dump\" is true or an object path", false;
+    } else if (a.contains("ad")) {
+        s.kind = ScriptAction::Kind::Ad;
+        if (!str("ad", s.text)) return false;
+        if (s.text != "complete" && s.text != "skip")
+            return err = "\"ad\" is \"complete\" or \"skip\"", false;
     } else {
-        return err = "no action (key, pointer, axis, click, type, call or dump)", false;
+        return err = "no action (key, pointer, axis, click, type, call, dump or ad)", false;
     }
     return true;
 }

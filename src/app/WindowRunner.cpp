@@ -10,6 +10,7 @@
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/World.h"
 #include "platform/input/SdlInput.h"
+#include "platform/os/UrlOpener.h"
 #include "platform/render/RenderService.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
@@ -41,22 +42,19 @@ void startSound(World& world, float volume) {
 }
 
 int WindowRunner::run() {
-    Settings settings;
-    std::string message;
-    const std::string settingsPath =
-        window_.settingsPath.empty() ? Settings::defaultPath() : window_.settingsPath;
-    if (!Settings::load(settingsPath, settings, message))
-        std::fprintf(stderr, "brawler: %s\n", message.c_str());
-
     std::vector<Screenshot> shots = window_.screenshots;
     std::stable_sort(shots.begin(), shots.end(),
                      [](const Screenshot& a, const Screenshot& b) { return a.at < b.at; });
     const bool fixed = window_.fixedStep || !shots.empty();
     const bool endless = window_.seconds < 0.0 && window_.frames < 0;
 
-    GameSession session(run_);
-    if (!session.start()) return 2;
+    RunOptions run = run_;
+    if (run.settingsPath.empty()) run.settingsPath = window_.settingsPath;
+    GameSession session(run);
+    if (!session.start()) return 2;  // the settings file is read (and reported) here
+    const Settings& settings = session.settings();
     World& world = session.world();
+    world.service<UrlOpener>().live = true;
     world.setFixedFrameTime(fixed ? kFixedStep : 0.0);
 
     Window window;

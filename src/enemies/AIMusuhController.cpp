@@ -2,6 +2,7 @@
 
 #include "common/Effects.h"
 #include "enemies/GameManagersAI.h"
+#include "match/SquadScript.h"
 #include "enemies/SIstemInfoDarah.h"
 #include "fighter/L_P_Controller.h"
 #include "platform/animation/Animator.h"
@@ -279,6 +280,8 @@ void AIMusuhController::onDestroy() {
         if (scene().name() == names::kSceneArena)
             if (auto* spawner = GameManagersAI::instance.get()) spawner->OnEnemyDestroyed(object());
     }
+    if (object().compareTag(names::kTagPlayer))
+        if (auto* squad = SquadScript::instance.get()) squad->OnEnemyDestroyed(object());
 }
 
 }  // namespace brawler
