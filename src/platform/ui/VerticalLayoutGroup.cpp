@@ -37,14 +37,17 @@ void VerticalLayoutGroup::layout() {
     float y = padding - scroll;
     for (SceneObject* c : object().children()) {
         if (!isRow(*c)) continue;
-        UIElement& row = *c->getComponent<UIElement>();
-        row.anchor = {0.5f, 0.0f};
-        row.pivot = {0.5f, 0.0f};
-        row.offset = {0.0f, y};
-        if (stretchWidth) row.size.x = std::max(0.0f, size.x - 2.0f * padding);
-        const bool fits = y >= -kEps && y + row.size.y <= size.y + kEps;
+        // Every element of the row moves with it (a row's picture and its button, say).
+        const float height = c->getComponent<UIElement>()->size.y;
+        for (UIElement* e : c->getComponents<UIElement>()) {
+            e->anchor = {0.5f, 0.0f};
+            e->pivot = {0.5f, 0.0f};
+            e->offset = {0.0f, y};
+            if (stretchWidth) e->size.x = std::max(0.0f, size.x - 2.0f * padding);
+        }
+        const bool fits = y >= -kEps && y + height <= size.y + kEps;
         if (c->activeSelf() != fits) c->setActive(fits);
-        y += row.size.y + spacing;
+        y += height + spacing;
     }
 }
 
