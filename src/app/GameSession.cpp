@@ -8,11 +8,11 @@
 #include "common/ProfileKeys.h"
 #include "platform/ads/AdsService.h"
 #include "platform/ads/LocalAdProvider.h"
-#include "platform/os/UrlOpener.h"
 #include "platform/core/World.h"
 #include "platform/data/AssetStore.h"
 #include "platform/data/EventHook.h"
 #include "platform/data/SceneDump.h"
+#include "platform/os/UrlOpener.h"
 #include "platform/prefs/ProfileService.h"
 #include "platform/ui/Clickable.h"
 
@@ -149,8 +149,7 @@ bool GameSession::start() {
 bool GameSession::loadFirstScene() {
     std::string error;
     // No scene asked for: the build's first scene, the main menu.
-    const std::string first =
-        options_.scene.empty() ? world_->sceneList().front() : options_.scene;
+    const std::string first = options_.scene.empty() ? world_->sceneList().front() : options_.scene;
     if (world_->loadSceneNow(first, &error)) return true;
     std::fprintf(stderr, "brawler: %s\n", error.c_str());
     return false;

@@ -15,8 +15,8 @@ struct RunOptions {
     long frames = 600;
     std::string scriptPath;
     std::string tracePath;
-    std::string profilePath;  // empty: the default profile location
-    std::string assetsDir;    // empty: the built-in data folder
+    std::string profilePath;   // empty: the default profile location
+    std::string assetsDir;     // empty: the built-in data folder
     std::string settingsPath;  // empty: the user's settings file
     bool dumpAtEnd = false;
     bool quietLog = false;

@@ -10,9 +10,9 @@ namespace brawler {
 
 namespace {
 
-const std::set<std::string> kKeys = {"at",        "key",   "pointer", "axis", "value",
-                                     "for",       "click", "type",    "text", "call",
-                                     "component", "op",    "arg",     "dump", "comment", "ad"};
+const std::set<std::string> kKeys = {"at",    "key",  "pointer", "axis", "value",     "for",
+                                     "click", "type", "text",    "call", "component", "op",
+                                     "arg",   "dump", "comment", "ad"};
 
 bool parseAction(const Json& a, ScriptAction& s, std::string& err) {
     if (!a.is_object()) return err = "expected an object", false;

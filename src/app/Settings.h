@@ -21,9 +21,9 @@ struct Settings {
     int height = 720;
     bool fullscreen = false;
     bool vsync = true;
-    int msaa = 4;  // multisampling: 0 off (cheaper on software GPUs), 2, 4, 8
-    std::string adSdkKey;            // letters, digits and hyphens
-    double adLoadDelay = 1.0;        // seconds the local ad network takes to fetch an ad
+    int msaa = 4;              // multisampling: 0 off (cheaper on software GPUs), 2, 4, 8
+    std::string adSdkKey;      // letters, digits and hyphens
+    double adLoadDelay = 1.0;  // seconds the local ad network takes to fetch an ad
     std::string profileUrl = UrlOpener::kDefaultProfilePage;  // the makers' page
 
     static std::string defaultPath();

@@ -16,7 +16,7 @@ class QorinShopManagerSkin : public Component {
     std::vector<ItemSkin> items;
     Ref<SceneObject> itemTemplate;
     Ref<SceneObject> itemListParent;
-    int money = 0;                              // nothing reads it
+    int money = 0;                                // nothing reads it
     std::vector<Ref<SceneObject>> playerObjects;  // nothing reads it
     std::vector<Ref<MeshRenderer>> playerMeshRenderers;
 

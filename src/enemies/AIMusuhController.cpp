@@ -2,9 +2,9 @@
 
 #include "common/Effects.h"
 #include "enemies/GameManagersAI.h"
-#include "match/SquadScript.h"
 #include "enemies/SIstemInfoDarah.h"
 #include "fighter/L_P_Controller.h"
+#include "match/SquadScript.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Register.h"
 #include "platform/core/World.h"

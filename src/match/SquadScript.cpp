@@ -108,8 +108,8 @@ void SquadScript::OnEnemyDestroyed(SceneObject& enemy) {
 void SquadScript::SpawnRandomSquad() {
     if (squadTemplates.empty()) return;
     // Never the same template twice in a row; a single template is taken every time.
-    const int index = random().rangeNoRepeat(0, static_cast<int>(squadTemplates.size()),
-                                             lastIndexSpawned);
+    const int index =
+        random().rangeNoRepeat(0, static_cast<int>(squadTemplates.size()), lastIndexSpawned);
     lastIndexSpawned = index;
     SceneObject* tpl = squadTemplates[static_cast<std::size_t>(index)].get();
     if (!tpl) return;

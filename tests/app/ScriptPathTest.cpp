@@ -46,8 +46,9 @@ TEST(ScriptPath, NamesAndPathsFindActiveObjectsAndAnIndexPicksAmongRepeatedNames
 TEST(ScriptPath, AnAdActionIsCompleteOrSkip) {
     std::vector<ScriptAction> out;
     std::string err;
-    ASSERT_TRUE(parseScript(Json::parse(R"([{"at": 1, "ad": "skip"}, {"at": 0.5, "ad": "complete"}])"),
-                            "s.json", out, err));
+    ASSERT_TRUE(
+        parseScript(Json::parse(R"([{"at": 1, "ad": "skip"}, {"at": 0.5, "ad": "complete"}])"),
+                    "s.json", out, err));
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].kind, ScriptAction::Kind::Ad);
     EXPECT_EQ(out[0].text, "complete");

@@ -36,11 +36,11 @@ class MenuRun : public ::testing::Test {
     void run(const std::string& script, double seconds, const std::string& env = "") {
         std::ofstream(dir / "script.json") << script;
         const std::string cmd = env + " XDG_CONFIG_HOME=" + (dir / "config").string() + " " +
-                                BRAWLER_BINARY + " --headless --profile " + (dir / "p.db").string() +
-                                " --seconds " + std::to_string(seconds) + " --dump-at-end --script " +
-                                (dir / "script.json").string() + " --trace " +
-                                (dir / "t.jsonl").string() + " >" + (dir / "out.txt").string() +
-                                " 2>" + (dir / "err.txt").string();
+                                BRAWLER_BINARY + " --headless --profile " +
+                                (dir / "p.db").string() + " --seconds " + std::to_string(seconds) +
+                                " --dump-at-end --script " + (dir / "script.json").string() +
+                                " --trace " + (dir / "t.jsonl").string() + " >" +
+                                (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string();
         const int status = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(dir / "err.txt");
         lines.clear();
@@ -106,7 +106,8 @@ TEST_F(MenuRun, ASkinBoughtInTheMenuIsWornInTheArena) {
             {"at": 1.2, "click": "PlayButton"}, {"at": 2.0, "dump": "Player"}])",
         2.1);
     EXPECT_EQ(count("scene", "scene1"), 1);
-    EXPECT_EQ(fields("Player/Model/Hips/Spine/Chest", "MeshRenderer")["material"], "material:SkinCamo");
+    EXPECT_EQ(fields("Player/Model/Hips/Spine/Chest", "MeshRenderer")["material"],
+              "material:SkinCamo");
     EXPECT_EQ(lastProfile()["selectedSkinIndex"], 2);
     EXPECT_EQ(lastProfile()["ItemMaterial_2"], 1);
     EXPECT_EQ(lastProfile()["Uang"], 0);
@@ -122,7 +123,8 @@ TEST_F(MenuRun, TheAdKeyIsInNothingTheGameWrites) {
     const Case cases[] = {
         {"BRAWLER_AD_KEY=" + key, ""},
         {"", R"({"adSdkKey": ")" + key + R"("})"},
-        {"", R"({"adSdkKey": "has spaces )" + key + R"("})"},  // refused: the message must not quote it
+        {"",
+         R"({"adSdkKey": "has spaces )" + key + R"("})"},  // refused: the message must not quote it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.env + c.settings);

@@ -17,7 +17,9 @@ class RecordingProvider : public AdProvider {
         calls_.push_back("init");
         post(std::move(done));
     }
-    void load(AdKind k) override { calls_.push_back(k == AdKind::Rewarded ? "load rewarded" : "load interstitial"); }
+    void load(AdKind k) override {
+        calls_.push_back(k == AdKind::Rewarded ? "load rewarded" : "load interstitial");
+    }
     bool isReady(AdKind) const override { return false; }
     bool show(AdKind, Finished) override { return false; }
     bool endShowing(bool) override { return false; }
@@ -136,7 +138,8 @@ TEST_F(Ads, TheSdkStepsRunInOrderBeforeTheFirstFrameWithTheSettingsKey) {
     w.ads().setProvider(std::make_unique<RecordingProvider>(calls));
     w.ads().setConfiguredSdkKey("k-123");
     open("menu");
-    EXPECT_EQ(calls, (std::vector<std::string>{"key k-123", "user USER_ID", "init", "load rewarded"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"key k-123", "user USER_ID", "init", "load rewarded"}));
     EXPECT_TRUE(w.ads().isInitialized());
 }
 

@@ -37,7 +37,9 @@ class MaterialShop : public ::testing::Test {
         w.load("menu");
         w.frames(1);
     }
-    void click(int i) { w.scene().find("Buy" + std::to_string(i))->getComponent<Button>()->click(); }
+    void click(int i) {
+        w.scene().find("Buy" + std::to_string(i))->getComponent<Button>()->click();
+    }
     const Material* on(const char* part) {
         SceneObject* o = w.scene().findIncludingInactive(part);
         return o->getComponent<MeshRenderer>()->material.get();
@@ -97,9 +99,10 @@ TEST_F(MaterialShop, ABoughtItemOrAFlagOtherThanZeroRefusesAndMoneyMustCoverTheP
 
 TEST_F(MaterialShop, ItemsWithoutTheirButtonAndLabelsAreLeftUnwiredWithOneLine) {
     open(1000, 1);
-    EXPECT_EQ(w.tw.logLines->count(
-                  "ShopSkinSystem: 2 item(s) have no button or labels of their own and are not on sale"),
-              1);
+    EXPECT_EQ(
+        w.tw.logLines->count(
+            "ShopSkinSystem: 2 item(s) have no button or labels of their own and are not on sale"),
+        1);
     click(0);
     EXPECT_EQ(on("Target"), kStone.get());
     w.scene().find("Shop")->getComponent<ShopSkinSystem>()->BuyItem(7);

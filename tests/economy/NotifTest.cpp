@@ -110,7 +110,8 @@ TEST_F(Notices, AnIdWithoutAPanelDoesNothingButSayItOnce) {
         notif().PopupCostum(id);
         notif().NotifCustom(id);
         EXPECT_FALSE(notif().show);
-        EXPECT_EQ(w.tw.logLines->count("Qorin_CanvasNotif: no panel with id " + std::to_string(id)), 2);
+        EXPECT_EQ(w.tw.logLines->count("Qorin_CanvasNotif: no panel with id " + std::to_string(id)),
+                  2);
     }
     EXPECT_EQ(w.ads().interstitialLoads(), 0);
 }

@@ -78,12 +78,15 @@ TEST_F(Navigation, TheProfileLinkHandsOnlyHttpsAddressesOnAndIsTracedHeadless) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
         urls.clear();
-        const int errors = w.tw.logLines->count("url: refused to open an address that is not https://");
+        const int errors =
+            w.tw.logLines->count("url: refused to open an address that is not https://");
         opener.profilePage = c.address;
         squad().LinkTiktokQorinGameDev();
-        EXPECT_EQ(urls, c.opened ? std::vector<std::string>{c.address} : std::vector<std::string>{});
-        EXPECT_EQ(w.tw.logLines->count("url: refused to open an address that is not https://") - errors,
-                  c.opened ? 0 : 1);
+        EXPECT_EQ(urls,
+                  c.opened ? std::vector<std::string>{c.address} : std::vector<std::string>{});
+        EXPECT_EQ(
+            w.tw.logLines->count("url: refused to open an address that is not https://") - errors,
+            c.opened ? 0 : 1);
     }
     EXPECT_EQ(w.tw.world.activeSceneName(), "menu");  // the game keeps running
 }

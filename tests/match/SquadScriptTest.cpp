@@ -122,7 +122,8 @@ TEST_F(Squad, SpawnPointsAndTemplatesThatRunOutPlaceWhatTheyCan) {
         {6, 0, 1, 0, 1, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.templates << " templates, " << c.points << " points");
+        SCOPED_TRACE(::testing::Message()
+                     << c.templates << " templates, " << c.points << " points");
         fresh();
         start("menu", 0, c.bought, {c.templates, c.points});
         EXPECT_EQ(static_cast<int>(squad().spawnSquad.size()), c.placed);

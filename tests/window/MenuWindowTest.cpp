@@ -80,13 +80,12 @@ class MenuWindow : public ::testing::Test {
         int n = 0;
         for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.min.y + r.size.y); ++y)
             for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.min.x + r.size.x); ++x)
-                if (x >= 0 && y >= 0 && x < pixels.width && y < pixels.height && pred(pixels.at(x, y)))
+                if (x >= 0 && y >= 0 && x < pixels.width && y < pixels.height &&
+                    pred(pixels.at(x, y)))
                     ++n;
         return n;
     }
-    std::string money() {
-        return tw->scene().find("MoneyLabel")->getComponent<TextLabel>()->text;
-    }
+    std::string money() { return tw->scene().find("MoneyLabel")->getComponent<TextLabel>()->text; }
 
     Window window;
     Renderer renderer;
@@ -119,16 +118,21 @@ TEST_F(MenuWindow, TheStageGlowsAndTheShopListShowsItsRowsWithIconsAndBuyButtons
         ++shown;
         const UIRectF r = row->getComponent<UIElement>()->screenRect(window.drawableSize());
         // The row's own panel colour fills most of it; its buy button is green.
-        EXPECT_GT(countIn(r, [](const std::uint8_t* p) {
-                      return std::abs(p[0] - 51) < 14 && std::abs(p[1] - 56) < 14 && std::abs(p[2] - 92) < 16;
-                  }),
+        EXPECT_GT(countIn(r,
+                          [](const std::uint8_t* p) {
+                              return std::abs(p[0] - 51) < 14 && std::abs(p[1] - 56) < 14 &&
+                                     std::abs(p[2] - 92) < 16;
+                          }),
                   static_cast<int>(r.size.x * r.size.y * 0.3f));
-        EXPECT_GT(countIn(row->findChild("BuyButton")->getComponent<UIElement>()->screenRect(window.drawableSize()),
+        EXPECT_GT(countIn(row->findChild("BuyButton")
+                              ->getComponent<UIElement>()
+                              ->screenRect(window.drawableSize()),
                           green),
                   1500);
     }
     EXPECT_EQ(shown, 4);  // six skins: two wait below, the list scrolls
-    EXPECT_GT(countIn(rectOf("CanvasNotif/SkinShopPanel/List/ItemRow[1]/Icon"), red), 400);  // Crimson
+    EXPECT_GT(countIn(rectOf("CanvasNotif/SkinShopPanel/List/ItemRow[1]/Icon"), red),
+              400);  // Crimson
 }
 
 TEST_F(MenuWindow, ClickingBuySquadChangesTheMoneyLabel) {
@@ -140,8 +144,10 @@ TEST_F(MenuWindow, ClickingBuySquadChangesTheMoneyLabel) {
     EXPECT_EQ(money(), "Uang: 0");
     EXPECT_EQ(tw->scene().find("SquadLabel")->getComponent<TextLabel>()->text, "Squad Kamu : 1/6");
     int changed = 0;
-    for (int y = static_cast<int>(label.min.y); y < static_cast<int>(label.min.y + label.size.y); ++y)
-        for (int x = static_cast<int>(label.min.x); x < static_cast<int>(label.min.x + label.size.x); ++x) {
+    for (int y = static_cast<int>(label.min.y); y < static_cast<int>(label.min.y + label.size.y);
+         ++y)
+        for (int x = static_cast<int>(label.min.x);
+             x < static_cast<int>(label.min.x + label.size.x); ++x) {
             const std::size_t i = (static_cast<std::size_t>(y) * 1280 + x) * 4;
             changed += std::abs(before[i] - pixels.rgba[i]) > 40;
         }

@@ -51,8 +51,7 @@ bool AdsService::isRewardedReady() const {
 
 void AdsService::showRewarded() {
     if (!isRewardedReady()) return;
-    if (provider_->show(AdKind::Rewarded,
-                        [this](AdOutcome o) { finished(AdKind::Rewarded, o); }))
+    if (provider_->show(AdKind::Rewarded, [this](AdOutcome o) { finished(AdKind::Rewarded, o); }))
         world_.traceEvent("ad", "rewarded");
 }
 

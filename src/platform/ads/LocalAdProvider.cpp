@@ -54,8 +54,8 @@ void LocalAdProvider::advance(double dt) {
     }
     if (!showing_) return;
     // A scene change takes the card with it: the ad counts as closed early.
-    if (!card_) return finish(showingKind_ == AdKind::Rewarded ? AdOutcome::Skipped
-                                                               : AdOutcome::Closed);
+    if (!card_)
+        return finish(showingKind_ == AdKind::Rewarded ? AdOutcome::Skipped : AdOutcome::Closed);
     countdown_ = std::max(0.0, countdown_ - dt);
     refreshCard();
 }

@@ -30,9 +30,9 @@ TEST(VerticalLayout, RowsStackFromTheTopAndThoseThatDoNotFitScrollIntoView) {
         std::vector<bool> shown;
     };
     const Case cases[] = {
-        {0, 0, {true, true, true, false, false}},      // 5..75, 85..155, 165..235 fit in 250
-        {80, 80, {false, true, true, true, false}},    // 85-80 = 5 .. 235-80 = 155, 245-80 = 165..235
-        {1000, 150, {false, false, true, true, true}}, // no further than the content
+        {0, 0, {true, true, true, false, false}},    // 5..75, 85..155, 165..235 fit in 250
+        {80, 80, {false, true, true, true, false}},  // 85-80 = 5 .. 235-80 = 155, 245-80 = 165..235
+        {1000, 150, {false, false, true, true, true}},  // no further than the content
         {-1000, 0, {true, true, true, false, false}},
     };
     for (const Case& c : cases) {
