@@ -107,7 +107,7 @@ void UiPainter::paintCanvas(Canvas& canvas, Vec2 screen, Vec2 origin, double tim
 
 void UiPainter::text(const std::string& s, bool rich, Vec4 color, const UIRectF& r, float px,
                      int align, bool bold, UiDrawList& out) {
-    if (s.empty() || color.a <= 0.0f) return;
+    if (s.empty() || color.a <= 0.0f || px < 1.0f) return;
     std::vector<TextRun> runs =
         rich ? parseRichText(s, color) : std::vector<TextRun>{{s, color, false}};
     if (bold)
@@ -230,7 +230,8 @@ void UiPainter::paintElement(UIElement& e, const Ctx& c) {
         return;
     }
     if (auto* t = dynamic_cast<TextLabel*>(&e)) {
-        text(t->text, t->richText, t->color, r, t->fontSize * s, t->alignment, false, out);
+        text(t->text, t->richText, t->color, r, t->fontSize * s * t->layoutScale().y, t->alignment,
+             false, out);
     }
 }
 

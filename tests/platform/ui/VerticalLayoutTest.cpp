@@ -54,3 +54,40 @@ TEST(VerticalLayout, RowsStackFromTheTopAndThoseThatDoNotFitScrollIntoView) {
 
 }  // namespace
 }  // namespace brawler::test
+
+namespace brawler::test {
+namespace {
+
+TEST(UiScale, APanelsLocalScaleShrinksItAndWhatIsOnItAboutTheirPivots) {
+    TestWorld tw;
+    SceneObject& root = tw.scene().createObject("Canvas");
+    root.addComponent<Canvas>().referenceResolution = {1280, 720};
+    root.transform().setLocalScale(Vec3(3.0f));  // the canvas' own scale plays no part
+    SceneObject& panel = tw.scene().createObject("Panel", &root);
+    auto& p = panel.addComponent<Image>();
+    p.size = {400, 200};
+    SceneObject& child = tw.scene().createObject("Child", &panel);
+    auto& c = child.addComponent<Image>();
+    c.size = {100, 50};
+    c.offset = {100, 0};
+    struct Case {
+        float scale;
+        UIRectF panel, child;
+    };
+    const Case cases[] = {
+        {1.0f, {{440, 260}, {400, 200}}, {{690, 335}, {100, 50}}},
+        {0.5f, {{540, 310}, {200, 100}}, {{665, 347.5f}, {50, 25}}},
+        {0.0f, {{640, 360}, {0, 0}}, {{640, 360}, {0, 0}}},
+    };
+    for (const Case& k : cases) {
+        panel.transform().setLocalScale(Vec3(k.scale));
+        const UIRectF pr = p.screenRect({1280, 720}), cr = c.screenRect({1280, 720});
+        EXPECT_EQ(pr.min, k.panel.min) << k.scale;
+        EXPECT_EQ(pr.size, k.panel.size) << k.scale;
+        EXPECT_EQ(cr.min, k.child.min) << k.scale;
+        EXPECT_EQ(cr.size, k.child.size) << k.scale;
+    }
+}
+
+}  // namespace
+}  // namespace brawler::test
