@@ -89,6 +89,7 @@ void LocalAdProvider::buildCard() {
     Button& b = element<Button>(close, {0, 130}, {240, 70}, {0.9f, 0.3f, 0.25f, 1.0f});
     b.label = "Close";
     b.addListener([this] { closePressed(); });
+    closeButton_ = &b;
     card_ = &root;
     refreshCard();
 }
@@ -97,10 +98,13 @@ void LocalAdProvider::refreshCard() {
     TextLabel* l = countdownLabel_.get();
     if (!l) return;
     const int left = static_cast<int>(std::ceil(countdown_ - 1e-9));
-    if (showingKind_ == AdKind::Interstitial)
+    if (showingKind_ == AdKind::Interstitial) {
         l->text = left > 0 ? "Ad ends in " + std::to_string(left) : "Thanks for watching";
-    else
-        l->text = left > 0 ? "Reward in " + std::to_string(left) + " s" : "Reward earned!";
+        return;
+    }
+    l->text = left > 0 ? "Reward in " + std::to_string(left) + " s" : "Reward earned!";
+    // Closing early forfeits the reward: the button says so.
+    if (Button* b = closeButton_.get()) b->label = left > 0 ? "Skip" : "Close";
 }
 
 void LocalAdProvider::closePressed() {
@@ -123,6 +127,7 @@ void LocalAdProvider::finish(AdOutcome outcome) {
     if (SceneObject* c = card_.get()) c->scene().remove(*c);
     card_ = nullptr;
     countdownLabel_ = nullptr;
+    closeButton_ = nullptr;
     Finished done = std::move(finished_);
     finished_ = nullptr;
     if (done) post([done, outcome] { done(outcome); });

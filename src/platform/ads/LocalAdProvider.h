@@ -15,6 +15,7 @@ namespace brawler {
 class World;
 class SceneObject;
 class TextLabel;
+class Button;
 
 class LocalAdProvider : public AdProvider {
   public:
@@ -64,6 +65,7 @@ class LocalAdProvider : public AdProvider {
     Finished finished_;
     Ref<SceneObject> card_;
     Ref<TextLabel> countdownLabel_;
+    Ref<Button> closeButton_;
 };
 
 }  // namespace brawler
