@@ -269,24 +269,27 @@ def skin_shop_panel():
 
 
 def material_shop_panel():
+    """At the top of the screen, so the pedestal it dresses stays in view below it."""
     tiles = []
     for i, (name, price, mat) in enumerate(MATERIAL_ITEMS):
-        x = (i - 1) * 200
+        x = (i - 1) * 205
         color = dict(PEDESTALS)[mat]["color"]
-        tiles.append(panel("Tile%d" % i, (0.5, 0.5), (x, 20), (180, 260), (0.18, 0.2, 0.32, 1), children=[
-            panel("Swatch", (0.5, 0), (0, 18), (110, 110), color, sprite="circle", pivot=(0.5, 0)),
-            text("MatName%d" % i, "", (0.5, 0), (0, 140), (170, 36), 28, id_="matname%d" % i, pivot=(0.5, 0)),
-            text("MatPrice%d" % i, "", (0.5, 0), (0, 178), (170, 30), 22, (1, 0.85, 0.35, 1), id_="matprice%d" % i,
-                 pivot=(0.5, 0)),
-            button("MatBuy%d" % i, "BUY", [], (0.5, 1), (0, -12), (130, 44), (0.25, 0.75, 0.35, 1),
+        tiles.append(panel("Tile%d" % i, (0.5, 0), (x, 92), (190, 172), (0.18, 0.2, 0.32, 1), pivot=(0.5, 0),
+                           children=[
+            panel("Swatch", (0, 0), (14, 14), (56, 56), color, sprite="circle", pivot=(0, 0)),
+            text("MatName%d" % i, "", (0, 0), (80, 14), (104, 30), 24, align=0, id_="matname%d" % i, pivot=(0, 0)),
+            text("MatPrice%d" % i, "", (0, 0), (80, 44), (104, 26), 20, (1, 0.85, 0.35, 1), 0, "matprice%d" % i,
+                 pivot=(0, 0)),
+            button("MatBuy%d" % i, "BUY", [], (0.5, 1), (0, -14), (150, 52), (0.25, 0.75, 0.35, 1),
                    "matbuy%d" % i, pivot=(0.5, 1)),
         ]))
-    return panel("MaterialShopPanel", (0.5, 0.5), (0, 10), (680, 440), (0.08, 0.09, 0.16, 1), id_="matshop",
-                 active=False, children=[
-                     text("Title", "<b>PEDESTAL SHOP</b>", (0.5, 0), (0, 44), (600, 60), 44, (0.5, 0.9, 1, 1)),
-                     text("Hint", "Dress the stand your fighter poses on", (0.5, 0), (0, 90), (600, 30), 19,
-                          (0.75, 0.8, 1, 1)),
-                     button("CloseButton", "×", popup_call(3), (1, 0), (-18, 18), (56, 56),
+    return panel("MaterialShopPanel", (0.5, 0), (0, 150), (680, 284), (0.08, 0.09, 0.16, 1), id_="matshop",
+                 active=False, pivot=(0.5, 0), children=[
+                     text("Title", "<b>PEDESTAL SHOP</b>", (0.5, 0), (0, 14), (460, 44), 34, (0.5, 0.9, 1, 1),
+                          pivot=(0.5, 0)),
+                     text("Hint", "Dress the stand your fighter poses on", (0.5, 0), (0, 56), (460, 26), 18,
+                          (0.75, 0.8, 1, 1), pivot=(0.5, 0)),
+                     button("CloseButton", "×", popup_call(3), (1, 0), (-16, 16), (52, 52),
                             (0.85, 0.25, 0.25, 1), pivot=(1, 0)),
                  ] + tiles)
 
