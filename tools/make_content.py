@@ -48,14 +48,15 @@ def node(name, pos=(0, 0, 0), components=None, children=None, **kw):
 # Figures
 
 class Look:
-    def __init__(self, shirt, pants, skin, belt, gloves, scale=1.0, bulk=1.0):
+    def __init__(self, shirt, pants, skin, belt, gloves, scale=1.0, bulk=1.0, skinned=False):
         self.shirt, self.pants, self.skin, self.belt, self.gloves = shirt, pants, skin, belt, gloves
         self.scale, self.bulk = scale, bulk
+        self.skinned = skinned  # the shirt parts take the worn skin
 
 
-def part(name, pos, shape, size, color):
+def part(name, pos, shape, size, color, skinned=False):
     """A joint-free mesh part; size is the box size or (diameter,) for spheres."""
-    return node(name, pos, mesh(shape, color), scale=list(size))
+    return node(name, pos, mesh(shape, color, **({"skinned": True} if skinned else {})), scale=list(size))
 
 
 def limb_hitbox(name, tag, radius):
@@ -70,7 +71,7 @@ def arm(side, look, hit_tag):
     if hit_tag:
         hand_children.append(limb_hitbox("Hitbox" + side, hit_tag, 0.2))
     return node("Shoulder" + side, (x * b, 0.45, 0), children=[
-        part("UpperArm" + side, (0, -0.15, 0), "box", (0.13 * b, 0.32, 0.13 * b), look.shirt),
+        part("UpperArm" + side, (0, -0.15, 0), "box", (0.13 * b, 0.32, 0.13 * b), look.shirt, look.skinned),
         node("Elbow" + side, (0, -0.3, 0), children=[
             part("Forearm" + side, (0, -0.13, 0), "box", (0.11 * b, 0.27, 0.11 * b), look.skin),
             node("Hand" + side, (0, -0.3, 0), children=hand_children)])])
@@ -95,7 +96,7 @@ def figure(look, hit_tag):
         node("Hips", (0, 0.95, 0), children=[
             part("HipsMesh", (0, 0, 0), "box", (0.38 * b, 0.18, 0.24 * b), look.belt),
             node("Spine", (0, 0.08, 0), children=[
-                part("Chest", (0, 0.27, 0), "box", (0.46 * b, 0.5, 0.27 * b), look.shirt),
+                part("Chest", (0, 0.27, 0), "box", (0.46 * b, 0.5, 0.27 * b), look.shirt, look.skinned),
                 node("Neck", (0, 0.55, 0), children=[
                     part("Head", (0, 0.15, 0), "sphere", (0.3, 0.32, 0.3), look.skin),
                     part("Band", (0, 0.22, 0), "box", (0.31, 0.05, 0.31), look.belt)]),
@@ -459,7 +460,7 @@ def transition():
                                               comp("Animator", controller="controller:Transition")], children=[
         node("Panel", active=False, components=[comp("Image", size=[6000, 6000], color=[0.05, 0.0, 0.0, 0.55])],
              children=[ui("KO", "TextLabel", size=[800, 160], fontSize=120, color=[1, 0.3, 0.2, 1],
-                          text="<b>K.O.</b>")])])
+                          text="<b>K.O.</b>")] + menu_content.end_of_match_buttons())])
 
 
 def arena():
@@ -502,7 +503,7 @@ def arena():
         objects.append(node("Hazard%d" % i, (x, 0.4, z), tag="Hazard", components=[
             comp("BoxCollider", size=[1, 1, 1], isTrigger=True, hitsTriggers=True)] +
             mesh("cylinder", (0.85, 0.2, 0.1), castShadow=True), scale=[0.9, 0.8, 0.9]))
-    objects += [hud(), transition()]
+    objects += [hud(), transition()] + menu_content.arena_objects()
     return {"navigation": {"agentRadius": 0.4, "agentHeight": 1.8, "agentMaxClimb": 0.35},
             "objects": objects}
 
@@ -520,7 +521,7 @@ def main():
         "transitions": [{"from": "Playing", "to": "End", "conditions": [{"bool": "end", "is": True}]},
                         {"from": "End", "to": "Playing", "exitTime": 1.0, "conditions": [{"bool": "end", "is": False}]}]})
     player = Look(shirt=(0.12, 0.36, 0.86), pants=(0.12, 0.13, 0.22), skin=(0.96, 0.78, 0.62),
-                  belt=(0.9, 0.18, 0.12), gloves=(0.95, 0.85, 0.2))
+                  belt=(0.9, 0.18, 0.12), gloves=(0.95, 0.85, 0.2), skinned=True)
     grunt = Look(shirt=(0.85, 0.3, 0.12), pants=(0.3, 0.14, 0.1), skin=(0.72, 0.54, 0.42),
                  belt=(0.15, 0.12, 0.1), gloves=(0.25, 0.22, 0.2), scale=0.95)
     brute = Look(shirt=(0.48, 0.2, 0.62), pants=(0.2, 0.1, 0.24), skin=(0.55, 0.72, 0.45),
@@ -537,7 +538,9 @@ def main():
     write("scenes/scene1.json", arena())
     write("templates/SkillAura.json", effect("SkillAura", count=24, color=[0.35, 0.85, 1, 1], speed=1.4,
                                              lifetime=1.2, size=0.12, gravity=1.5, loop=True))
+    menu_content.write_all()
 
 
 if __name__ == "__main__":
+    import menu_content  # the main menu's scene and the skin shop's catalogue
     main()

@@ -7,6 +7,7 @@
 #include "enemies/AIMusuhController.h"
 #include "fighter/L_P_Controller.h"
 #include "platform/core/World.h"
+#include "platform/ui/Clickable.h"
 #include "platform/ui/TextLabel.h"
 
 namespace brawler {
@@ -65,8 +66,20 @@ void Autopilot::observe() {
     playerDown_ = down;
 }
 
+bool Autopilot::pressPlayInMenu() {
+    if (world_.activeSceneName() != names::kSceneMenu) {
+        menuFrames_ = 0;
+        return false;
+    }
+    if (++menuFrames_ == 30)
+        if (SceneObject* play = world_.scene().find("PlayButton"))
+            if (auto* b = play->getComponent<Clickable>()) b->click();
+    return true;
+}
+
 void Autopilot::sample(double time, Input& input) {
     release(input);
+    if (pressPlayInMenu()) return;
     observe();
     input.setAxisContribution(kSource, names::kAxisHorizontal, 0.0f);
     input.setAxisContribution(kSource, names::kAxisVertical, 0.0f);

@@ -2,7 +2,8 @@
 // Plays the arena the way a person would, through the same inputs a person has: turns toward
 // the nearest enemy with the look axis, walks up to it, attacks in reach, uses the skill when
 // the cool-down label is empty, jumps now and then, and picks up coins when no enemy is near.
-// It reads the scene as a player reads the screen and never calls the fighter's own code.
+// It reads the scene as a player reads the screen and never calls the fighter's own code. In the
+// main menu it presses Play after a moment, as a player would.
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,7 @@ class Autopilot : public InputSource {
 
   private:
     void release(Input& input);
+    bool pressPlayInMenu();
     void observe();
     SceneObject* nearest(const char* tag, SceneObject& from, float& distance) const;
 
@@ -38,6 +40,7 @@ class Autopilot : public InputSource {
     int defeated_ = 0;
     int timesDefeated_ = 0;
     bool playerDown_ = false;
+    int menuFrames_ = 0;
 };
 
 }  // namespace brawler

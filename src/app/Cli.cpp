@@ -35,7 +35,8 @@ int runCli(int argc, char** argv) {
     std::vector<double> shotTimes;
     bool noVsync = false;
     app.add_flag("--headless", headless, "Run without a window at a fixed 1/60 s frame");
-    app.add_option("--scene", opt.scene, "Scene to start in (menu, scene1, Tavro-Launcher, mabar)");
+    app.add_option("--scene", opt.scene,
+                   "Scene to start in: menu (the default), scene1, Tavro-Launcher, mabar");
     app.add_option("--seed", opt.seed, "Seed of the random source");
     auto* sec =
         app.add_option("--seconds", seconds, "Game seconds to run")->check(CLI::NonNegativeNumber);
@@ -90,6 +91,7 @@ int runCli(int argc, char** argv) {
                      shotFiles.size(), shotTimes.size());
         return 2;
     }
+    opt.settingsPath = win.settingsPath;
     if (seconds >= 0) opt.frames = std::lround(seconds * 60.0);
     if (frames >= 0) opt.frames = frames;
     if (headless) {

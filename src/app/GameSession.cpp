@@ -3,12 +3,17 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "app/ObjectPath.h"
+#include "app/Settings.h"
 #include "common/ProfileKeys.h"
+#include "platform/ads/AdsService.h"
+#include "platform/ads/LocalAdProvider.h"
 #include "platform/core/World.h"
 #include "platform/data/AssetStore.h"
 #include "platform/data/EventHook.h"
 #include "platform/data/SceneDump.h"
 #include "platform/net/NetworkRoomService.h"
+#include "platform/os/UrlOpener.h"
 #include "platform/prefs/ProfileService.h"
 #include "platform/ui/Clickable.h"
 
@@ -32,8 +37,7 @@ Json profileDump(ProfileStore& store) {
 
 // Clicks, typing and calls from the script, at the point of the frame where live input lands.
 void perform(World& world, const ScriptAction& a) {
-    Scene& scene = world.scene();
-    SceneObject* o = scene.find(a.name);
+    SceneObject* o = a.name.empty() ? nullptr : findByScriptPath(world.scene(), a.name);
     switch (a.kind) {
         case ScriptAction::Kind::Click:
             if (auto* c = o ? o->getComponent<Clickable>() : nullptr)
@@ -57,6 +61,10 @@ void perform(World& world, const ScriptAction& a) {
                 world.log().error("script: " + err);
             break;
         }
+        case ScriptAction::Kind::Ad:
+            if (!world.service<AdsService>().endShowingAd(a.text == "complete"))
+                world.log().error("script: no ad is showing");
+            break;
         default:
             break;
     }
@@ -65,6 +73,20 @@ void perform(World& world, const ScriptAction& a) {
 }  // namespace
 
 GameSession::GameSession(RunOptions options) : options_(std::move(options)) {}
+
+// The settings the game itself reads: the ad network's key and load delay, the profile page.
+void GameSession::applySettings(World& world) {
+    const std::string path =
+        options_.settingsPath.empty() ? Settings::defaultPath() : options_.settingsPath;
+    std::string message;
+    if (!Settings::load(path, settings_, message))
+        std::fprintf(stderr, "brawler: %s\n", message.c_str());
+    AdsService& ads = world.service<AdsService>();
+    ads.setConfiguredSdkKey(settings_.adSdkKey);
+    if (auto* local = dynamic_cast<LocalAdProvider*>(&ads.provider()))
+        local->loadDelay = settings_.adLoadDelay;
+    world.service<UrlOpener>().profilePage = settings_.profileUrl;
+}
 
 GameSession::~GameSession() = default;
 
@@ -95,8 +117,10 @@ bool GameSession::start() {
     store.open(options_.profilePath.empty() ? ProfileStore::defaultPath() : options_.profilePath,
                &world.log());
 
+    applySettings(world);
+
     NetworkRoomSettings room;
-    room.server = options_.roomServer;
+    room.server = options_.roomServer.empty() ? settings_.roomServer : options_.roomServer;
     room.nickname = [&store] { return store.getString(profile::kNickname); };
     world.replaceService<RoomService>(std::make_unique<NetworkRoomService>(world, room));
 
@@ -130,7 +154,9 @@ bool GameSession::start() {
 
 bool GameSession::loadFirstScene() {
     std::string error;
-    if (world_->loadSceneNow(options_.scene, &error)) return true;
+    // No scene asked for: the build's first scene, the main menu.
+    const std::string first = options_.scene.empty() ? world_->sceneList().front() : options_.scene;
+    if (world_->loadSceneNow(first, &error)) return true;
     std::fprintf(stderr, "brawler: %s\n", error.c_str());
     return false;
 }

@@ -10,6 +10,7 @@
 #include "app/Autopilot.h"
 #include "app/HeadlessRunner.h"
 #include "app/Script.h"
+#include "app/Settings.h"
 #include "app/Trace.h"
 #include "platform/data/SceneLoader.h"
 
@@ -32,10 +33,14 @@ class GameSession {
     void finish(const std::function<void(World&)>& onFinished = {});
 
     World& world() { return *world_; }
+    // The settings file (and environment) as read at start.
+    const Settings& settings() const { return settings_; }
     const RunOptions& options() const { return options_; }
 
   private:
+    void applySettings(World& world);
     RunOptions options_;
+    Settings settings_;
     std::vector<ScriptAction> script_;
     Trace trace_;
     SceneLoader loader_;

@@ -10,13 +10,14 @@ namespace brawler {
 class World;
 
 struct RunOptions {
-    std::string scene = "scene1";
+    std::string scene;  // empty: the build's first scene ("menu")
     std::uint64_t seed = 1;
     long frames = 600;
     std::string scriptPath;
     std::string tracePath;
-    std::string profilePath;  // empty: the default profile location
-    std::string assetsDir;    // empty: the built-in data folder
+    std::string profilePath;   // empty: the default profile location
+    std::string assetsDir;     // empty: the built-in data folder
+    std::string settingsPath;  // empty: the user's settings file
     bool dumpAtEnd = false;
     bool quietLog = false;
     bool autopilot = false;  // a bot plays the fighter through its inputs

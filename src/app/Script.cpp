@@ -10,9 +10,9 @@ namespace brawler {
 
 namespace {
 
-const std::set<std::string> kKeys = {"at",        "key",   "pointer", "axis", "value",
-                                     "for",       "click", "type",    "text", "call",
-                                     "component", "op",    "arg",     "dump", "comment"};
+const std::set<std::string> kKeys = {"at",    "key",  "pointer", "axis", "value",     "for",
+                                     "click", "type", "text",    "call", "component", "op",
+                                     "arg",   "dump", "comment", "ad"};
 
 bool readString(const Json& a, const char* k, std::string& out, std::string& err) {
     if (!a[k].is_string()) return err = std::string("\"") + k + "\" must be a string", false;
@@ -58,7 +58,7 @@ bool parseInputAction(const Json& a, ScriptAction& s, std::string& err) {
     return true;
 }
 
-// The actions on the scene: a click, typed text, an operation call or a dump.
+// The actions on the scene: a click, typed text, an operation call, the end of an ad, a dump.
 bool parseSceneAction(const Json& a, ScriptAction& s, std::string& err) {
     if (a.contains("click")) {
         s.kind = ScriptAction::Kind::Click;
@@ -80,6 +80,13 @@ bool parseSceneAction(const Json& a, ScriptAction& s, std::string& err) {
         if (a.contains("arg")) s.arg = std::make_shared<Json>(a["arg"]);
         return true;
     }
+    if (a.contains("ad")) {
+        s.kind = ScriptAction::Kind::Ad;
+        if (!readString(a, "ad", s.text, err)) return false;
+        if (s.text != "complete" && s.text != "skip")
+            return err = "\"ad\" is \"complete\" or \"skip\"", false;
+        return true;
+    }
     s.kind = ScriptAction::Kind::Dump;
     const Json& d = a["dump"];
     if (d.is_string())
@@ -97,9 +104,10 @@ bool parseAction(const Json& a, ScriptAction& s, std::string& err) {
     // The first action field present decides, in this order.
     if (a.contains("key") || a.contains("pointer") || a.contains("axis"))
         return parseInputAction(a, s, err);
-    if (a.contains("click") || a.contains("type") || a.contains("call") || a.contains("dump"))
+    if (a.contains("click") || a.contains("type") || a.contains("call") || a.contains("dump") ||
+        a.contains("ad"))
         return parseSceneAction(a, s, err);
-    return err = "no action (key, pointer, axis, click, type, call or dump)", false;
+    return err = "no action (key, pointer, axis, click, type, call, dump or ad)", false;
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace brawler {
 class World;
 
 struct ScriptAction {
-    enum class Kind { Key, Pointer, Axis, Click, Type, Call, Dump };
+    enum class Kind { Key, Pointer, Axis, Click, Type, Call, Dump, Ad };
     Kind kind = Kind::Dump;
     double at = 0.0;
     double hold = -1.0;  // "for"; -1: one frame
@@ -22,7 +22,7 @@ struct ScriptAction {
     int button = 0;
     std::string name;  // axis name, object name
     float value = 0.0f;
-    std::string text;
+    std::string text;  // typed text; for an ad: "complete" or "skip"
     std::string component, op;
     std::shared_ptr<Json> arg;
     std::string dumpFilter;

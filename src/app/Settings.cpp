@@ -1,5 +1,7 @@
 #include "app/Settings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +43,23 @@ bool number(const Json& v, double lo, double hi, double& out, std::string& err) 
     return true;
 }
 
+bool keyCharacters(const std::string& k) {
+    return std::all_of(k.begin(), k.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+    });
+}
+
+// Texts; the key's message names what is wrong and never quotes the value.
+bool text(const std::string& name, const Json& v, std::string& out, std::string& err) {
+    if (!v.is_string()) return err = "expected a text", false;
+    const std::string t = v.get<std::string>();
+    if (name == "adSdkKey" && (t.size() > 512 || !keyCharacters(t)))
+        return err = "expected letters, digits and hyphens", false;
+    if (name == "profileUrl" && t.size() > 2048) return err = "expected an address", false;
+    out = t;
+    return true;
+}
+
 bool apply(const Json& doc, Settings& s, std::string& err) {
     if (!doc.is_object()) return err = "expected a JSON object", false;
     for (const auto& [key, v] : doc.items()) {
@@ -70,11 +89,15 @@ bool apply(const Json& doc, Settings& s, std::string& err) {
             ok = v.is_string() && parseServerAddress(v.get<std::string>(), host, port, err);
             if (!v.is_string()) err = "expected \"HOST:PORT\"";
             if (ok) s.roomServer = v.get<std::string>();
+        } else if (key == "adSdkKey" || key == "profileUrl") {
+            ok = text(key, v, key == "adSdkKey" ? s.adSdkKey : s.profileUrl, err);
+        } else if (key == "adLoadDelay") {
+            ok = number(v, 0.0, 60.0, d, err), s.adLoadDelay = d;
         } else {
             ok = false;
             err =
                 "unknown setting (volume, lookSensitivity, width, height, fullscreen, vsync, msaa, "
-                "roomServer)";
+                "roomServer, adSdkKey, adLoadDelay, profileUrl)";
         }
         if (!ok) return err = "\"" + key + "\": " + err, false;
     }
@@ -84,6 +107,12 @@ bool apply(const Json& doc, Settings& s, std::string& err) {
 }  // namespace
 
 bool Settings::load(const std::string& path, Settings& out, std::string& message) {
+    const bool ok = loadFile(path, out, message);
+    if (const char* key = std::getenv("BRAWLER_AD_KEY"); key && *key) out.adSdkKey = key;
+    return ok;
+}
+
+bool Settings::loadFile(const std::string& path, Settings& out, std::string& message) {
     out = Settings{};
     if (path.empty() || !fs::exists(path)) return true;
     std::ifstream in(path);

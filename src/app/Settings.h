@@ -2,10 +2,15 @@
 // The player's settings for the windowed game, in $XDG_CONFIG_HOME/brawler/settings.json
 // (else ~/.config/brawler/settings.json):
 //   {"volume": 0.8, "lookSensitivity": 1.0, "width": 1280, "height": 720, "fullscreen": false,
-//    "vsync": true, "msaa": 4, "roomServer": "HOST:PORT"}
+//    "vsync": true, "msaa": 4, "roomServer": "HOST:PORT", "adSdkKey": "...", "adLoadDelay": 1.0,
+//    "profileUrl": "https://..."}
+// The environment variable BRAWLER_AD_KEY, when set, gives the ad SDK key instead. The key is a
+// secret of the app: it is never logged, traced or shown, and messages never quote it.
 // Every key is optional. A missing file means the defaults; a bad one gives one message and
 // the defaults (nothing half-applied).
 #include <string>
+
+#include "platform/os/UrlOpener.h"
 
 namespace brawler {
 
@@ -16,13 +21,19 @@ struct Settings {
     int height = 720;
     bool fullscreen = false;
     bool vsync = true;
-    int msaa = 4;            // multisampling: 0 off (cheaper on software GPUs), 2, 4, 8
+    int msaa = 4;              // multisampling: 0 off (cheaper on software GPUs), 2, 4, 8
+    std::string adSdkKey;      // letters, digits and hyphens
+    double adLoadDelay = 1.0;  // seconds the local ad network takes to fetch an ad
+    std::string profileUrl = UrlOpener::kDefaultProfilePage;  // the makers' page
     std::string roomServer;  // online play's room server; empty: the game hosts one
 
     static std::string defaultPath();
     // Reads path into out; false with message set when the file exists but is bad (out then
     // holds the defaults). A missing file is not an error.
     static bool load(const std::string& path, Settings& out, std::string& message);
+
+  private:
+    static bool loadFile(const std::string& path, Settings& out, std::string& message);
 };
 
 }  // namespace brawler

@@ -10,6 +10,7 @@
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/World.h"
 #include "platform/input/SdlInput.h"
+#include "platform/os/UrlOpener.h"
 #include "platform/render/RenderService.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
@@ -37,15 +38,6 @@ WindowOptions windowOptions(const WindowRunOptions& o, const Settings& s) {
 namespace {
 
 // The settings file's values; a file that cannot be read is reported and the defaults stay.
-Settings loadSettings(const WindowRunOptions& o) {
-    Settings settings;
-    std::string message;
-    const std::string path = o.settingsPath.empty() ? Settings::defaultPath() : o.settingsPath;
-    if (!Settings::load(path, settings, message))
-        std::fprintf(stderr, "brawler: %s\n", message.c_str());
-    return settings;
-}
-
 // The screenshots asked for, by time.
 std::vector<Screenshot> sortedShots(const WindowRunOptions& o) {
     std::vector<Screenshot> shots = o.screenshots;
@@ -101,16 +93,16 @@ void startSound(World& world, float volume) {
 }
 
 int WindowRunner::run() {
-    const Settings settings = loadSettings(window_);
-
     const std::vector<Screenshot> shots = sortedShots(window_);
     const bool fixed = window_.fixedStep || !shots.empty();
 
     RunOptions run = run_;
-    if (run.roomServer.empty()) run.roomServer = settings.roomServer;
+    if (run.settingsPath.empty()) run.settingsPath = window_.settingsPath;
     GameSession session(run);
-    if (!session.start()) return 2;
+    if (!session.start()) return 2;  // the settings file is read (and reported) here
+    const Settings& settings = session.settings();
     World& world = session.world();
+    world.service<UrlOpener>().live = true;
     world.setFixedFrameTime(fixed ? kFixedStep : 0.0);
 
     Window window;

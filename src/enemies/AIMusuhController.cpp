@@ -7,6 +7,7 @@
 #include "enemies/GameManagersAI.h"
 #include "enemies/SIstemInfoDarah.h"
 #include "fighter/L_P_Controller.h"
+#include "match/SquadScript.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
@@ -274,6 +275,8 @@ void AIMusuhController::onDestroy() {
         if (playSite(*this) == PlaySite::Arena)
             if (auto* spawner = GameManagersAI::instance.get()) spawner->OnEnemyDestroyed(object());
     }
+    if (object().compareTag(names::kTagPlayer))
+        if (auto* squad = SquadScript::instance.get()) squad->OnEnemyDestroyed(object());
 }
 
 }  // namespace brawler

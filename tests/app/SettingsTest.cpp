@@ -31,6 +31,11 @@ TEST(SettingsTest, AGoodFileIsReadAndABadOneGivesOneMessageAndTheDefaults) {
         {R"({"fullscreen": "yes"})", "\"fullscreen\": expected true or false"},
         {R"({"msaa": 32})", "\"msaa\": expected a number from 0 to 16"},
         {R"({"widht": 800})", "\"widht\": unknown setting"},
+        {R"({"adSdkKey": "ab-12", "adLoadDelay": 0.5, "profileUrl": "https://x.example/y"})", ""},
+        {R"({"adSdkKey": "no spaces allowed"})",
+         "\"adSdkKey\": expected letters, digits and hyphens"},
+        {R"({"adSdkKey": 7})", "\"adSdkKey\": expected a text"},
+        {R"({"adLoadDelay": -1})", "\"adLoadDelay\": expected a number from 0 to 60"},
         {R"({"volume": 0.5, )", "not valid JSON"},
         {R"([1])", "expected a JSON object"},
     };
@@ -64,6 +69,25 @@ TEST(SettingsTest, AGoodFileIsReadAndABadOneGivesOneMessageAndTheDefaults) {
     EXPECT_TRUE(Settings::load((dir / "none.json").string(), s, message));
     EXPECT_EQ(s.width, 1280);
     fs::remove_all(dir);
+}
+
+TEST(SettingsTest, TheAdKeyComesFromTheEnvironmentBeforeTheFile) {
+    const fs::path path =
+        fs::temp_directory_path() / ("brawler-adkey-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(path) << R"({"adSdkKey": "from-file"})";
+    Settings s;
+    std::string message;
+    unsetenv("BRAWLER_AD_KEY");
+    ASSERT_TRUE(Settings::load(path.string(), s, message));
+    EXPECT_EQ(s.adSdkKey, "from-file");
+    EXPECT_EQ(s.profileUrl, "https://www.tiktok.com/@qoringamedev");
+    setenv("BRAWLER_AD_KEY", "from-env", 1);
+    ASSERT_TRUE(Settings::load(path.string(), s, message));
+    EXPECT_EQ(s.adSdkKey, "from-env");
+    ASSERT_TRUE(Settings::load("", s, message));  // no file at all
+    EXPECT_EQ(s.adSdkKey, "from-env");
+    unsetenv("BRAWLER_AD_KEY");
+    fs::remove(path);
 }
 
 TEST(SettingsTest, TheFileLivesInTheUsersConfigFolder) {

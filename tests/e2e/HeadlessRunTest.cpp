@@ -70,7 +70,7 @@ TEST_F(HeadlessRunTest, BadArgumentsAndFilesExitWithTwoAndOneMessage) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"--assets " + (dir / "assets").string() + " --frames 1",
+        {"--scene scene1 --assets " + (dir / "assets").string() + " --frames 1",
          "scene1.json: $.objects[0]: unknown field \"colour\""},
         {"--scene nowhere --frames 1", "nowhere.json: cannot be read"},
         {"--script " + (dir / "bad-script.json").string(),

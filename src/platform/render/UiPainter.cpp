@@ -84,7 +84,7 @@ float UiPainter::measure(std::string_view s, float px, bool bold) const {
 
 void UiPainter::text(const std::string& s, bool rich, Vec4 color, const UIRectF& r, float px,
                      int align, bool bold, UiDrawList& out) {
-    if (s.empty() || color.a <= 0.0f) return;
+    if (s.empty() || color.a <= 0.0f || px < 1.0f) return;
     std::vector<TextRun> runs =
         rich ? parseRichText(s, color) : std::vector<TextRun>{{s, color, false}};
     if (bold)

@@ -94,7 +94,7 @@ std::string plainText(const std::string& text) {
 }
 
 void TextLabel::paint(UiPaint& p, const UIRectF& r) const {
-    p.text(text, richText, color, r, fontSize * p.scale(), alignment, false);
+    p.text(text, richText, color, r, fontSize * p.scale() * layoutScale().y, alignment, false);
 }
 
 }  // namespace brawler

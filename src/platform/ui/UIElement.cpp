@@ -16,9 +16,26 @@ Canvas* UIElement::canvas() const {
     return object().getComponentInParent<Canvas>();
 }
 
+namespace {
+// Local scales (x, y) multiplied from `from` up to the canvas' object (not included): a panel
+// that grows from nothing grows with everything on it.
+Vec2 scaleUp(const SceneObject* from, const Canvas* c) {
+    Vec2 k(1.0f);
+    for (const SceneObject* o = from; o && (!c || o != &c->object()); o = o->parent())
+        k *= Vec2(o->transform().localScale());
+    return k;
+}
+}  // namespace
+
+Vec2 UIElement::layoutScale() const {
+    return scaleUp(&object(), canvas());
+}
+
 UIRectF UIElement::screenRect(Vec2 screen) const {
     const Canvas* c = canvas();
     const float scale = c ? c->scaleFor(screen) : 1.0f;
+    const Vec2 above = scaleUp(object().parent(), c);
+    const Vec2 own = above * Vec2(transform().localScale());
     UIRectF parent{{0.0f, 0.0f}, screen};
     for (SceneObject* p = object().parent(); p; p = p->parent()) {
         if (auto* e = p->getComponent<UIElement>()) {
@@ -26,9 +43,9 @@ UIRectF UIElement::screenRect(Vec2 screen) const {
             break;
         }
     }
-    const Vec2 s = size * scale;
+    const Vec2 s = size * scale * own;
     const Vec2 anchorPoint = parent.min + parent.size * anchor;
-    return {anchorPoint + offset * scale - s * pivot, s};
+    return {anchorPoint + offset * scale * above - s * pivot, s};
 }
 
 }  // namespace brawler

@@ -57,7 +57,10 @@ class UIElement : public Component {
 
     // Rectangle in screen pixels (origin top left, y down), laid out in the parent element's
     // rectangle or the canvas' screen area.
+    // The object's local scale (x, y) and its parents' up to the canvas multiply its size, and
+    // the parents' its offset, so a panel growing from nothing grows with what is on it.
     UIRectF screenRect(Vec2 screen) const;
+    Vec2 layoutScale() const;
     Canvas* canvas() const;
 
     // Draws the element into r, its laid-out rectangle in screen pixels.

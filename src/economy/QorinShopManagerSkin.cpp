@@ -1,0 +1,76 @@
+#include "economy/QorinShopManagerSkin.h"
+
+#include "common/Names.h"
+#include "common/ProfileKeys.h"
+#include "economy/ItemUISkin.h"
+#include "match/SquadScript.h"
+#include "platform/core/Register.h"
+#include "platform/core/World.h"
+#include "platform/prefs/ProfileService.h"
+
+namespace brawler {
+
+void QorinShopManagerSkin::onStart() {
+    LoadSkinSetiapSaat();
+    SceneObject* tpl = itemTemplate.get();
+    SceneObject* parent = itemListParent.get();
+    if (!tpl || !parent) return;
+    for (const ItemSkin& item : items) {
+        SceneObject& row = scene().instantiate(*tpl, parent);
+        if (ItemUISkin* ui = row.getComponent<ItemUISkin>()) ui->Init(item, *this);
+        row.setActive(true);
+    }
+}
+
+void QorinShopManagerSkin::onUpdate() {
+    const std::string& s = scene().name();
+    if (s == names::kSceneArena || s == names::kSceneOnline) LoadSkinSetiapSaat();
+}
+
+bool QorinShopManagerSkin::IsItemBought(const ItemSkin& item) const {
+    return world().service<ProfileService>().store().getInt(profile::skinBoughtKey(item.id), 0) ==
+           1;
+}
+
+const ItemSkin* QorinShopManagerSkin::GetItemSkin(int skinId) const {
+    for (const ItemSkin& i : items)
+        if (i.id == skinId) return &i;
+    return nullptr;
+}
+
+void QorinShopManagerSkin::LoadSkinSetiapSaat() {
+    const int worn = world().service<ProfileService>().store().getInt(profile::kSelectedSkin, 0);
+    if (const ItemSkin* item = GetItemSkin(worn)) wearOnPlayers(scene(), item->Barang3D);
+}
+
+void QorinShopManagerSkin::BuyItem(const ItemSkin& item) {
+    SquadScript* squad = SquadScript::instance.get();
+    if (!squad) {
+        log().error("QorinShopManagerSkin: no SquadScript holds the money; nothing bought");
+        return;
+    }
+    const int m = squad->money;
+    if (m < item.price) return;
+    ProfileStore& store = world().service<ProfileService>().store();
+    squad->money = m - item.price;
+    store.setInt(profile::kMoney, squad->money);
+    store.setInt(profile::skinBoughtKey(item.id), 1);
+    store.setInt(profile::kSelectedSkin, item.id);
+    store.save();
+    squad->UpdateMoneyText();
+}
+
+}  // namespace brawler
+
+using namespace brawler;
+BRAWLER_COMPONENT(QorinShopManagerSkin) {
+    t.field("items", &QorinShopManagerSkin::items);
+    t.field("itemTemplate", &QorinShopManagerSkin::itemTemplate);
+    t.field("itemListParent", &QorinShopManagerSkin::itemListParent);
+    t.field("money", &QorinShopManagerSkin::money);
+    t.field("playerObjects", &QorinShopManagerSkin::playerObjects);
+    t.field("playerMeshRenderers", &QorinShopManagerSkin::playerMeshRenderers);
+    t.op("LoadSkinSetiapSaat", &QorinShopManagerSkin::LoadSkinSetiapSaat);
+    t.op("IncreaseUang", &QorinShopManagerSkin::IncreaseUang);
+    t.op("UpdateMoneyText", &QorinShopManagerSkin::UpdateMoneyText);
+}

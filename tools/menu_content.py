@@ -1,0 +1,484 @@
+"""The main menu's content: its scene, the squad and display fighters, the skin shop's catalogue
+(materials, textures, icons, the row template) and what the arenas need of the shop and of the
+squad component. make_content.py calls write_all(); run that script, not this one."""
+import math
+import os
+import struct
+import zlib
+
+import make_content as mc
+from make_content import comp, node
+
+# ---------------------------------------------------------------------------------------------
+# Pictures (written without any imaging library)
+
+
+def png(rel, w, h, pixel):
+    rows = b"".join(b"\0" + bytes(max(0, min(255, int(c))) for x in range(w) for c in pixel(x, y))
+                    for y in range(h))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) + \
+        chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+    path = os.path.join(mc.ROOT, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def rgb(c):
+    return [255 * v for v in c[:3]]
+
+
+def camo(x, y):
+    # Three greens in soft blobs.
+    v = math.sin(x * 0.31) + math.sin(y * 0.27 + x * 0.11) + math.sin((x + y) * 0.17)
+    c = (0.18, 0.3, 0.12) if v < -0.6 else (0.32, 0.45, 0.2) if v < 0.7 else (0.55, 0.5, 0.3)
+    return rgb(c) + [255]
+
+
+def tiger(x, y):
+    v = math.sin((x + 8 * math.sin(y * 0.2)) * 0.45)
+    return rgb((0.95, 0.55, 0.1) if v > -0.35 else (0.12, 0.08, 0.05)) + [255]
+
+
+def shirt_icon(fill, pattern=None, glow=None):
+    """A rounded tile with a T-shirt in the skin's look."""
+    def px(x, y):
+        cx, cy = x - 31.5, y - 31.5
+        corner = max(abs(cx) - 22, 0) ** 2 + max(abs(cy) - 22, 0) ** 2
+        if corner > 100:
+            return [0, 0, 0, 0]
+        bg = [38 + y * 0.6, 42 + y * 0.6, 70 + y * 0.8, 255]
+        body = abs(cx) < 13 and -14 < cy < 20
+        sleeve = -14 < cy < -2 and 13 <= abs(cx) < 24 and (cy + 14) > (abs(cx) - 13) * 0.5
+        collar = cx * cx + (cy + 16) ** 2 < 36
+        if (body or sleeve) and not collar:
+            c = pattern(x * 2, y * 2)[:3] if pattern else rgb(fill)
+            shade = 1.0 - (cy + 14) * 0.006 - (0.12 if sleeve else 0.0)
+            return [c[0] * shade, c[1] * shade, c[2] * shade, 255]
+        if glow:
+            d = math.hypot(cx, cy)
+            k = max(0.0, 1.0 - abs(d - 26) / 6.0)
+            return [bg[i] * (1 - k) + 255 * glow[i] * k for i in range(3)] + [255]
+        return bg
+    return px
+
+
+def coin_icon(x, y):
+    d = math.hypot(x - 15.5, y - 15.5)
+    if d > 15:
+        return [0, 0, 0, 0]
+    edge = 255 if d < 14 else int(255 * (15 - d))
+    ring = 11 < d < 12.5
+    light = 1.15 - (y / 32) * 0.4
+    c = (0.85, 0.55, 0.08) if ring else (1.0, 0.8, 0.2)
+    return [255 * c[0] * light, 255 * c[1] * light, 255 * c[2] * light, edge]
+
+
+# ---------------------------------------------------------------------------------------------
+# The skin catalogue: id 0 is the fighter's own look.
+
+SKINS = [
+    # id, name, price, material name, material
+    (0, "Classic Blue", 0, "SkinClassic", {"color": [0.12, 0.36, 0.86, 1]}),
+    (1, "Crimson", 500, "SkinCrimson", {"color": [0.78, 0.08, 0.12, 1]}),
+    (2, "Jungle Camo", 1200, "SkinCamo", {"color": [1, 1, 1, 1], "texture": "camo", "tiling": [1, 1]}),
+    (3, "Tiger", 1800, "SkinTiger", {"color": [1, 1, 1, 1], "texture": "tiger", "tiling": [1, 1]}),
+    (4, "Royal Gold", 2500, "SkinGold", {"color": [1.0, 0.76, 0.18, 1], "emissive": [0.22, 0.15, 0.0]}),
+    (5, "Neon Ghost", 4000, "SkinNeon", {"color": [0.1, 0.95, 0.6, 1], "emissive": [0.05, 0.55, 0.32]}),
+]
+
+
+def skin_items():
+    return [{"id": i, "name": n, "price": p, "icon": "sprite:skin_%d" % i, "Barang3D": "material:" + m}
+            for i, n, p, m, _ in SKINS]
+
+
+def write_skins():
+    png("textures/camo.png", 64, 64, camo)
+    png("textures/tiger.png", 64, 64, tiger)
+    glow = {4: (1.0, 0.85, 0.3), 5: (0.3, 1.0, 0.7)}
+    for i, _, _, m, mat in SKINS:
+        mc.write("materials/%s.json" % m, mat)
+        pattern = {2: camo, 3: tiger}.get(i)
+        png("sprites/skin_%d.png" % i, 64, 64, shirt_icon(mat["color"], pattern, glow.get(i)))
+    png("sprites/coin.png", 32, 32, coin_icon)
+    for name, mat in PEDESTALS + [("PedestalStone", {"color": [0.42, 0.42, 0.5, 1]})]:
+        mc.write("materials/%s.json" % name, mat)
+    for name, mat in STAGE_MATERIALS.items():
+        mc.write("materials/%s.json" % name, mat)
+
+
+# The material shop dresses the display fighter's pedestal.
+PEDESTALS = [
+    ("PedestalMarble", {"color": [0.92, 0.9, 0.86, 1]}),
+    ("PedestalGold", {"color": [1.0, 0.78, 0.22, 1], "emissive": [0.2, 0.14, 0.0]}),
+    ("PedestalLava", {"color": [0.9, 0.25, 0.05, 1], "emissive": [0.6, 0.12, 0.0]}),
+]
+MATERIAL_ITEMS = [("Marmer", 300, "PedestalMarble"), ("Emas", 800, "PedestalGold"), ("Lava", 1500, "PedestalLava")]
+
+STAGE_MATERIALS = {
+    "StageRim": {"color": [0.3, 0.8, 1.0, 1], "emissive": [0.15, 0.55, 0.8]},
+    "LampGlow": {"color": [1.0, 0.85, 0.5, 1], "emissive": [1.0, 0.8, 0.45]},
+    "BannerGlow": {"color": [0.95, 0.3, 0.55, 1], "emissive": [0.55, 0.1, 0.3]},
+}
+
+# ---------------------------------------------------------------------------------------------
+# Fighters of the menu
+
+SQUAD_LOOKS = [
+    ("Raka", mc.Look(shirt=(0.12, 0.36, 0.86), pants=(0.12, 0.13, 0.22), skin=(0.96, 0.78, 0.62),
+                     belt=(0.9, 0.18, 0.12), gloves=(0.95, 0.85, 0.2), skinned=True)),
+    ("Dewi", mc.Look(shirt=(0.25, 0.6, 0.98), pants=(0.9, 0.9, 0.95), skin=(0.9, 0.7, 0.55),
+                     belt=(0.95, 0.95, 1.0), gloves=(0.9, 0.15, 0.3), scale=0.9, bulk=0.9, skinned=True)),
+    ("Bima", mc.Look(shirt=(0.08, 0.25, 0.66), pants=(0.08, 0.08, 0.12), skin=(0.62, 0.45, 0.32),
+                     belt=(0.95, 0.5, 0.1), gloves=(0.95, 0.5, 0.1), scale=1.2, bulk=1.35, skinned=True)),
+    ("Sari", mc.Look(shirt=(0.1, 0.5, 0.78), pants=(0.3, 0.1, 0.35), skin=(0.98, 0.82, 0.7),
+                     belt=(1.0, 0.5, 0.75), gloves=(1.0, 0.45, 0.7), scale=0.95, skinned=True)),
+    ("Arya", mc.Look(shirt=(0.15, 0.3, 0.8), pants=(0.45, 0.45, 0.5), skin=(0.5, 0.35, 0.25),
+                     belt=(0.1, 0.1, 0.1), gloves=(0.95, 0.95, 0.95), scale=1.05, skinned=True)),
+    ("Tono", mc.Look(shirt=(0.3, 0.45, 0.98), pants=(0.15, 0.3, 0.15), skin=(0.85, 0.62, 0.45),
+                     belt=(0.2, 0.7, 0.25), gloves=(0.25, 0.85, 0.3), scale=1.1, bulk=1.15, skinned=True)),
+]
+
+
+def retag(n, old, new):
+    if n.get("tag") == old:
+        n["tag"] = new
+    for c in n.get("children", []):
+        retag(c, old, new)
+
+
+def squad_template(name, look):
+    """An enemy-kind fighter on the player's side: tagged "Player", hunting "Musuh"."""
+    t = mc.enemy_template(name, look, 7, [0, 1, 0, 2], 2.6, 3.6)
+    t["tag"] = "Player"
+    mc.set_layer(t, 0)
+    retag(t, "EnemyHit", "PlayerHit")
+    comps = []
+    for c in t["components"]:
+        f = c.get("fields", {})
+        if c["type"] == "L_Loot_Drop":
+            continue
+        if c["type"] == "AIMusuhController":
+            f["StringMusuhTag"] = "Musuh"
+            f["TagDamaged"] = [{"NamaTag": "EnemyHit", "ParticleEffect": "template:HitSpark"}]
+            f.pop("OnMeninggal", None)
+        if c["type"] == "RangeSensor":
+            f["tags"] = ["Musuh"]
+        comps.append(c)
+    t["components"] = comps
+    return t
+
+
+def display_fighter():
+    look = SQUAD_LOOKS[0][1]
+    return node("DisplayFighter", tag="Player", components=[comp("Animator", controller="controller:Fighter")],
+                children=[mc.figure(look, None)])
+
+
+# ---------------------------------------------------------------------------------------------
+# Interface pieces
+
+def el(type_, anchor=(0.5, 0.5), offset=(0, 0), size=(100, 100), color=(1, 1, 1, 1), pivot=None, **f):
+    return comp(type_, anchor=list(anchor), pivot=list(pivot or anchor), offset=list(offset), size=list(size),
+                color=list(color), **f)
+
+
+def call(target, component, op, arg=None):
+    c = {"target": target, "component": component, "call": op}
+    if arg is not None:
+        c["arg"] = arg
+    return c
+
+
+def text(name, t, anchor=(0.5, 0.5), offset=(0, 0), size=(300, 40), px=28, color=(1, 1, 1, 1), align=1,
+         id_=None, pivot=None):
+    n = node(name, components=[el("TextLabel", anchor, offset, size, color, pivot, text=t, fontSize=px,
+                                  alignment=align, raycastTarget=False)])
+    if id_:
+        n["id"] = id_
+    return n
+
+
+def button(name, label, calls, anchor, offset, size, color, id_=None, pivot=None, **f):
+    n = node(name, components=[el("Button", anchor, offset, size, color, pivot, label=label, onClick=calls, **f)])
+    if id_:
+        n["id"] = id_
+    return n
+
+
+def panel(name, anchor, offset, size, color, children=None, id_=None, active=True, sprite="rounded", pivot=None):
+    n = node(name, components=[el("Image", anchor, offset, size, color, pivot, sprite=sprite)],
+             children=children)
+    if id_:
+        n["id"] = id_
+    if not active:
+        n["active"] = False
+    return n
+
+
+MANAGER = "#manager"
+
+
+def squad_call(op):
+    return [call(MANAGER, "SquadScript", op)]
+
+
+def popup_call(i):
+    return [call("#notif", "Qorin_CanvasNotif", "PopupCostum", i)]
+
+
+def skin_row():
+    """One row of the skin shop: the whole row tries the skin on, its button buys it."""
+    return node("ItemRow", id="row", components=[
+        el("Image", size=(560, 84), color=(0.2, 0.22, 0.36, 0.96), sprite="rounded"),
+        el("Button", size=(560, 84), color=(0.2, 0.22, 0.36, 0.96),
+           onClick=[call("#row", "ItemUISkin", "OnItemClick")]),
+        comp("ItemUISkin", itemNameText="#name", itemPriceText="#price", itemIconImage="#icon", buyButton="#buy"),
+    ], children=[
+        node("Icon", id="icon", components=[el("Image", (0, 0.5), (12, 0), (68, 68), pivot=(0, 0.5),
+                                               raycastTarget=False)]),
+        text("Name", "", (0, 0.5), (90, -12), (250, 36), 26, (1, 1, 1, 1), 0, "name", pivot=(0, 0.5)),
+        node("Coin", components=[el("Image", (0, 0.5), (96, 20), (22, 22), pivot=(0, 0.5), sprite="coin",
+                                    raycastTarget=False)]),
+        text("Price", "", (0, 0.5), (124, 20), (200, 30), 22, (1, 0.85, 0.35, 1), 0, "price", pivot=(0, 0.5)),
+        button("BuyButton", "BUY", [call("#row", "ItemUISkin", "OnBuyButtonClick")], (1, 0.5), (-12, 0),
+               (104, 56), (0.25, 0.75, 0.35, 1), "buy", pivot=(1, 0.5)),
+    ])
+
+
+def skin_shop_panel():
+    return panel("SkinShopPanel", (0, 0.5), (16, 24), (600, 540), (0.08, 0.09, 0.16, 1), id_="skinshop",
+                 active=False, children=[
+                     text("Title", "<b>SKIN SHOP</b>", (0.5, 0), (0, 44), (600, 60), 46, (1, 0.85, 0.3, 1)),
+                     text("Hint", "Tap a skin to try it on, buy it to wear it", (0.5, 0), (0, 96),
+                          (560, 30), 19, (0.75, 0.8, 1, 1)),
+                     button("CloseButton", "×", popup_call(2), (1, 0), (-18, 18), (56, 56),
+                            (0.85, 0.25, 0.25, 1), pivot=(1, 0)),
+                     node("List", id="skinlist", components=[
+                         el("VerticalLayoutGroup", (0.5, 0), (-46, 124), (470, 392), pivot=(0.5, 0),
+                            color=(1, 1, 1, 0), spacing=10, padding=8, raycastTarget=False)]),
+                     button("ScrollUp", "UP", [call("#skinlist", "VerticalLayoutGroup", "ScrollBy", -94)], (1, 0),
+                            (-16, 132), (92, 56), (0.3, 0.35, 0.55, 1), pivot=(1, 0)),
+                     button("ScrollDown", "DOWN", [call("#skinlist", "VerticalLayoutGroup", "ScrollBy", 94)], (1, 1),
+                            (-16, -32), (92, 56), (0.3, 0.35, 0.55, 1), pivot=(1, 1)),
+                 ])
+
+
+def material_shop_panel():
+    """At the top of the screen, so the pedestal it dresses stays in view below it."""
+    tiles = []
+    for i, (name, price, mat) in enumerate(MATERIAL_ITEMS):
+        x = (i - 1) * 205
+        color = dict(PEDESTALS)[mat]["color"]
+        tiles.append(panel("Tile%d" % i, (0.5, 0), (x, 92), (190, 172), (0.18, 0.2, 0.32, 1), pivot=(0.5, 0),
+                           children=[
+            panel("Swatch", (0, 0), (14, 14), (56, 56), color, sprite="circle", pivot=(0, 0)),
+            text("MatName%d" % i, "", (0, 0), (80, 14), (104, 30), 24, align=0, id_="matname%d" % i, pivot=(0, 0)),
+            text("MatPrice%d" % i, "", (0, 0), (80, 44), (104, 26), 20, (1, 0.85, 0.35, 1), 0, "matprice%d" % i,
+                 pivot=(0, 0)),
+            button("MatBuy%d" % i, "BUY", [], (0.5, 1), (0, -14), (150, 52), (0.25, 0.75, 0.35, 1),
+                   "matbuy%d" % i, pivot=(0.5, 1)),
+        ]))
+    return panel("MaterialShopPanel", (0.5, 0), (0, 150), (680, 284), (0.08, 0.09, 0.16, 1), id_="matshop",
+                 active=False, pivot=(0.5, 0), children=[
+                     text("Title", "<b>PEDESTAL SHOP</b>", (0.5, 0), (0, 14), (460, 44), 34, (0.5, 0.9, 1, 1),
+                          pivot=(0.5, 0)),
+                     text("Hint", "Dress the stand your fighter poses on", (0.5, 0), (0, 56), (460, 26), 18,
+                          (0.75, 0.8, 1, 1), pivot=(0.5, 0)),
+                     button("CloseButton", "×", popup_call(3), (1, 0), (-16, 16), (52, 52),
+                            (0.85, 0.25, 0.25, 1), pivot=(1, 0)),
+                 ] + tiles)
+
+
+def toast(name, id_, t, color):
+    return panel(name, (0.5, 0), (0, 130), (560, 76), color, id_=id_, active=False, pivot=(0.5, 0),
+                 children=[text("Text", "<b>%s</b>" % t, size=(540, 60), px=30)])
+
+
+def small_popup(name, id_, title, body, buttons):
+    return panel(name, (0.5, 0.5), (0, 0), (560, 300), (0.08, 0.09, 0.16, 1), id_=id_, active=False,
+                 children=[text("Title", "<b>%s</b>" % title, (0.5, 0), (0, 50), (520, 56), 40, (1, 0.85, 0.3, 1)),
+                           text("Body", body, (0.5, 0), (0, 120), (520, 80), 22, (0.85, 0.88, 1, 1))] + buttons)
+
+
+def notif_canvas():
+    panels = [
+        toast("NotEnoughMoney", "n0", "Uang tidak cukup!", (0.75, 0.15, 0.15, 0.96)),
+        toast("SquadFull", "n1", "Squad sudah penuh! (6/6)", (0.85, 0.45, 0.1, 0.96)),
+        skin_shop_panel(),
+        material_shop_panel(),
+        small_popup("ExitConfirm", "n4", "Keluar?", "Leave the game? Your money and squad are saved.", [
+            button("YesButton", "YA", squad_call("Keluar"), (0.5, 1), (-110, -30), (180, 60),
+                   (0.85, 0.25, 0.25, 1), pivot=(0.5, 1)),
+            button("NoButton", "TIDAK", popup_call(4), (0.5, 1), (110, -30), (180, 60), (0.3, 0.6, 0.9, 1),
+                   pivot=(0.5, 1))]),
+        small_popup("HowToPlay", "n5", "How to play",
+                    "Fight waves in the arena, pick up coins, buy squad mates for 3000 and skins in the shop.",
+                    [button("OkButton", "OK", popup_call(5), (0.5, 1), (0, -30), (180, 60), (0.3, 0.6, 0.9, 1),
+                            pivot=(0.5, 1))]),
+        toast("AdHint", "n6", "Watch two ads to unlock the bonus!", (0.2, 0.45, 0.85, 0.96)),
+        toast("NicknameSaved", "n7", "Nickname tersimpan!", (0.15, 0.6, 0.3, 0.96)),
+    ]
+    return node("CanvasNotif", id="notif", components=[
+        comp("Canvas", referenceResolution=[1280, 720], sortOrder=20),
+        comp("Qorin_CanvasNotif", ObjNotif=["#" + p["id"] for p in panels]),
+    ], children=panels)
+
+
+def menu_canvas():
+    left = [
+        button("BuySquadButton", "BUY SQUAD  3000", squad_call("BuySquad"), (0, 1), (28, -200), (300, 70),
+               (0.95, 0.55, 0.15, 1), pivot=(0, 1)),
+        button("AdButton", "WATCH AD  +200", [call(MANAGER, "AdsManager", "ShowRewardsInterstitials")], (0, 1),
+               (28, -116), (300, 70), (0.95, 0.78, 0.2, 1), pivot=(0, 1)),
+        button("AdAgainButton", "BONUS AD  +200", [call(MANAGER, "AdsManager", "ShowRewardsInterstitials")],
+               (0, 1), (28, -32), (300, 70), (0.85, 0.4, 0.9, 1), "adagain", pivot=(0, 1)),
+    ]
+    right = [
+        button("PlayButton", "PLAY", squad_call("Play"), (1, 1), (-28, -300), (320, 110),
+               (0.2, 0.78, 0.35, 1), pivot=(1, 1)),
+        button("OnlineButton", "ONLINE", squad_call("Mabar"), (1, 1), (-28, -200), (320, 80),
+               (0.2, 0.5, 0.95, 1), pivot=(1, 1)),
+        button("SkinShopButton", "SKINS", popup_call(2), (1, 1), (-190, -116), (158, 72),
+               (0.6, 0.3, 0.9, 1), pivot=(1, 1)),
+        button("MaterialShopButton", "PEDESTAL", popup_call(3), (1, 1), (-28, -116), (158, 72),
+               (0.15, 0.65, 0.7, 1), pivot=(1, 1)),
+        button("ExitButton", "EXIT", popup_call(4), (1, 1), (-190, -32), (158, 72), (0.55, 0.2, 0.25, 1),
+               pivot=(1, 1)),
+        button("ProfileButton", "TikTok", squad_call("LinkTiktokQorinGameDev"), (1, 1), (-28, -32), (158, 72),
+               (0.12, 0.12, 0.16, 1), pivot=(1, 1)),
+    ]
+    top = [
+        panel("MoneyPanel", (0, 0), (24, 22), (330, 64), (0.05, 0.06, 0.12, 0.8), pivot=(0, 0), children=[
+            node("Coin", components=[el("Image", (0, 0.5), (14, 0), (40, 40), pivot=(0, 0.5), sprite="coin",
+                                        raycastTarget=False)]),
+            text("MoneyLabel", "Uang: 0", (0, 0.5), (66, 0), (260, 50), 34, (1, 0.86, 0.35, 1), 0, "moneylabel",
+                 pivot=(0, 0.5))]),
+        panel("SquadPanel", (0, 0), (24, 94), (330, 50), (0.05, 0.06, 0.12, 0.8), pivot=(0, 0), children=[
+            text("SquadLabel", "Squad Kamu : 0/6", (0, 0.5), (18, 0), (300, 40), 26, (0.7, 0.88, 1, 1), 0,
+                 "squadlabel", pivot=(0, 0.5))]),
+        text("Title", "<b>ARENA <color=#ffcc33>BRAWLER</color></b>", (0.5, 0), (0, 20), (640, 80), 64,
+             pivot=(0.5, 0)),
+        text("Subtitle", "Build your squad. Step in. Knock them out.", (0.5, 0), (0, 94), (640, 32), 22,
+             (0.8, 0.85, 1, 1), pivot=(0.5, 0)),
+        button("HelpButton", "?", popup_call(5), (0.5, 0), (0, 136), (44, 44), (0.3, 0.35, 0.55, 1),
+               pivot=(0.5, 0)),
+        panel("NickPanel", (1, 0), (-24, 22), (360, 122), (0.05, 0.06, 0.12, 0.8), pivot=(1, 0), children=[
+            text("NicknameLabel", "Player", (0.5, 0), (0, 8), (340, 44), 32, (1, 1, 1, 1), 1, "nicklabel",
+                 pivot=(0.5, 0)),
+            node("NicknameInput", id="nickinput", components=[
+                el("InputField", (0, 1), (14, -12), (236, 52), (0.95, 0.96, 1, 1), pivot=(0, 1),
+                   placeholder="Your nickname", characterLimit=16)]),
+            button("SaveNickButton", "OK", [call(MANAGER, "QorinSaveNickName", "Save")], (1, 1), (-14, -12),
+                   (86, 52), (0.25, 0.75, 0.35, 1), pivot=(1, 1))]),
+    ]
+    return node("CanvasMenu", components=[comp("Canvas", referenceResolution=[1280, 720])],
+                children=top + left + right)
+
+
+# ---------------------------------------------------------------------------------------------
+# The stage
+
+SPAWNS = [(-3.1, 0.6), (3.1, 0.6), (-2.2, 2.3), (2.2, 2.3), (-0.9, 3.3), (0.9, 3.3)]
+
+
+def stage():
+    floor_c = (0.16, 0.15, 0.24)
+    objs = [
+        mc.static_box("Floor", (0, -0.5, 0), (60, 1, 60), floor_c),
+        node("Stage", (0, 0.2, 0.8), [comp("BoxCollider", size=[1, 1, 1], walkable=True)] +
+             mc.mesh("cylinder", (0.32, 0.3, 0.42)), scale=[9.5, 0.4, 9.5]),
+        node("StageRim", (0, 0.02, 0.8), [comp("MeshRenderer", mesh="cylinder", material="material:StageRim")],
+             scale=[10.1, 0.36, 10.1]),
+        node("Pedestal", (0, 0.55, -0.9), id="pedestal",
+             components=[comp("MeshRenderer", mesh="cylinder", material="material:PedestalStone", castShadow=True)],
+             scale=[2.3, 0.3, 2.3]),
+        mc.static_box("BackWall", (0, 4, 9), (34, 9, 1), (0.2, 0.17, 0.3)),
+    ]
+    # Banners on the back wall and lamps on poles round the stage.
+    for i, x in enumerate((-9, -3, 3, 9)):
+        objs.append(node("Banner%d" % i, (x, 4.6, 8.4), [comp("MeshRenderer", mesh="box",
+                                                               material="material:BannerGlow")],
+                         scale=[2.2, 4.5, 0.1]))
+    for i, (x, z) in enumerate([(-5.5, -1.5), (5.5, -1.5), (-5, 5), (5, 5)]):
+        objs.append(node("Lamp%d" % i, (x, 0, z), children=[
+            node("Pole", (0, 1.5, 0), mc.mesh("cylinder", (0.12, 0.12, 0.15)), scale=[0.14, 3, 0.14]),
+            node("Bulb", (0, 3.1, 0), [comp("MeshRenderer", mesh="sphere", material="material:LampGlow")],
+                 scale=[0.55, 0.55, 0.55]),
+            node("Sparkle", (0, 3.1, 0), [comp("ParticleBurst", count=10, color=[1, 0.85, 0.5, 1], speed=0.4,
+                                               lifetime=1.4, size=0.07, gravity=-0.3, loop=True)])]))
+    objs.append(node("SpawnPoints", children=[node("SpawnPoint%d" % i, (x, 0.42, z), id="spawn%d" % i)
+                                             for i, (x, z) in enumerate(SPAWNS)]))
+    objs.append({"name": "DisplayFighter", "template": "DisplayFighter", "position": [0, 0.7, -0.9]})
+    objs.append(node("Main Camera", (0, 3.0, -7.6), euler=[13, 180, 0],
+                     components=[comp("Camera", isMain=True, fieldOfView=48, clearColor=[0.42, 0.36, 0.66, 1])]))
+    return objs
+
+
+def manager():
+    return node("MenuManager", id="manager", components=[
+        comp("SquadScript", nicknameInput="#nicklabel", squadTemplates=["template:Squad%d" % i for i in range(6)],
+             spawnPoints=["#spawn%d" % i for i in range(len(SPAWNS))], SquadCount="#squadlabel",
+             moneyText="#moneylabel"),
+        comp("QorinShopManagerSkin", items=skin_items(), itemTemplate="template:SkinRow", itemListParent="#skinlist"),
+        comp("AdsManager", rewardButton="#adagain"),
+        comp("QorinSaveNickName", nicknameInput="#nickinput"),
+        comp("ShopSkinSystem", items=[{"itemName": n, "itemPrice": p, "newMaterial": "material:" + m}
+                                      for n, p, m in MATERIAL_ITEMS],
+             itemNameText=["#matname%d" % i for i in range(3)], itemPriceText=["#matprice%d" % i for i in range(3)],
+             buyButtons=["#matbuy%d" % i for i in range(3)], playerObject="#pedestal"),
+    ])
+
+
+def menu_scene():
+    return {"navigation": {"agentRadius": 0.4, "agentHeight": 1.8, "agentMaxClimb": 0.35},
+            "objects": stage() + [manager(), menu_canvas(), notif_canvas()]}
+
+
+# ---------------------------------------------------------------------------------------------
+# What the arenas carry
+
+def arena_objects():
+    """The worn skin on the arena's fighters, and the squad component for the match's buttons."""
+    return [node("MatchFlow", id="matchflow", components=[comp("SquadScript")]),
+            node("SkinShop", components=[comp("QorinShopManagerSkin", items=skin_items())])]
+
+
+def end_of_match_buttons():
+    return [button("RematchButton", "REMATCH", [call("#matchflow", "SquadScript", "Rematch")], (0.5, 0.5),
+                   (-150, 150), (260, 80), (0.2, 0.78, 0.35, 1)),
+            button("MenuButton", "MENU", [call("#matchflow", "SquadScript", "Menu")], (0.5, 0.5), (150, 150),
+                   (260, 80), (0.3, 0.5, 0.9, 1))]
+
+
+def online_arena():
+    return {"objects": [node("Main Camera", (0, 2, 6)),
+                        node("SkinShop", components=[comp("QorinShopManagerSkin", items=skin_items())])]}
+
+
+def launcher():
+    """Until the online launcher lands: a way back to the menu."""
+    return {"objects": [
+        node("Main Camera", (0, 2, 6)),
+        node("MatchFlow", id="matchflow", components=[comp("SquadScript")]),
+        node("CanvasLauncher", components=[comp("Canvas", referenceResolution=[1280, 720])], children=[
+            text("Title", "<b>ONLINE</b>", (0.5, 0.5), (0, -80), (600, 80), 60),
+            button("MenuButton", "MENU", [call("#matchflow", "SquadScript", "Menu")], (0.5, 0.5), (0, 40),
+                   (260, 80), (0.3, 0.5, 0.9, 1))])]}
+
+
+def write_all():
+    write_skins()
+    mc.write("templates/SkinRow.json", skin_row())
+    mc.write("templates/DisplayFighter.json", display_fighter())
+    for i, (name, look) in enumerate(SQUAD_LOOKS):
+        t = squad_template(name, look)
+        t["name"] = "Squad%d" % i
+        mc.write("templates/Squad%d.json" % i, t)
+    mc.write("scenes/menu.json", menu_scene())
+    mc.write("scenes/mabar.json", online_arena())
+    mc.write("scenes/Tavro-Launcher.json", launcher())
