@@ -14,7 +14,7 @@ namespace {
 MeshRenderer* skinnedMesh(const SceneObject& o) {
     for (const auto& c : o.components())
         // An exact type test: cheaper than a cast, and the walk runs every arena frame.
-        if (typeid(*c) == typeid(MeshRenderer)) {
+        if (const Component& comp = *c; typeid(comp) == typeid(MeshRenderer)) {
             auto* m = static_cast<MeshRenderer*>(c.get());
             if (m->skinned) return m;
         }

@@ -1,8 +1,8 @@
 #include "economy/ItemUISkin.h"
 
 #include "common/ProfileKeys.h"
-#include "economy/QorinShopManagerSkin.h"
 #include "common/Qorin_CanvasNotif.h"
+#include "economy/QorinShopManagerSkin.h"
 #include "match/SquadScript.h"
 #include "platform/core/Register.h"
 #include "platform/core/World.h"

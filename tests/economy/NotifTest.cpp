@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "economy/QorinSaveNickName.h"
 #include "common/Qorin_CanvasNotif.h"
+#include "economy/QorinSaveNickName.h"
 #include "platform/ui/InputField.h"
 #include "support/MenuWorld.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "common/Qorin_CanvasNotif.h"
 #include "economy/ItemUISkin.h"
 #include "economy/QorinShopManagerSkin.h"
-#include "common/Qorin_CanvasNotif.h"
 #include "match/SquadScript.h"
 #include "platform/ui/Image.h"
 #include "support/MenuWorld.h"

@@ -9,10 +9,10 @@
 namespace brawler {
 
 bool UrlOpener::acceptable(const std::string& url) {
-    constexpr std::string_view scheme = "https://";
-    if (url.size() <= scheme.size() || url.size() > 2048) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    constexpr std::string_view kScheme = "https://";
+    if (url.size() <= kScheme.size() || url.size() > 2048) return false;
+    for (std::size_t i = 0; i < kScheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
     // Control characters and spaces have no place in an address handed to the system.
     return std::none_of(url.begin(), url.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);

@@ -18,16 +18,15 @@ void Image::paint(UiPaint& p, const UIRectF& r) const {
     UIRectF filled = r;
     filled.size.x *= fill;
     const float half = std::min(r.size.x, r.size.y) * 0.5f;
-    if (sprite.empty() || sprite == "square")
-        p.rect(filled, color);
-    else if (sprite == "rounded")
+    if (sprite == "rounded")
         p.rect(filled, color, half * 0.5f);
     else if (sprite == "circle")
         p.rect(filled, color, half);
     else if (sprite == "ring")
         p.ring(filled, color, half, std::max(1.5f, half * 0.2f));
-    else if (!p.sprite(filled, sprite, {0, 0}, {fill, 1}, color))
-        p.rect(filled, color);
+    else if (sprite.empty() || sprite == "square" ||
+             !p.sprite(filled, sprite, {0, 0}, {fill, 1}, color))
+        p.rect(filled, color);  // plain, or a sprite that is not there
 }
 
 }  // namespace brawler
