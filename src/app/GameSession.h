@@ -33,6 +33,8 @@ class GameSession {
 
     World& world() { return *world_; }
     const RunOptions& options() const { return options_; }
+    // The bot playing the fighter, when the run has one.
+    const Autopilot* autopilot() const { return autopilot_.get(); }
 
   private:
     RunOptions options_;
