@@ -501,6 +501,9 @@ def arena():
                             ("West", (-20.5, 7, 0), (1, 14, 42)), ("East", (20.5, 7, 0), (1, 14, 42)),
                             ("Ceiling", (0, 14.5, 0), (42, 1, 42))]:
         objects.append(node("Border" + name, pos, [comp("BoxCollider", size=[1, 1, 1])], scale=list(size)))
+    # The pillars too go on up to the lid: nothing comes to rest on top, out of the player's reach.
+    for name, (x, z) in [("Pillar1", (6, -9)), ("Pillar2", (-9, 8))]:
+        objects.append(node(name + "Column", (x, 8.5, z), [comp("BoxCollider", size=[1, 1, 1])], scale=[1.6, 11, 1.6]))
     spawns = []
     for i, (x, z) in enumerate([(-16, -16), (0, -17), (16, -16), (17, 0), (16, 16), (0, 17), (-16, 16), (-17, 0)]):
         yaw = math.degrees(math.atan2(x, z))

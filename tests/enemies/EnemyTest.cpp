@@ -189,14 +189,16 @@ TEST_F(Enemy, DeathAtOneHealthRaisesTheHookOnceAndReportsOnce) {
 TEST_F(Enemy, OnceDeadItStaysInDeathWhateverHitsItStill) {
     AIMusuhController& ai = enemy({0, 0, -30}, 1);
     tw.frames(1);
-    ai.onTriggerEnter(hitbox());
+    ai.onTriggerEnter(hitbox());  // the killing blow is a heavy or a light hit as well
     tw.frames(1);
     ASSERT_EQ(ai.anim->currentState(), "Death");
-    // Hits go on landing on the fallen one, heavy and light, until it is removed.
-    for (int i = 0; i < 8; ++i) {
-        ai.onTriggerEnter(hitbox());
-        tw.until(tw.world.time() + 0.2);
-        EXPECT_EQ(ai.anim->currentState(), "Death") << "after hit " << i + 2;
+    // Then hits go on landing on the fallen one, until it is removed: not one frame elsewhere.
+    for (int i = 0; i < 9; ++i) {
+        if (i > 0) ai.onTriggerEnter(hitbox());
+        for (int f = 0; f < 12; ++f) {
+            tw.frames(1);
+            ASSERT_EQ(ai.anim->currentState(), "Death") << "hit " << i << ", frame " << f;
+        }
     }
 }
 
