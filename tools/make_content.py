@@ -48,9 +48,10 @@ def node(name, pos=(0, 0, 0), components=None, children=None, **kw):
 # Figures
 
 class Look:
-    def __init__(self, shirt, pants, skin, belt, gloves, scale=1.0, bulk=1.0, skinned=False):
+    def __init__(self, shirt, pants, skin, belt, gloves, scale=1.0, bulk=1.0, reach=1.0, skinned=False):
         self.shirt, self.pants, self.skin, self.belt, self.gloves = shirt, pants, skin, belt, gloves
-        self.scale, self.bulk = scale, bulk
+        # reach scales the fists' and feet's hit volumes
+        self.scale, self.bulk, self.reach = scale, bulk, reach
         self.skinned = skinned  # the shirt parts take the worn skin
 
 
@@ -69,7 +70,7 @@ def arm(side, look, hit_tag):
     b = look.bulk
     hand_children = [part("Hand" + side + "Mesh", (0, 0, 0), "sphere", (0.17 * b, 0.17 * b, 0.17 * b), look.gloves)]
     if hit_tag:
-        hand_children.append(limb_hitbox("Hitbox" + side, hit_tag, 0.2))
+        hand_children.append(limb_hitbox("Hitbox" + side, hit_tag, round(0.2 * look.reach, 3)))
     return node("Shoulder" + side, (x * b, 0.45, 0), children=[
         part("UpperArm" + side, (0, -0.15, 0), "box", (0.13 * b, 0.32, 0.13 * b), look.shirt, look.skinned),
         node("Elbow" + side, (0, -0.3, 0), children=[
@@ -82,7 +83,7 @@ def leg(side, look, hit_tag):
     b = look.bulk
     foot_children = [part("Foot" + side + "Mesh", (0, 0, -0.05), "box", (0.15 * b, 0.09, 0.28), look.belt)]
     if hit_tag:
-        foot_children.append(limb_hitbox("FootHitbox" + side, hit_tag, 0.22))
+        foot_children.append(limb_hitbox("FootHitbox" + side, hit_tag, round(0.22 * look.reach, 3)))
     return node("Hip" + side, (x * b, -0.05, 0), children=[
         part("Thigh" + side, (0, -0.21, 0), "box", (0.17 * b, 0.44, 0.17 * b), look.pants),
         node("Knee" + side, (0, -0.42, 0), children=[
@@ -271,12 +272,22 @@ def controller(prefix, revive):
              "Victory", "LightHit", "Knockdown", "Death"]
     states = [{"name": n, "clip": "clip:" + prefix + n} for n in names]
     t = [{"from": "any", "to": "Death", "conditions": [{"trigger": "DeathTrigger"}]}]
-    t += [{"from": "any", "to": "Knockdown", "conditions": [{"trigger": "KnockdownTrigger"}], "toSelf": True},
-          {"from": "any", "to": "LightHit", "conditions": [{"trigger": "LightHitTrigger"}], "toSelf": True}]
-    t += [{"from": "any", "to": s, "conditions": [{"trigger": p}], "toSelf": True} for p, s in ATTACKS]
-    t += [{"from": "any", "to": "Victory", "conditions": [{"trigger": "Victory2Trigger"}]},
-          {"from": "any", "to": "Jump", "conditions": [{"trigger": "JumpTrigger"}]},
-          {"from": "Jump", "to": "InAir", "exitTime": 1.0},
+    reactions = [{"from": "any", "to": "Knockdown", "conditions": [{"trigger": "KnockdownTrigger"}], "toSelf": True},
+                 {"from": "any", "to": "LightHit", "conditions": [{"trigger": "LightHitTrigger"}], "toSelf": True}]
+    reactions += [{"from": "any", "to": s, "conditions": [{"trigger": p}], "toSelf": True} for p, s in ATTACKS]
+    reactions += [{"from": "any", "to": "Victory", "conditions": [{"trigger": "Victory2Trigger"}]},
+                  {"from": "any", "to": "Jump", "conditions": [{"trigger": "JumpTrigger"}]}]
+    if revive:
+        t += reactions
+    else:
+        # A fighter that does not get up never leaves Death: what it reacts to "from any state"
+        # is spelled out for every state but Death.
+        for r in reactions:
+            for n in names:
+                if n == "Death" or (n == r["to"] and not r.get("toSelf")):
+                    continue
+                t.append({"from": n, "to": r["to"], "conditions": r["conditions"]})
+    t += [{"from": "Jump", "to": "InAir", "exitTime": 1.0},
           {"from": "InAir", "to": "Idle", "exitTime": 1.0}]
     for s in ["Punch", "Kick", "Uppercut", "HighSmash", "Victory", "LightHit", "Knockdown"]:
         t.append({"from": s, "to": "Idle", "exitTime": 1.0})
@@ -314,7 +325,8 @@ def player_template(look):
         {"NamaTag": "EnemyHit", "CustomDMG": 4, "ParticleEffect": "template:HitSpark"},
         {"NamaTag": "Hazard", "CustomDMG": 30, "ParticleEffect": "template:HitSpark"},
     ]
-    collect = [{"NamaTag": "Coin", "IsObjHasParent": True, "TambahUang": 50, "CustomSuara": "sound:coin"}]
+    collect = [{"NamaTag": "Coin", "IsObjHasParent": True, "TambahUang": 50, "CustomSuara": "sound:coin"},
+               {"NamaTag": "BigCoin", "IsObjHasParent": True, "TambahUang": 150, "CustomSuara": "sound:coin"}]
     root = node("Player", tag="Player", id="player", components=[
         comp("L_P_Controller", AreaJurus="#jurus", AnimTangan="#player", TimeNyerang=0.45,
              SuaraMukul=["sound:punch_1", "sound:punch_2", "sound:punch_3", "sound:kick_1"],
@@ -383,9 +395,13 @@ def enemy_template(name, look, hp, attacks, time_attack, speed):
         comp("HitFlash"),
         comp("Animator", controller="controller:Enemy"),
         comp("RangeSensor", detectionRadius=1.0, tags=["Player"]),
-        comp("NavAgent", speed=speed, acceleration=12, angularSpeed=540, stoppingDistance=0.6, radius=0.4,
-             height=1.8),
-        comp("RigidBody", mass=2.0, freezeRotationX=True, freezeRotationY=True, freezeRotationZ=True),
+        # Light separation and a slim radius: ten of them fit round the player and close in
+        # to punching distance instead of holding each other off at two units.
+        comp("NavAgent", speed=speed, acceleration=12, angularSpeed=540, stoppingDistance=0.6, radius=0.2,
+             height=1.8, separationWeight=0.0),
+        # Heavy: the death push (an impulse of 40) throws it at 4 units/s, a tumble across the
+        # floor rather than a flight over the wall.
+        comp("RigidBody", mass=10.0, freezeRotationX=True, freezeRotationY=True, freezeRotationZ=True),
         comp("CapsuleCollider", radius=0.35, height=1.8 * look.scale, center=[0, 0.9 * look.scale, 0]),
         # The hurt volume stops 10 cm short of the ground: resting on the floor it would graze it
         # at every physics step of every enemy.
@@ -397,11 +413,13 @@ def enemy_template(name, look, hp, attacks, time_attack, speed):
 
 
 def coin(name, value_scale, color):
+    # The drop's impulse (3 to 8 up, 0 to 2 across) on a mass of 1 is a toss of one to three
+    # units; a flat box with some drag lands and stays where it fell instead of rolling away.
     return node(name, components=[
-        comp("RigidBody", mass=0.3),
-        comp("SphereCollider", radius=0.18 * value_scale),
+        comp("RigidBody", mass=1.0, drag=0.5, angularDrag=2.0),
+        comp("BoxCollider", size=[1, 1, 1]),
     ] + mesh("cylinder", color, castShadow=True), scale=[0.45 * value_scale, 0.08, 0.45 * value_scale], children=[
-        node("Pickup", id="pickup", tag="Coin", components=[
+        node("Pickup", id="pickup", tag=name, components=[
             {"type": "SphereCollider", "enabled": False,
              "fields": {"radius": 0.5, "isTrigger": True, "hitsTriggers": True}}]),
     ] + ([effect("Glint", count=6, color=[1, 0.95, 0.5, 1], speed=0.6, lifetime=0.8, size=0.08, gravity=0.0,
@@ -410,7 +428,9 @@ def coin(name, value_scale, color):
 
 def with_drop_timer(n):
     n["components"].append(comp("L_Drop_Aktif", waktu=0.6, Col="#pickup"))
-    return n
+    # On the enemies' layer, which ignores itself: the fighters' bodies walk through the loot
+    # instead of batting it about (and over the wall).
+    return set_layer(n, ENEMY_LAYER)
 
 
 def static_box(name, pos, size, color, walkable=True, **kw):
@@ -477,6 +497,14 @@ def arena():
         static_box("Pillar2", (-9, 1.5, 8), (1.6, 3, 1.6), stone_c),
         static_box("Step", (12, 0.15, -14), (4, 0.3, 3), stone_c),
     ]
+    # The walls go on up, unseen, to a lid: whatever is thrown (a dying enemy, its loot) stays in.
+    for name, pos, size in [("North", (0, 7, -20.5), (42, 14, 1)), ("South", (0, 7, 20.5), (42, 14, 1)),
+                            ("West", (-20.5, 7, 0), (1, 14, 42)), ("East", (20.5, 7, 0), (1, 14, 42)),
+                            ("Ceiling", (0, 14.5, 0), (42, 1, 42))]:
+        objects.append(node("Border" + name, pos, [comp("BoxCollider", size=[1, 1, 1])], scale=list(size)))
+    # The pillars too go on up to the lid: nothing comes to rest on top, out of the player's reach.
+    for name, (x, z) in [("Pillar1", (6, -9)), ("Pillar2", (-9, 8))]:
+        objects.append(node(name + "Column", (x, 8.5, z), [comp("BoxCollider", size=[1, 1, 1])], scale=[1.6, 11, 1.6]))
     spawns = []
     for i, (x, z) in enumerate([(-16, -16), (0, -17), (16, -16), (17, 0), (16, 16), (0, 17), (-16, 16), (-17, 0)]):
         yaw = math.degrees(math.atan2(x, z))
@@ -492,7 +520,9 @@ def arena():
              ["sound:chatter_%d" % i for i in range(1, 6)])]))
     player = {"name": "Player", "template": "Fighter", "position": [0, 0.05, 4], "children": [
         node("ComboVolume", (0, 1.0, -0.9), components=[
-            comp("SphereCollider", radius=0.8, isTrigger=True, hitsTriggers=True),
+            # Not hitsTriggers: an enemy's body and its hurt volume sit on one object, and only
+            # the body should count it.
+            comp("SphereCollider", radius=0.8, isTrigger=True),
             comp("ComboCount", comboText="#combolabel")])]}
     objects.append(player)
     # One coin and one hazard straight ahead of the fighter's start: the first things a new
@@ -505,6 +535,7 @@ def arena():
             mesh("cylinder", (0.85, 0.2, 0.1), castShadow=True), scale=[0.9, 0.8, 0.9]))
     objects += [hud(), transition()] + menu_content.arena_objects()
     return {"navigation": {"agentRadius": 0.4, "agentHeight": 1.8, "agentMaxClimb": 0.35},
+            "physics": {"killHeight": -10},
             "objects": objects}
 
 
@@ -513,8 +544,9 @@ def main():
         write("clips/Fighter" + name + ".json", data)
     write("controllers/Fighter.json", controller("Fighter", revive=True))
     write("controllers/Enemy.json", controller("Fighter", revive=False))
+    # The end of a match: the K.O. screen comes up and stays until the player rematches or leaves.
     write("clips/TransitionEnd.json", {"length": 2.5, "loop": False, "tracks": [
-        {"path": "Panel", "active": [{"t": 0, "v": True}, {"t": 2.5, "v": False}]}]})
+        {"path": "Panel", "active": [{"t": 0, "v": True}]}]})
     write("controllers/Transition.json", {
         "parameters": [{"name": "end", "kind": "bool"}],
         "states": [{"name": "Playing"}, {"name": "End", "clip": "clip:TransitionEnd"}],
@@ -523,12 +555,12 @@ def main():
     player = Look(shirt=(0.12, 0.36, 0.86), pants=(0.12, 0.13, 0.22), skin=(0.96, 0.78, 0.62),
                   belt=(0.9, 0.18, 0.12), gloves=(0.95, 0.85, 0.2), skinned=True)
     grunt = Look(shirt=(0.85, 0.3, 0.12), pants=(0.3, 0.14, 0.1), skin=(0.72, 0.54, 0.42),
-                 belt=(0.15, 0.12, 0.1), gloves=(0.25, 0.22, 0.2), scale=0.95)
+                 belt=(0.15, 0.12, 0.1), gloves=(0.25, 0.22, 0.2), scale=0.95, reach=1.8)
     brute = Look(shirt=(0.48, 0.2, 0.62), pants=(0.2, 0.1, 0.24), skin=(0.55, 0.72, 0.45),
-                 belt=(0.1, 0.1, 0.1), gloves=(0.6, 0.12, 0.1), scale=1.2, bulk=1.3)
+                 belt=(0.1, 0.1, 0.1), gloves=(0.6, 0.12, 0.1), scale=1.2, bulk=1.3, reach=1.8)
     write("templates/Fighter.json", player_template(player))
-    write("templates/Grunt.json", enemy_template("Grunt", grunt, 5, [0, 0, 1], 3.0, 3.4))
-    write("templates/Brute.json", enemy_template("Brute", brute, 9, [2, 0], 2.5, 2.6))
+    write("templates/Grunt.json", enemy_template("Grunt", grunt, 5, [0, 0, 1], 2.0, 4.2))
+    write("templates/Brute.json", enemy_template("Brute", brute, 9, [2, 0], 2.0, 3.4))
     write("templates/Coin.json", with_drop_timer(coin("Coin", 1.0, (1.0, 0.82, 0.2))))
     write("templates/BigCoin.json", with_drop_timer(coin("BigCoin", 1.5, (1.0, 0.6, 0.1))))
     write("templates/HitSpark.json", effect("HitSpark", count=16, color=[1, 0.9, 0.45, 1], speed=4.5, lifetime=0.35,

@@ -15,6 +15,15 @@ namespace brawler {
 namespace {
 constexpr const char* kSource = "autopilot";
 constexpr float kReach = 1.7f;
+constexpr double kReadKo = 3.0;  // seconds a person looks at the K.O. screen before tapping
+
+bool showsKo(const SceneObject& o) {
+    if (!o.activeInHierarchy()) return false;
+    if (const auto* label = o.getComponent<TextLabel>())
+        if (label->text.find("K.O.") != std::string::npos) return true;
+    return std::any_of(o.children().begin(), o.children().end(),
+                       [](const SceneObject* c) { return showsKo(*c); });
+}
 
 // Signed angle in degrees from the fighter's facing to a point, positive to the right.
 float angleTo(const SceneObject& from, Vec3 to) {
@@ -60,8 +69,17 @@ void Autopilot::observe() {
         deadSeen_.emplace_back(e);
         ++defeated_;
     }
-    const L_P_Controller* p = L_P_Controller::instance.get();
-    const bool down = p && p->DataPlayerGame.HP <= 0;
+    L_P_Controller* p = L_P_Controller::instance.get();
+    if (p && Ref<L_P_Controller>(p) != player_ && world_.scene().name() == names::kSceneArena) {
+        player_ = p;  // a new match: the arena (re)loaded with its own fighter
+        ++matches_;
+        lastHp_ = p->DataPlayerGame.HP;
+        playerDown_ = false;
+    }
+    if (!p || Ref<L_P_Controller>(p) != player_) return;
+    if (p->DataPlayerGame.HP < lastHp_) ++blows_;
+    lastHp_ = p->DataPlayerGame.HP;
+    const bool down = p->DataPlayerGame.HP <= 0;
     if (down && !playerDown_) ++timesDefeated_;
     playerDown_ = down;
 }
@@ -77,18 +95,39 @@ bool Autopilot::pressPlayInMenu() {
     return true;
 }
 
+bool Autopilot::koShown() const {
+    const SceneObject* screen = world_.scene().find(names::kCanvasTransisi);
+    return screen && showsKo(*screen);
+}
+
+// Looks at the K.O. screen a moment, then taps Rematch (once per showing).
+void Autopilot::rematch(double time) {
+    if (koSince_ < 0.0) koSince_ = time;
+    if (time < koSince_ + kReadKo) return;
+    SceneObject* button = world_.scene().find("RematchButton");
+    if (auto* c = button ? button->getComponent<Clickable>() : nullptr) c->click();
+    koSince_ = 1e18;  // until the screen goes
+}
+
 void Autopilot::sample(double time, Input& input) {
     release(input);
     if (pressPlayInMenu()) return;
     observe();
     input.setAxisContribution(kSource, names::kAxisHorizontal, 0.0f);
     input.setAxisContribution(kSource, names::kAxisVertical, 0.0f);
+    if (koShown()) {
+        rematch(time);
+        return;
+    }
+    koSince_ = -1.0;
     SceneObject* me = world_.scene().findWithTag(names::kTagPlayer);
     if (!me || !me->getComponent<L_P_Controller>()) return;
 
-    float enemyDist = 0.0f, coinDist = 0.0f;
+    float enemyDist = 0.0f, coinDist = 0.0f, bigDist = 0.0f;
     SceneObject* enemy = nearest(names::kTagEnemy, *me, enemyDist);
     SceneObject* coin = nearest("Coin", *me, coinDist);
+    if (SceneObject* big = nearest("BigCoin", *me, bigDist); big && bigDist < coinDist)
+        coin = big, coinDist = bigDist;
     SceneObject* goal = enemy;
     if (!enemy || (coin && enemyDist > 6.0f && coinDist < 12.0f)) goal = coin;
     if (!goal) return;

@@ -2,6 +2,7 @@
 // Plays the arena the way a person would, through the same inputs a person has: turns toward
 // the nearest enemy with the look axis, walks up to it, attacks in reach, uses the skill when
 // the cool-down label is empty, jumps now and then, and picks up coins when no enemy is near.
+// When a match ends on the K.O. screen it taps "RematchButton" there and plays on.
 // It reads the scene as a player reads the screen and never calls the fighter's own code. In the
 // main menu it presses Play after a moment, as a player would.
 #include <cstdint>
@@ -16,6 +17,7 @@ namespace brawler {
 class World;
 class SceneObject;
 class AIMusuhController;
+class L_P_Controller;
 
 class Autopilot : public InputSource {
   public:
@@ -25,11 +27,15 @@ class Autopilot : public InputSource {
     // What the run came to, for the summary.
     int enemiesDefeated() const { return defeated_; }
     int timesDefeated() const { return timesDefeated_; }
+    int matchesPlayed() const { return matches_; }
+    int blowsTaken() const { return blows_; }
 
   private:
     void release(Input& input);
     bool pressPlayInMenu();
     void observe();
+    bool koShown() const;
+    void rematch(double time);
     SceneObject* nearest(const char* tag, SceneObject& from, float& distance) const;
 
     World& world_;
@@ -40,6 +46,11 @@ class Autopilot : public InputSource {
     int defeated_ = 0;
     int timesDefeated_ = 0;
     bool playerDown_ = false;
+    Ref<L_P_Controller> player_;  // the fighter of the match being played
+    int lastHp_ = 0;
+    int matches_ = 0;
+    int blows_ = 0;
+    double koSince_ = -1.0;  // when the K.O. screen came up; < 0 while it is not shown
     int menuFrames_ = 0;
 };
 

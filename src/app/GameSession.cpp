@@ -171,9 +171,10 @@ void GameSession::finish(const std::function<void(World&)>& onFinished) {
     if (autopilot_) {
         std::printf(
             "autopilot: %.0f s played, %d enemies defeated, %d money picked up, defeated %d "
-            "times\n",
+            "times, %d matches, %d blows taken\n",
             world.time(), autopilot_->enemiesDefeated(),
-            store.getInt(profile::kMoney, 0) - moneyAtStart_, autopilot_->timesDefeated());
+            store.getInt(profile::kMoney, 0) - moneyAtStart_, autopilot_->timesDefeated(),
+            autopilot_->matchesPlayed(), autopilot_->blowsTaken());
     }
     if (onFinished) onFinished(world);
     store.save();

@@ -36,6 +36,8 @@ class GameSession {
     // The settings file (and environment) as read at start.
     const Settings& settings() const { return settings_; }
     const RunOptions& options() const { return options_; }
+    // The bot playing the fighter, when the run has one.
+    const Autopilot* autopilot() const { return autopilot_.get(); }
 
   private:
     void applySettings(World& world);

@@ -126,7 +126,9 @@ void AIMusuhController::v_Nyerang() {
 }
 
 Routine AIMusuhController::ResetSensor() {
-    if (Sensor) Sensor->detectionRadius = 100.0f;
+    // Looked again at once: the AI step of this very frame must already see what lies within
+    // the wide radius, or it sets off after the target and nothing stops it before an attack.
+    if (Sensor) Sensor->detectionRadius = 100.0f, Sensor->pulse();
     co_await wait(5.0);
     if (Sensor) Sensor->detectionRadius = 1.0f;
 }

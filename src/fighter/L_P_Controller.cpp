@@ -220,9 +220,20 @@ Routine L_P_Controller::PlayDelayedSound() {
 
 // ---- hits, pickups and defeat ----
 
+namespace {
+// Removed by an earlier contact of this frame (a coin meets the fighter's trigger and its body
+// in one step): already taken, not taken twice.
+bool alreadyTaken(const SceneObject& o) {
+    for (const SceneObject* p = &o; p; p = p->parent())
+        if (p->pendingRemoval()) return true;
+    return false;
+}
+}  // namespace
+
 void L_P_Controller::onTriggerEnter(Collider& other) {
     if (!drivenHere(*this)) return;
     SceneObject& o = other.object();
+    if (alreadyTaken(o)) return;
     // Index loops: a rule's hooks may run arbitrary operations.
     for (std::size_t i = 0; i < TagDamaged.size(); ++i)
         if (o.compareTag(TagDamaged[i].NamaTag)) applyDamageRule(TagDamaged[i], other, o);

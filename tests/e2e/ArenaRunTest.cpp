@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -100,39 +101,55 @@ TEST_F(ArenaRunTest, SkillAttackHazardAndPickupShowInTheTrace) {
     EXPECT_FALSE(errors);
 }
 
-TEST_F(ArenaRunTest, TheAutopilotPlaysTwoMinutesAndTheArenaStaysAtTenEnemies) {
+// Live enemies are counted in the scene (a fallen one still there, or a handle to one that is
+// gone, does not count); a K.O. at 28 s ends the match on the K.O. screen over an empty arena.
+TEST_F(ArenaRunTest, TheAutopilotFacesTenLiveEnemiesUntilAKoEndsTheMatch) {
     std::string out;
     std::ofstream script(dir / "s.json");
     script << "[";
-    for (int i = 1; i <= 23; ++i)
-        script << (i > 1 ? "," : "") << R"({"at": )" << i * 5 << R"(, "dump": "GameManager"})";
-    script << "]";
+    for (int i = 1; i <= 5; ++i) script << R"({"at": )" << i * 5 << R"(, "dump": true},)";
+    script << R"({"at": 28, "call": "Player", "component": "L_P_Controller", "op": "v_OnHit",
+                  "arg": 1000},
+                 {"at": 30.5, "dump": true}])";
     script.close();
-    const auto lines = run("--autopilot --seconds 120 --script " + (dir / "s.json").string(), &out);
-    int dumps = 0;
-    std::size_t most = 0;
-    std::set<std::string> enemies;
+    const auto lines = run("--autopilot --seconds 32 --script " + (dir / "s.json").string(), &out);
+    std::vector<int> live;
+    const Json* last = nullptr;
     for (const Json& l : lines) {
         EXPECT_FALSE(l.contains("error")) << l.dump();
         if (!l.contains("dump")) continue;
-        ++dumps;
-        const Json* mgr = component(l["dump"], "GameManager", "GameManagersAI");
-        ASSERT_NE(mgr, nullptr);
-        most = std::max(most, (*mgr)["spawnedEnemies"].size());
+        int n = 0;
+        // Enemies share their path ("Grunt"): read each object's own components.
+        for (const Json& o : l["dump"]["objects"])
+            if (o["tag"] == "Musuh" && o["active"] == true)
+                for (const Json& c : o["components"])
+                    if (c["type"] == "AIMusuhController" && !c["fields"]["Dead"].get<bool>()) ++n;
+        live.push_back(n);
+        last = &l["dump"];
     }
-    EXPECT_EQ(dumps, 23);
-    EXPECT_EQ(most, 10u);
-    // "autopilot: 120 s played, N enemies defeated, M money picked up, defeated K times"
-    int played = 0, defeated = 0, money = 0, times = 0;
-    ASSERT_EQ(
-        std::sscanf(
-            out.c_str(),
-            "autopilot: %d s played, %d enemies defeated, %d money picked up, defeated %d times",
-            &played, &defeated, &money, &times),
-        4)
+    ASSERT_EQ(live.size(), 6u);
+    EXPECT_EQ(*std::max_element(live.begin(), live.end() - 1), 10);
+    EXPECT_GE(*std::min_element(live.begin(), live.end() - 1), 5);
+    EXPECT_EQ(live.back(), 0);
+    auto shown = [&](const char* path) {
+        for (const Json& o : (*last)["objects"])
+            if (o["path"] == path) return o["active"].get<bool>();
+        return false;
+    };
+    EXPECT_TRUE(shown("CanvasTransisi/Panel/KO"));
+    EXPECT_FALSE(shown("CanvasUI"));
+    // "autopilot: 32 s played, N enemies defeated, M money picked up, defeated K times, ..."
+    int played = 0, defeated = 0, money = 0, times = 0, matches = 0, blows = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(),
+                          "autopilot: %d s played, %d enemies defeated, %d money picked up, "
+                          "defeated %d times, %d matches, %d blows taken",
+                          &played, &defeated, &money, &times, &matches, &blows),
+              6)
         << out;
-    EXPECT_EQ(played, 120);
-    EXPECT_GE(defeated, 3);  // enemies fell and, the arena staying at ten, were replaced
+    EXPECT_EQ(played, 32);
+    EXPECT_GE(defeated, 3);
+    EXPECT_GE(times, 1);
+    EXPECT_GE(matches, 1);
 }
 
 }  // namespace

@@ -4,18 +4,22 @@
 #include "enemies/AIMusuhController.h"
 #include "enemies/ComboCount.h"
 #include "enemies/GameManagersAI.h"
+#include "enemies/HadapPlayer.h"
 #include "enemies/L_AutoClose.h"
+#include "enemies/L_Drop_Aktif.h"
 #include "enemies/L_Loot_Drop.h"
 #include "enemies/SIstemInfoDarah.h"
 #include "fighter/L_P_Controller.h"
 #include "platform/animation/Animator.h"
 #include "platform/data/AssetStore.h"
 #include "platform/navigation/NavAgent.h"
+#include "platform/navigation/NavigationService.h"
 #include "platform/navigation/RangeSensor.h"
 #include "platform/net/NetworkView.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/prefs/ProfileService.h"
+#include "platform/render/Camera.h"
 #include "support/RecordingRoom.h"
 #include "support/TestWorld.h"
 
@@ -33,7 +37,14 @@ class EnemyFixture : public ::testing::Test {
         tw.scene().wake(p);
     }
 
-    AIMusuhController& enemy(Vec3 at, int hp = 10) {
+    // A flat floor's navigation mesh, 60 x 60 round the origin.
+    void floorMesh() {
+        const std::vector<Vec3> v{{-30, 0, -30}, {30, 0, -30}, {30, 0, 30}, {-30, 0, 30}};
+        ASSERT_TRUE(
+            tw.world.service<NavigationService>().buildFromTriangles(v, {0, 2, 1, 0, 3, 2}));
+    }
+
+    AIMusuhController& enemy(Vec3 at, int hp = 10, bool withAgent = false) {
         SceneObject& o = tw.scene().createDormant("Enemy");
         o.setTag("Musuh");
         o.transform().setPosition(at);
@@ -48,6 +59,7 @@ class EnemyFixture : public ::testing::Test {
         sensor.tags = {"Player"};
         static_cast<RigidBody&>(o.addComponent(std::make_unique<RigidBody>())).useGravity =
             false;  // no floor here
+        if (withAgent) o.addComponent(std::make_unique<NavAgent>());
         ai.HP = hp;
         ai.NamaMusuh = "Grunt";
         ai.StringMusuhTag = "Player";
@@ -72,15 +84,30 @@ class EnemyFixture : public ::testing::Test {
 using Enemy = EnemyFixture;
 
 TEST_F(Enemy, TheSensorWarmsUpWideForFiveSecondsAndAttacksFromWhereItStands) {
-    AIMusuhController& ai = enemy({0, 0, -20});
+    floorMesh();
+    const Vec3 start{0, 0, -20};
+    AIMusuhController& ai = enemy(start, 10, true);
     int attacks = 0;
     ai.OnNyerang.addListener([&] { ++attacks; });
+    float moved = 0.0f;
+    auto watch = [&](double until) {
+        while (tw.world.time() + 1e-9 < until) {
+            tw.frames(1);
+            moved = std::max(moved, glm::distance(ai.transform().position(), start));
+            EXPECT_FALSE(ai.anim->getBool("Run")) << tw.world.time();
+        }
+    };
     tw.frames(2);
     EXPECT_FLOAT_EQ(ai.Sensor->detectionRadius, 100.0f);
-    tw.until(3.1);
+    watch(3.1);
     EXPECT_EQ(attacks, 1);  // the player 20 away was "in reach"
+    watch(4.95);
+    EXPECT_LT(moved, 0.01f) << "stood where it was";
     tw.until(5.2);
     EXPECT_FLOAT_EQ(ai.Sensor->detectionRadius, 1.0f);
+    tw.until(7.0);  // the attack lock has ended: now it comes
+    EXPECT_TRUE(ai.anim->getBool("Run"));
+    EXPECT_GT(ai.transform().position().z, start.z + 1.0f);
 }
 
 TEST_F(Enemy, AttacksFallAtThreeNineAndFifteenSecondsInReach) {
@@ -160,12 +187,93 @@ TEST_F(Enemy, DeathAtOneHealthRaisesTheHookOnceAndReportsOnce) {
     EXPECT_TRUE(spawner.spawnedEnemies.empty());
 }
 
-// The roll both the player's fighter and the computer ones take for each hit.
-TEST(EnemyRoll, FiftyIsALightHit) {
-    EXPECT_TRUE(heavyRoll(0.0f));
-    EXPECT_TRUE(heavyRoll(49.999f));
-    EXPECT_FALSE(heavyRoll(50.0f));
-    EXPECT_FALSE(heavyRoll(100.0f));
+TEST_F(Enemy, OnceDeadItStaysInDeathWhateverHitsItStill) {
+    AIMusuhController& ai = enemy({0, 0, -30}, 1);
+    tw.frames(1);
+    ai.onTriggerEnter(hitbox());  // the killing blow is a heavy or a light hit as well
+    tw.frames(1);
+    ASSERT_EQ(ai.anim->currentState(), "Death");
+    // Then hits go on landing on the fallen one, until it is removed: not one frame elsewhere.
+    for (int i = 0; i < 9; ++i) {
+        if (i > 0) ai.onTriggerEnter(hitbox());
+        for (int f = 0; f < 12; ++f) {
+            tw.frames(1);
+            ASSERT_EQ(ai.anim->currentState(), "Death") << "hit " << i << ", frame " << f;
+        }
+    }
+}
+
+// The death throw: pushed back by an impulse of 40 (this body's mass is 1) on top of the hit's
+// own knockback, lifted 5 over half a second.
+TEST_F(Enemy, DyingItIsPushedBackAndRisesFiveOverHalfASecond) {
+    AIMusuhController& ai = enemy({2, 0, -30}, 1);
+    ai.object().transform().setEulerAngles({0, 90, 0});
+    RigidBody* body = ai.object().getComponent<RigidBody>();
+    tw.frames(1);
+    const Vec3 back = -ai.transform().forward();
+    ai.onTriggerEnter(hitbox());
+    const float knock = ai.IsKnock ? 15.0f : 1.0f;
+    tw.frames(1);
+    EXPECT_NEAR(glm::dot(body->velocity(), back), knock + 40.0f, 0.3f);
+    tw.until(tw.world.time() + 0.25);
+    const float mid = ai.transform().position().y;
+    EXPECT_GT(mid, 0.5f);
+    EXPECT_LT(mid, 4.5f);
+    tw.until(tw.world.time() + 0.3);
+    EXPECT_NEAR(ai.transform().position().y, 5.0f, 0.05f);
+}
+
+TEST_F(Enemy, TheLabelTurnsAboutTheUprightTowardTheCameraOnly) {
+    SceneObject& camObj = tw.scene().createObject("Camera");
+    camObj.transform().setPosition({3, 6, 4});
+    camObj.addComponent<Camera>().isMain = true;
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        SceneObject& lab = tw.scene().createDormant("Label");
+        lab.transform().setPosition({-1, 2, 0});
+        lab.transform().setEulerAngles({20, 200, 10});
+        static_cast<HadapPlayer&>(lab.addComponent(std::make_unique<HadapPlayer>())).lookToCamera =
+            on;
+        tw.scene().wake(lab);
+        tw.frames(2);
+        const Vec3 f = lab.transform().forward();
+        const Vec3 e = lab.transform().localEulerAngles();
+        if (!on) {
+            EXPECT_NEAR(e.y, 200.0f, 0.01f);
+            continue;
+        }
+        Vec3 to = camObj.transform().position() - lab.transform().position();
+        to.y = 0.0f;
+        EXPECT_NEAR(f.y, 0.0f, 1e-4f);  // upright: no pitch, no roll
+        EXPECT_NEAR(e.x, 0.0f, 0.01f);
+        EXPECT_NEAR(e.z, 0.0f, 0.01f);
+        EXPECT_GT(glm::dot(glm::normalize(Vec3(f.x, 0, f.z)), glm::normalize(to)), 0.9999f);
+    }
+}
+
+TEST_F(Enemy, ADroppedItemsPickupSwitchesOnAfterItsDelayOnEachActivation) {
+    SceneObject& item = tw.scene().createDormant("Coin");
+    auto& col = static_cast<Collider&>(item.addComponent(std::make_unique<BoxCollider>()));
+    col.setEnabled(false);
+    auto& drop = static_cast<L_Drop_Aktif&>(item.addComponent(std::make_unique<L_Drop_Aktif>()));
+    drop.waktu = 0.6f;
+    drop.Col = &col;
+    SceneObject& bare = tw.scene().createDormant("Bare");
+    static_cast<L_Drop_Aktif&>(bare.addComponent(std::make_unique<L_Drop_Aktif>())).waktu = 0.1f;
+    tw.scene().wake(item);
+    tw.scene().wake(bare);  // no collider: nothing to switch, nothing goes wrong
+    tw.until(0.55);
+    EXPECT_FALSE(col.enabled());
+    tw.until(0.65);
+    EXPECT_TRUE(col.enabled());
+    // Off again and reactivated: a fresh wait.
+    col.setEnabled(false);
+    item.setActive(false);
+    item.setActive(true);
+    tw.until(1.2);
+    EXPECT_FALSE(col.enabled());
+    tw.until(1.3);
+    EXPECT_TRUE(col.enabled());
 }
 
 struct OnlineEnemy : EnemyFixture {

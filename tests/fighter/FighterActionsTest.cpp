@@ -1,4 +1,8 @@
+#include <nlohmann/json.hpp>
+
 #include "fighter/FighterFixture.h"
+#include "fighter/UIControl.h"
+#include "platform/data/EventHook.h"
 #include "platform/net/NetworkView.h"
 #include "support/RecordingRoom.h"
 
@@ -10,6 +14,58 @@ using Actions = FighterFixture;
 int attackBooleans(const Animator& a) {
     return a.getBool(names::kPunchTrigger) + a.getBool(names::kKickTrigger) +
            a.getBool(names::kUppercutTrigger);
+}
+
+// The on-screen buttons are bound by operation name; each one reaches its own action.
+TEST_F(Actions, EachButtonOperationForwardsToItsOwnAction) {
+    SceneObject& canvas = tw.scene().createObject("CanvasUI2");
+    UIControl& ui = canvas.addComponent<UIControl>();
+    struct Case {
+        Component* on;
+        const char* op;
+        bool L_P_Controller::*sets;
+    };
+    for (const Case c : {Case{&ui, "Attack", &L_P_Controller::IsNyerang},
+                         Case{&ui, "Skill", &L_P_Controller::isSkillActive},
+                         Case{&ui, "Lompat", &L_P_Controller::IsLompat},
+                         Case{bar, "btn_hit", &L_P_Controller::IsNyerang},
+                         Case{bar, "Skill", &L_P_Controller::isSkillActive},
+                         Case{bar, "Lompat", &L_P_Controller::IsLompat}}) {
+        SCOPED_TRACE(c.op);
+        player->IsNyerang = player->isSkillActive = player->IsLompat = false;
+        player->timer = 0.0f;
+        std::string err;
+        ASSERT_TRUE(callOperation(*c.on, c.op, Json(), err)) << err;
+        for (bool L_P_Controller::*flag :
+             {&L_P_Controller::IsNyerang, &L_P_Controller::isSkillActive,
+              &L_P_Controller::IsLompat})
+            EXPECT_EQ(player->*flag, flag == c.sets);
+    }
+}
+
+// A remote copy's bar: the stream's values are kept, the bar shows what UpdateText last drew.
+TEST_F(Actions, TheHealthStreamIsReadIntoTheValuesWithoutRedrawingTheBar) {
+    bar->UpdateText(100.0f, 100.0f);
+    StateStream stream;
+    stream.send(37.0f);
+    stream.send(80.0f);
+    stream.beginRead();
+    bar->onStreamRead(stream);
+    EXPECT_FLOAT_EQ(bar->DarahSaatIni, 37.0f);
+    EXPECT_FLOAT_EQ(bar->DarahMax, 80.0f);
+    EXPECT_EQ(barText->text, "100 / 100 HP");
+    EXPECT_FLOAT_EQ(barFill->fillAmount, 1.0f);
+    // A short or garbled stream leaves what it does not carry.
+    StateStream bad;
+    bad.send("lots");
+    bad.beginRead();
+    bar->onStreamRead(bad);
+    EXPECT_FLOAT_EQ(bar->DarahSaatIni, 37.0f);
+    EXPECT_FLOAT_EQ(bar->DarahMax, 80.0f);
+    // And what it writes is what it holds.
+    StateStream out;
+    bar->onStreamWrite(out);
+    EXPECT_EQ(out.values(), (std::vector<Json>{37.0f, 80.0f}));
 }
 
 TEST_F(Actions, ASecondAttackWithinTheAttackTimeEndsTheFirstAndFiresNothing) {

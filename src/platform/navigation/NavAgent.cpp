@@ -14,6 +14,7 @@ BRAWLER_COMPONENT(NavAgent) {
     t.field("radius", &NavAgent::radius);
     t.field("height", &NavAgent::height);
     t.field("baseOffset", &NavAgent::baseOffset);
+    t.field("separationWeight", &NavAgent::separationWeight);
     t.field("updateRotation", &NavAgent::updateRotation);
     t.op("setDestination", &NavAgent::setDestination);
     t.op("pause", &NavAgent::pause);

@@ -19,6 +19,9 @@ class NavAgent : public Component {
     float radius = 0.5f;
     float height = 2.0f;
     float baseOffset = 0.0f;  // the object's pivot sits this far above the mesh
+    // How hard the crowd pushes this agent away from its neighbours (0: not at all; they
+    // still never walk through each other). Lower lets a crowd close in round one target.
+    float separationWeight = 2.0f;
     bool updateRotation = true;
 
     // Remembered while paused; the agent heads there once resumed.
@@ -53,7 +56,7 @@ class NavAgent : public Component {
     Vec3 velocity_{0.0f};
     Vec3 stepStart_{0.0f};  // crowd position before the step
     std::uint64_t stepStartPoly_ = 0;
-    float paramsSeen_[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    float paramsSeen_[5] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
 };
 
 }  // namespace brawler

@@ -60,7 +60,7 @@ dtCrowdAgentParams paramsFor(const NavAgent& a) {
     p.maxSpeed = a.speed;
     p.collisionQueryRange = a.radius * 12.0f;
     p.pathOptimizationRange = a.radius * 30.0f;
-    p.separationWeight = 2.0f;
+    p.separationWeight = std::max(a.separationWeight, 0.0f);
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                     DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
     p.obstacleAvoidanceType = 1;
@@ -310,7 +310,7 @@ void NavigationService::enterCrowd(NavAgent& a) {
     a.crowdIndex_ = idx;
     ++inCrowd_;
     a.paramsSeen_[0] = a.speed, a.paramsSeen_[1] = a.acceleration, a.paramsSeen_[2] = a.radius,
-    a.paramsSeen_[3] = a.height;
+    a.paramsSeen_[3] = a.height, a.paramsSeen_[4] = a.separationWeight;
     a.placedAt_ = objectPos;
     a.placed_ = true;
     if (place(a, feet) && a.hasDestination_ && !a.paused_) submit(a);
@@ -519,7 +519,7 @@ float NavigationService::remainingDistance(NavAgent& a) {
 // ---- the frame ----
 
 void NavigationService::syncParams(NavAgent& a) {
-    const float now[4] = {a.speed, a.acceleration, a.radius, a.height};
+    const float now[5] = {a.speed, a.acceleration, a.radius, a.height, a.separationWeight};
     if (std::equal(std::begin(now), std::end(now), std::begin(a.paramsSeen_))) return;
     std::copy(std::begin(now), std::end(now), std::begin(a.paramsSeen_));
     const dtCrowdAgentParams p = paramsFor(a);

@@ -5,8 +5,26 @@
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
 #include "platform/navigation/NavigationService.h"
+#include "platform/physics/Collider.h"
 
 namespace brawler {
+
+namespace {
+// Squared distance from centre to the nearest point of the object's enabled colliders, or to
+// its position when it has none.
+float reachSquared(const SceneObject& o, Vec3 centre, Vec3 position) {
+    float best = -1.0f;
+    for (const Collider* c : o.getComponents<Collider>()) {
+        if (!c->enabled()) continue;
+        const Vec3 d = c->closestPoint(centre) - centre;
+        const float d2 = glm::dot(d, d);
+        if (best < 0.0f || d2 < best) best = d2;
+    }
+    if (best >= 0.0f) return best;
+    const Vec3 d = position - centre;
+    return glm::dot(d, d);
+}
+}  // namespace
 
 BRAWLER_COMPONENT(RangeSensor) {
     t.field("detectionRadius", &RangeSensor::detectionRadius);
@@ -60,9 +78,9 @@ void RangeSensor::refresh(NavigationService& nav) {
     hits.clear();
     auto scan = [&](const std::vector<NavigationService::Candidate>& list) {
         for (const auto& c : list) {
-            const Vec3 d = c.position - centre;
-            const float d2 = glm::dot(d, d);
-            if (d2 <= r2 && accepts(*c.object)) hits.push_back({d2, c.object});
+            if (!accepts(*c.object)) continue;
+            const float d2 = reachSquared(*c.object, centre, c.position);
+            if (d2 <= r2) hits.push_back({d2, c.object});
         }
     };
     if (detectionRadius >= 0.0f) {

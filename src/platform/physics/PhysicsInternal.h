@@ -230,6 +230,16 @@ struct WorldImpl {
     std::uint64_t layerVersion = 0;
     std::uint64_t hierarchySeen = ~0ull;  // the scene's hierarchy version at the last sync
 
+    // The scene's kill height ("physics" section), kept for the scene that set it; the witness
+    // tells that scene from a later one built at the same address.
+    struct {
+        const Scene* scene = nullptr;
+        Ref<SceneObject> witness;
+        bool hasWitness = false;
+        float y = 0.0f;
+    } killHeight;
+    void removeFallen();  // PhysicsKillHeight.cpp
+
     // Structure (PhysicsWorld.cpp)
     // quick: trust the entry's lookups (see ColliderEntry::lookupsKnown).
     void place(ColliderEntry& e, bool quick = false);

@@ -548,6 +548,7 @@ void PhysicsWorld::physics(double frameTime) {
         w.accumulator -= kFixedStep;
         step();
     }
+    w.removeFallen();
 }
 
 void PhysicsWorld::step() {
@@ -561,9 +562,11 @@ void PhysicsWorld::step() {
     w.deliverEvents();
 }
 
-void PhysicsWorld::sceneUnloading(Scene&) {
+void PhysicsWorld::sceneUnloading(Scene& scene) {
     // The components leave one by one as the scene goes; a new scene starts on a fresh step.
     impl_->accumulator = 0.0;
+    // The next scene may already have set its own (its sections come before this).
+    if (impl_->killHeight.scene == &scene) impl_->killHeight = {};
 }
 
 void PhysicsWorld::addBody(RigidBody& rb) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -50,6 +51,12 @@ class PhysicsWorld : public Service {
 
     Vec3 gravity() const;
     void setGravity(Vec3 g);
+
+    // Below this height a simulated body's object is removed at the end of the physics phase:
+    // nothing falls forever. A setting of the scene (its "physics" section: {"killHeight": y});
+    // with none, nothing is removed. Forgotten when the scene unloads.
+    void setKillHeight(const Scene& scene, float y);
+    std::optional<float> killHeight() const;
 
     // The layer matrix is process-wide and outlives every world: once two layers are told to
     // ignore each other they pass through each other in every world from then on.

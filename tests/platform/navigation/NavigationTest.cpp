@@ -16,6 +16,9 @@
 #include "platform/navigation/NavigationService.h"
 #include "platform/navigation/RangeSensor.h"
 #include "platform/navigation/VelocitySampler.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/SphereCollider.h"
 #include "support/TestWorld.h"
 
 namespace brawler {
@@ -691,6 +694,37 @@ TEST_F(Sensing, FollowsMovesRemovalsAndRadiusChanges) {
     tw.frames(1);
     EXPECT_TRUE(names(s).empty());
     EXPECT_FALSE(s.anyDetected());
+}
+
+// What a scene author means by "within 1": one unit past the body, not past its middle.
+TEST_F(Sensing, MeasuresToTheNearestPointOfTheObjectsColliders) {
+    SceneObject& self = at("Self", {0, 0, 0});
+    SceneObject& fighter = at("Fighter", {1.6f, 0, 0}, "Player");  // middle 1.6 away
+    auto& body = fighter.addComponent<CapsuleCollider>();
+    body.radius = 0.45f;
+    body.height = 1.8f;
+    SceneObject& crate = at("Crate", {0, 0, -2.2f}, "Player");
+    auto& box = crate.addComponent<BoxCollider>();
+    box.size = {1, 1, 1};
+    box.isTrigger = true;                  // triggers count as well
+    at("Marker", {0, 0, 0.9f}, "Player");  // no collider: its position
+    SceneObject& off = at("Off", {0, 0, 1.6f}, "Player");
+    auto& offBody = off.addComponent<SphereCollider>();
+    offBody.radius = 0.5f;
+    offBody.setEnabled(false);  // a switched-off collider is not there
+    RangeSensor& s = self.addComponent<RangeSensor>();
+    s.tags = {"Player"};
+    s.detectionRadius = 1.0f;
+    tw.frames(1);
+    // The marker 0.9 away, the capsule's side 1.15, the box's face 1.7; the switched-off
+    // sphere's surface would be 1.1, its object is 1.6 away.
+    EXPECT_EQ(names(s), std::vector<std::string>{"Marker"});
+    s.detectionRadius = 1.2f;
+    tw.frames(1);
+    EXPECT_EQ(names(s), (std::vector<std::string>{"Marker", "Fighter"}));
+    s.detectionRadius = 1.75f;
+    tw.frames(1);
+    EXPECT_EQ(names(s), (std::vector<std::string>{"Marker", "Fighter", "Off", "Crate"}));
 }
 
 }  // namespace

@@ -1,0 +1,213 @@
+// Scenarios on the real arena: what a player meets in "scene1".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "app/Autopilot.h"
+#include "common/ProfileKeys.h"
+#include "enemies/AIMusuhController.h"
+#include "enemies/ComboCount.h"
+#include "enemies/L_Drop_Aktif.h"
+#include "enemies/L_Loot_Drop.h"
+#include "fighter/L_P_Controller.h"
+#include "platform/animation/Animator.h"
+#include "platform/core/Register.h"
+#include "platform/navigation/RangeSensor.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/prefs/ProfileService.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextLabel.h"
+#include "support/ArenaSession.h"
+
+namespace brawler::test {
+
+// Sits on the player and writes down which enemy each blow came from.
+class BlowRecorder : public Component {
+  public:
+    std::set<const SceneObject*>* from = nullptr;
+    void onTriggerEnter(Collider& other) override {
+        if (!other.object().compareTag("EnemyHit")) return;
+        for (SceneObject* o = &other.object(); o; o = o->parent())
+            if (o->getComponent<AIMusuhController>()) from->insert(o);
+    }
+};
+
+namespace {
+
+int liveEnemies(Scene& scene) {
+    int n = 0;
+    for (SceneObject* o : scene.findAllWithTag("Musuh"))
+        if (auto* ai = o->getComponent<AIMusuhController>(); ai && !ai->Dead) ++n;
+    return n;
+}
+
+bool koShown(Scene& scene) {
+    const SceneObject* ko = scene.findIncludingInactive("CanvasTransisi/Panel/KO");
+    return ko && ko->activeInHierarchy();
+}
+
+bool hudShown(Scene& scene) {
+    const SceneObject* ui = scene.findIncludingInactive("CanvasUI");
+    return ui && ui->activeInHierarchy();
+}
+
+TEST(ArenaScenario, AKoEndsTheMatchOnAScreenThatStays) {
+    ArenaSession arena(1);
+    ASSERT_TRUE(arena.ok);
+    arena.until(3.0);
+    ASSERT_EQ(liveEnemies(arena.scene()), 10);
+    L_P_Controller::instance->v_OnHit(1000);
+    arena.until(30.0);
+    EXPECT_TRUE(koShown(arena.scene()));
+    EXPECT_FALSE(hudShown(arena.scene()));
+    EXPECT_EQ(liveEnemies(arena.scene()), 0);
+}
+
+// The arena keeps ten enemies alive (counted in the scene, not in the spawner's list); a K.O.
+// ends the match and the autopilot plays on through Rematch.
+TEST(ArenaScenario, TheAutopilotKeepsTenEnemiesAroundAndRematchesAfterAKo) {
+    ArenaSession arena(5, true);
+    ASSERT_TRUE(arena.ok);
+    int most = 0, fewest = 10;
+    auto sample = [&] {
+        const int n = liveEnemies(arena.scene());
+        most = std::max(most, n);
+        if (arena.world().time() > 1.1) fewest = std::min(fewest, n);
+    };
+    arena.until(60.0, sample);
+    EXPECT_EQ(most, 10);
+    EXPECT_GE(fewest, 5);  // fallen ones come back three seconds later
+    const int defeatedBefore = arena.autopilot()->timesDefeated();
+    L_P_Controller::instance->v_OnHit(1000);
+    arena.until(61.0);
+    EXPECT_TRUE(koShown(arena.scene()));
+    EXPECT_EQ(arena.autopilot()->timesDefeated(), defeatedBefore + 1);
+    arena.until(62.0);
+    EXPECT_TRUE(koShown(arena.scene())) << "the autopilot reads it a while";
+    arena.until(64.0);  // it taps Rematch 3 s after the screen came up
+    EXPECT_FALSE(koShown(arena.scene()));
+    EXPECT_TRUE(hudShown(arena.scene()));
+    most = 0;
+    arena.until(70.0, sample);
+    EXPECT_EQ(most, 10);
+    EXPECT_EQ(arena.autopilot()->matchesPlayed(), 2 + defeatedBefore);
+}
+
+// Every enemy and every loot item stays between the walls and under the lid, and a dropped
+// coin lands on the floor where the player walks.
+TEST(ArenaScenario, TenMinutesOfPlayLoseNothingOverTheWalls) {
+    ArenaSession arena(5, true);
+    ASSERT_TRUE(arena.ok);
+    std::string lost;
+    std::set<const SceneObject*> escaped;
+    std::map<const SceneObject*, double> firstSeen;
+    int checked = 0, landed = 0;
+    float highest = 0.0f;
+    // The walls' inner faces are at 20; a body thrown hard against one may press its middle
+    // up to its own radius (0.35) into it, never through.
+    auto inside = [](Vec3 p) {
+        return std::abs(p.x) < 20.35f && std::abs(p.z) < 20.35f && p.y > -0.3f && p.y < 14.0f;
+    };
+    auto check = [&] {
+        Scene& scene = arena.scene();
+        const double now = arena.world().time();
+        auto escape = [&](const SceneObject* o, Vec3 p) {
+            if (escaped.insert(o).second)
+                lost += " " + o->name() + " at (" + std::to_string(p.x) + ", " +
+                        std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
+        };
+        for (SceneObject* o : scene.findAllWithTag("Musuh"))
+            if (!inside(o->transform().position())) escape(o, o->transform().position());
+        std::map<const SceneObject*, double> seen;
+        for (L_Drop_Aktif* item : scene.findComponents<L_Drop_Aktif>()) {
+            const SceneObject* o = &item->object();
+            const Vec3 p = o->transform().position();
+            if (!inside(p)) escape(o, p);
+            auto it = firstSeen.find(o);
+            const double since = it == firstSeen.end() ? now : it->second;
+            seen[o] = since;
+            // Three seconds after a drop the item lies still on the floor (or a crate's top,
+            // brushed from its side), never on a pillar or a wall.
+            if (since > 0.5 && now - since >= 3.0 && now - since < 3.0 + 1.0 / 60.0 - 1e-6) {
+                ++checked;
+                const RigidBody* body = o->getComponent<RigidBody>();
+                if (p.y < 1.3f && (!body || glm::length(body->velocity()) < 0.5f)) ++landed;
+                highest = std::max(highest, p.y);
+            }
+        }
+        firstSeen = std::move(seen);  // addresses are reused: only the items still there
+    };
+    arena.until(600.0, check);
+    EXPECT_EQ(escaped.size(), 0u) << lost;
+    EXPECT_GT(checked, 20);
+    EXPECT_EQ(landed, checked) << "the highest lay at " << highest;
+    EXPECT_GT(arena.autopilot()->blowsTaken(), 0);
+    EXPECT_GE(arena.autopilot()->timesDefeated(), 1);
+}
+
+TEST(ArenaScenario, OneEnemyEnteringTheComboVolumeCountsOnce) {
+    ArenaSession arena(2);
+    ASSERT_TRUE(arena.ok);
+    arena.until(1.5);
+    SceneObject* volume = arena.scene().find("Player/ComboVolume");
+    ASSERT_NE(volume, nullptr);
+    ComboCount* combo = volume->getComponent<ComboCount>();
+    ASSERT_NE(combo, nullptr);
+    SceneObject* enemy = arena.scene().findWithTag("Musuh");
+    ASSERT_NE(enemy, nullptr);
+    enemy->transform().setPosition(volume->transform().position() - Vec3(0, 0.9f, 0));
+    arena.until(1.6);
+    EXPECT_EQ(combo->comboText->text, "Combo: 1");
+}
+
+TEST(ArenaScenario, EachCoinPaysItsOwnValue) {
+    ArenaSession arena(2);
+    ASSERT_TRUE(arena.ok);
+    arena.until(1.2);
+    L_Loot_Drop* loot = arena.scene().findComponent<L_Loot_Drop>();
+    ASSERT_NE(loot, nullptr);
+    SceneObject* player = arena.scene().find("Player");
+    ProfileStore& store = arena.world().service<ProfileService>().store();
+    struct Case {
+        const char* item;
+        int pays;
+    };
+    for (const Case c : {Case{"Coin", 50}, Case{"BigCoin", 150}}) {
+        SCOPED_TRACE(c.item);
+        SceneObject* tpl = nullptr;
+        for (const auto& e : loot->_templatesList.entries())
+            if (e.value && e.value->name() == c.item) tpl = e.value.get();
+        ASSERT_NE(tpl, nullptr);
+        const int before = store.getInt(profile::kMoney, 0);
+        arena.scene().instantiate(*tpl, player->transform().position() + Vec3(0, 0.5f, 0),
+                                  identityQuat());
+        arena.until(arena.world().time() + 1.0);  // past the drop timer
+        EXPECT_EQ(store.getInt(profile::kMoney, 0) - before, c.pays);
+    }
+}
+
+TEST(ArenaScenario, AnIdlePlayerIsHitByMostOfTheTenEnemiesWithinTwentySeconds) {
+    for (std::uint64_t seed : {1, 2, 3}) {
+        SCOPED_TRACE(seed);
+        ArenaSession arena(seed);
+        ASSERT_TRUE(arena.ok);
+        SceneObject* player = arena.scene().find("Player");
+        ASSERT_NE(player, nullptr);
+        std::set<const SceneObject*> hitters;
+        player->addComponent<BlowRecorder>().from = &hitters;
+        arena.until(20.0);
+        EXPECT_GE(hitters.size(), 8u);
+    }
+}
+
+}  // namespace
+}  // namespace brawler::test
+
+using brawler::test::BlowRecorder;
+BRAWLER_COMPONENT(BlowRecorder) {
+    (void)t;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The real arena ("scene1") from its data files, run in-process at fixed 1/60 s frames, with
+// or without the autopilot, for scenarios that watch the scene from frame to frame.
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/GameSession.h"
+#include "platform/core/World.h"
+
+namespace brawler::test {
+
+class ArenaSession {
+  public:
+    explicit ArenaSession(std::uint64_t seed, bool autopilot = false)
+        : profile_(std::filesystem::temp_directory_path() /
+                   ("brawler-arena-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(counter()++) + ".db")),
+          session_(options(seed, autopilot, profile_.string())) {
+        ok = session_.start() && session_.loadFirstScene();
+    }
+    ~ArenaSession() {
+        std::error_code ec;
+        std::filesystem::remove(profile_, ec);
+        std::filesystem::remove(profile_.string() + "-wal", ec);
+        std::filesystem::remove(profile_.string() + "-shm", ec);
+    }
+    World& world() { return session_.world(); }
+    Scene& scene() { return world().scene(); }
+    const Autopilot* autopilot() const { return session_.autopilot(); }
+    // Frames until game time t; `each` runs after every frame.
+    void until(double t, const std::function<void()>& each = {}) {
+        while (world().time() + 1e-9 < t) {
+            world().frame(1.0 / 60.0);
+            if (each) each();
+        }
+    }
+
+    bool ok = false;
+
+  private:
+    static int& counter() {
+        static int n = 0;
+        return n;
+    }
+    static RunOptions options(std::uint64_t seed, bool autopilot, std::string profile) {
+        RunOptions o;
+        o.scene = "scene1";
+        o.seed = seed;
+        o.autopilot = autopilot;
+        o.quietLog = true;
+        o.profilePath = std::move(profile);
+        o.assetsDir = BRAWLER_ASSETS_DIR;
+        return o;
+    }
+    std::filesystem::path profile_;
+    GameSession session_;
+};
+
+}  // namespace brawler::test
