@@ -228,6 +228,11 @@ RoomMember NetworkRoomService::member(int number) const {
     return {number, ""};
 }
 
+bool NetworkRoomService::isMine(const NetworkView& view) const {
+    if (inRoom_ && view.ownerMember == 0) return isHost();
+    return RoomService::isMine(view);
+}
+
 std::string NetworkRoomService::nicknameOf(int number) const {
     if (!inRoom_ || number == 0 || number == member_)
         return settings_.nickname ? settings_.nickname() : std::string();
