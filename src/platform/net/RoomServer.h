@@ -34,6 +34,8 @@ struct ServerOptions {
     // Stream relays queued to one peer in one pass; past it streams are shed (never reliable
     // messages), so a slow peer's queue stays bounded.
     int streamBudget = 256;
+    // Spin instead of sleeping between passes: lower latency for a core of its own.
+    bool busyPoll = false;
 };
 
 struct ServerStats {
@@ -98,6 +100,8 @@ class RoomServer {
     void timers();
 
     void send(_ENetPeer* p, const std::uint8_t* data, std::size_t size);
+    void queue(_ENetPeer* p, _ENetPacket* packet, std::uint8_t channel);
+    void issue();
     void sendBuilt(_ENetPeer* p);
     // Relays packet to every connected member of room but except (streams unreliably).
     void relay(Room& room, _ENetPeer* except, _ENetPacket* packet, bool stream);
@@ -117,6 +121,13 @@ class RoomServer {
     flatbuffers::FlatBufferBuilder fbb_;
     double lastTimers_ = 0.0;
     std::uint64_t pass_ = 1;
+    struct Outgoing {
+        _ENetPeer* peer;
+        _ENetPacket* packet;  // null: disconnect once what is before it has gone
+        std::uint8_t channel;
+        std::uint32_t connectId;
+    };
+    std::vector<Outgoing> out_;
 };
 
 }  // namespace brawler::net

@@ -22,7 +22,7 @@ TEST(SettingsTest, AGoodFileIsReadAndABadOneGivesOneMessageAndTheDefaults) {
     };
     const Case cases[] = {
         {R"({"volume": 0.25, "lookSensitivity": 2.5, "width": 800, "height": 600, "fullscreen": true, "vsync": false,
-             "msaa": 0})",
+             "msaa": 0, "roomServer": "10.0.0.5:7777"})",
          ""},
         {R"({})", ""},
         {R"({"volume": 1.5})", "\"volume\": expected a number from 0 to 1"},
@@ -31,6 +31,10 @@ TEST(SettingsTest, AGoodFileIsReadAndABadOneGivesOneMessageAndTheDefaults) {
         {R"({"fullscreen": "yes"})", "\"fullscreen\": expected true or false"},
         {R"({"msaa": 32})", "\"msaa\": expected a number from 0 to 16"},
         {R"({"widht": 800})", "\"widht\": unknown setting"},
+        {R"({"roomServer": "10.0.0.5"})",
+         "\"roomServer\": room server \"10.0.0.5\": expected HOST:PORT"},
+        {R"({"roomServer": "h:70000"})", "expected HOST:PORT"},
+        {R"({"roomServer": 7777})", "\"roomServer\": expected \"HOST:PORT\""},
         {R"({"volume": 0.5, )", "not valid JSON"},
         {R"([1])", "expected a JSON object"},
     };
@@ -58,6 +62,7 @@ TEST(SettingsTest, AGoodFileIsReadAndABadOneGivesOneMessageAndTheDefaults) {
     EXPECT_EQ(s.width, 800);
     EXPECT_EQ(s.height, 600);
     EXPECT_TRUE(s.fullscreen);
+    EXPECT_EQ(s.roomServer, "10.0.0.5:7777");
     EXPECT_FALSE(s.vsync);
     EXPECT_EQ(s.msaa, 0);
     // No file: the defaults, silently.
