@@ -95,6 +95,7 @@ class NetworkRoomService : public RoomService {
     void followScene(const std::string& scene);
     void writeStreams();
     void forgetRoom();
+    void forgetStreams(int fromView, int toView);
     NetworkView* view(int viewId);
     void removeLocal(const std::function<bool(const NetworkView&)>& which);
     RoomMember member(int number) const;

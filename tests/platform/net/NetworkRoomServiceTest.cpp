@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/core/Register.h"
 #include "platform/core/SceneObject.h"
@@ -208,6 +209,41 @@ TEST_F(NetworkRoomServiceTest, WhenTheHostLeavesTheOtherBecomesHostBeforeHearing
     EXPECT_LT(host, std::find(seen.begin(), seen.end(), "left:1:left"));
     EXPECT_FALSE(a->room->inRoom());
     EXPECT_TRUE(a->room->isConnected());
+}
+
+TEST_F(NetworkRoomServiceTest, ANewHostsStreamOfTheScenesObjectsIsReadAfterTheOldHostsFrames) {
+    meet();
+    Player c(server->port(), "Citra");
+    c.room->setAutomaticSceneSync(true);
+    c.room->connect();
+    auto all = [&](const std::function<bool()>& pred) {
+        return frames([&] {
+            c.tw.frames(1);
+            return pred();
+        });
+    };
+    ASSERT_TRUE(all([&] { return c.events.has("connected"); }));
+    c.room->joinRandomRoom();
+    ASSERT_TRUE(all([&] {
+        return c.room->inRoom() && a->room->playerCount() == 3 &&
+               c.tw.world.activeSceneName() == "mabar" && b->tw.world.activeSceneName() == "mabar";
+    }));
+    NetProbe& pc = c.probe();
+    a->probe();
+    b->probe();
+    ASSERT_TRUE(all([&] { return pc.read.size() >= 60; }));  // the first host's frames
+    a->room->leaveRoom();
+    ASSERT_TRUE(all([&] { return b->room->isHost(); }));
+    // 60 frames are 20 stream ticks: fewer than the first host's count, so they are read only
+    // when its count is forgotten.
+    const std::size_t before = pc.read.size();
+    for (int i = 0; i < 60; ++i) {
+        b->tw.frames(1);
+        c.tw.frames(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_GE(pc.read.size(), before + 5);
+    EXPECT_LE(pc.read.back(), b->probe().written);
 }
 
 TEST_F(NetworkRoomServiceTest, ABadServerAddressOrNoServerEndsInDisconnectedWithACause) {
