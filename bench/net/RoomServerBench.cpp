@@ -309,6 +309,33 @@ struct Run {
     double shedShare = 0, serverCpu = 0;
 };
 
+void summarize(const std::vector<std::unique_ptr<Swarm>>& swarms, double seconds, Run& out) {
+    std::vector<std::int64_t> lat;
+    std::uint64_t in = 0, callsIn = 0, callsOut = 0, streamsIn = 0, streamsOut = 0;
+    for (auto& s : swarms) {
+        lat.insert(lat.end(), s->latency.begin(), s->latency.end());
+        in += s->streamsIn + s->callsIn;
+        callsIn += s->callsIn;
+        callsOut += s->callsOut;
+        streamsIn += s->streamsIn;
+        streamsOut += s->streamsOut;
+    }
+    std::sort(lat.begin(), lat.end());
+    auto pct = [&](double q) {
+        return lat.empty()
+                   ? 0.0
+                   : double(lat[std::min(lat.size() - 1, std::size_t(q * lat.size()))]) / 1e3;
+    };
+    out.delivered = double(in) / seconds;
+    out.p50 = pct(0.50);
+    out.p99 = pct(0.99);
+    out.max = lat.empty() ? 0.0 : double(lat.back()) / 1e3;
+    // Calls to all reach the three others; a shortfall is calls still queued or in flight when
+    // the window and half a second more were over (reliable messages are not dropped).
+    out.callLoss = callsOut ? 1.0 - double(callsIn) / double(callsOut * 3) : 0.0;
+    out.shedShare = streamsOut ? 1.0 - double(streamsIn) / double(streamsOut * 3) : 0.0;
+}
+
 Run runRooms(int rooms, double streamHz, double seconds) {
     enet_initialize();
     std::vector<std::string> args = {"--max-rooms", std::to_string(std::max(rooms, 1)),
@@ -362,31 +389,8 @@ Run runRooms(int rooms, double streamHz, double seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     phase = 4;
     for (auto& th : pool) th.join();
-    std::vector<std::int64_t> lat;
-    std::uint64_t in = 0, callsIn = 0, callsOut = 0, streamsIn = 0, streamsOut = 0;
-    for (auto& s : swarms) {
-        lat.insert(lat.end(), s->latency.begin(), s->latency.end());
-        in += s->streamsIn + s->callsIn;
-        callsIn += s->callsIn;
-        callsOut += s->callsOut;
-        streamsIn += s->streamsIn;
-        streamsOut += s->streamsOut;
-    }
-    std::sort(lat.begin(), lat.end());
-    auto pct = [&](double q) {
-        return lat.empty()
-                   ? 0.0
-                   : double(lat[std::min(lat.size() - 1, std::size_t(q * lat.size()))]) / 1e3;
-    };
-    out.delivered = double(in) / seconds;
-    out.p50 = pct(0.50);
-    out.p99 = pct(0.99);
-    out.max = lat.empty() ? 0.0 : double(lat.back()) / 1e3;
+    summarize(swarms, seconds, out);
     out.perRoomKiB = double(rssFull - rssEmpty) / std::max(rooms, 1);
-    // Calls to all reach the three others; a shortfall is a lost reliable message (calls
-    // still in flight at the end of the window count as lost here, so this is an upper bound).
-    out.callLoss = callsOut ? 1.0 - double(callsIn) / double(callsOut * 3) : 0.0;
-    out.shedShare = streamsOut ? 1.0 - double(streamsIn) / double(streamsOut * 3) : 0.0;
     return out;
 }
 
@@ -396,7 +400,7 @@ void report(benchmark::State& state, const Run& r) {
     state.counters["p99_us"] = r.p99;
     state.counters["max_us"] = r.max;
     state.counters["KiB/room"] = r.perRoomKiB;
-    state.counters["calls_lost"] = r.callLoss;
+    state.counters["calls_missing"] = r.callLoss;
     state.counters["streams_shed"] = r.shedShare;
     state.counters["server_cpu"] = r.serverCpu;
 }
