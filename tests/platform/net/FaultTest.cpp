@@ -17,8 +17,8 @@ TEST(RoomFaults, TwentyPercentLossWithDelayKeepsReliableMessagesCompleteAndInOrd
     net::RoomServer server(o);
     std::string error;
     ASSERT_TRUE(server.start(error)) << error;
-    std::vector<std::unique_ptr<FaultyLink>> links;
     TestRoomClient a("a"), b("b");
+    std::vector<std::unique_ptr<FaultyLink>> links;  // after the clients: goes before their hosts
     for (TestRoomClient* c : {&a, &b}) {
         c->alsoPump = [&] {
             server.service(0);

@@ -162,10 +162,11 @@ TEST_F(NetworkRoomServiceTest, CreationsCallsAndStreamsReachTheOtherMember) {
     ASSERT_NE(mine, nullptr);
     NetworkView* view = mine->getComponent<NetworkView>();
     EXPECT_TRUE(view->isMine());
+    const int id = view->viewId;
     NetworkView* copy = nullptr;
     ASSERT_TRUE(frames([&] {
         for (NetworkView* v : b->tw.scene().findComponents<NetworkView>())
-            if (v->viewId == view->viewId) copy = v;
+            if (v->viewId == id) copy = v;
         return copy != nullptr;
     }));
     EXPECT_FALSE(copy->isMine());
@@ -193,7 +194,7 @@ TEST_F(NetworkRoomServiceTest, CreationsCallsAndStreamsReachTheOtherMember) {
     a->room->destroyPlayerObjects(1);
     ASSERT_TRUE(frames([&] {
         for (NetworkView* v : b->tw.scene().findComponents<NetworkView>())
-            if (v->viewId == view->viewId) return false;
+            if (v->viewId == id) return false;
         return true;
     }));
 }
