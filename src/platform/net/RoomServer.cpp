@@ -478,10 +478,16 @@ void RoomServer::refuse(Peer& peer, const std::string& cause) {
 void RoomServer::timers() {
     const double t = now();
     lastTimers_ = t;
-    for (Peer& peer : peers_)
-        if (peer.stage == Peer::Stage::Handshake && !peer.closing &&
-            t - peer.since > options_.handshakeSeconds)
+    for (Peer& peer : peers_) {
+        if (peer.stage == Peer::Stage::Free || peer.closing) continue;
+        if (peer.stage == Peer::Stage::Handshake && t - peer.since > options_.handshakeSeconds)
             refuse(peer, "no hello within " + std::to_string(options_.handshakeSeconds) + " s");
+        else if (enet_list_size(&peer.enet->outgoingCommands) +
+                     enet_list_size(&peer.enet->sentReliableCommands) >
+                 static_cast<std::size_t>(options_.maxQueued))
+            drop(peer, "too slow: more than " + std::to_string(options_.maxQueued) +
+                           " messages waiting for it");
+    }
     std::vector<Room*> rooms;
     for (auto& [name, room] : rooms_) rooms.push_back(room.get());
     for (Room* room : rooms) {

@@ -34,6 +34,9 @@ struct ServerOptions {
     // Stream relays queued to one peer in one pass; past it streams are shed (never reliable
     // messages), so a slow peer's queue stays bounded.
     int streamBudget = 256;
+    // Messages waiting to go to one member; a member that falls further behind is dropped, so
+    // a slow or stuck one cannot make the server's memory grow.
+    int maxQueued = 1024;
     // Spin instead of sleeping between passes: lower latency for a core of its own.
     bool busyPoll = false;
 };
