@@ -53,6 +53,12 @@ void addOptions(CLI::App& app, net::ServerOptions& o) {
                    "Seconds a dropped member's seat is held for its rejoin (0: never)")
         ->check(CLI::Range(0.0, 3600.0))
         ->capture_default_str();
+    app.add_option("--max-queued", o.maxQueued,
+                   "Messages that may wait for one member before it is dropped as too slow")
+        ->check(CLI::Range(16, 1 << 20))
+        ->capture_default_str();
+    app.add_flag("--busy-poll", o.busyPoll,
+                 "Never sleep between passes (a core of its own, lowest latency)");
 }
 
 }  // namespace

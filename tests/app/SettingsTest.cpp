@@ -22,7 +22,7 @@ TEST(SettingsTest, AGoodFileIsReadAndABadOneGivesOneMessageAndTheDefaults) {
     };
     const Case cases[] = {
         {R"({"volume": 0.25, "lookSensitivity": 2.5, "width": 800, "height": 600, "fullscreen": true, "vsync": false,
-             "msaa": 0})",
+             "msaa": 0, "roomServer": "10.0.0.5:7777"})",
          ""},
         {R"({})", ""},
         {R"({"volume": 1.5})", "\"volume\": expected a number from 0 to 1"},
@@ -36,6 +36,10 @@ TEST(SettingsTest, AGoodFileIsReadAndABadOneGivesOneMessageAndTheDefaults) {
          "\"adSdkKey\": expected letters, digits and hyphens"},
         {R"({"adSdkKey": 7})", "\"adSdkKey\": expected a text"},
         {R"({"adLoadDelay": -1})", "\"adLoadDelay\": expected a number from 0 to 60"},
+        {R"({"roomServer": "10.0.0.5"})",
+         "\"roomServer\": room server \"10.0.0.5\": expected HOST:PORT"},
+        {R"({"roomServer": "h:70000"})", "expected HOST:PORT"},
+        {R"({"roomServer": 7777})", "\"roomServer\": expected \"HOST:PORT\""},
         {R"({"volume": 0.5, )", "not valid JSON"},
         {R"([1])", "expected a JSON object"},
     };
@@ -63,6 +67,7 @@ TEST(SettingsTest, AGoodFileIsReadAndABadOneGivesOneMessageAndTheDefaults) {
     EXPECT_EQ(s.width, 800);
     EXPECT_EQ(s.height, 600);
     EXPECT_TRUE(s.fullscreen);
+    EXPECT_EQ(s.roomServer, "10.0.0.5:7777");
     EXPECT_FALSE(s.vsync);
     EXPECT_EQ(s.msaa, 0);
     // No file: the defaults, silently.

@@ -336,6 +336,30 @@ TEST_F(RoomServerTest, BadPeersAreDroppedWithTheirCauseAndTheRoomCarriesOn) {
     }
 }
 
+TEST_F(RoomServerTest, AMemberThatStopsReadingIsDroppedOnceTooMuchWaitsForIt) {
+    serve({"--rate-messages", "5000", "--max-queued", "200", "--idle-timeout", "30"});
+    auto m = room(3);
+    // Member 2 stops reading (and acknowledging); member 1 goes on calling.
+    const std::vector<TestRoomClient*> live = {m[0], m[2]};
+    for (int i = 0; i < 600; ++i) {
+        m[0]->client.call(7, "LightHitTrigger", wire::Target_Others, net::Json::array());
+        if (i % 50 == 0)
+            pumpAll(
+                live, [] { return false; }, 0.05);
+    }
+    ASSERT_TRUE(pumpAll(
+        live,
+        [&] {
+            auto l = m[0]->last("PlayerLeft");
+            return l && l->member == 2;
+        },
+        10.0));
+    EXPECT_NE(m[0]->last("PlayerLeft")->text.find("too slow"), std::string::npos);
+    EXPECT_TRUE(pumpAll(
+        live, [&] { return m[2]->all("Call").size() == 600; }, 10.0));
+    EXPECT_FALSE(m[0]->disconnected());
+}
+
 TEST_F(RoomServerTest, AnOtherProtocolOrNoHelloIsRefusedWithACause) {
     serve({"--handshake-timeout", "1"});
     TestRoomClient& old = member("old");  // a proper hello first, then a raw one would be late

@@ -33,7 +33,12 @@ class TestRoomClient {
     // Creates a room / joins a random one and waits for the answer (Joined or the failure).
     std::optional<Heard> createRoom(int maxPlayers);
     std::optional<Heard> joinRandom();
-    void pump(int ms = 5) { client.poll(ms); }
+    void pump(int ms = 5) {
+        if (alsoPump) alsoPump();
+        client.poll(ms);
+    }
+    // Work that must go on while this client waits (a server in the same process).
+    std::function<void()> alsoPump;
 
     std::vector<Heard> all(const std::string& kind) const;
     std::optional<Heard> last(const std::string& kind) const;

@@ -126,11 +126,14 @@ void NetworkRoomService::onPlayerLeft(const wire::PlayerLeft& p) {
     const RoomMember m = member(p.member());
     std::erase_if(members_, [&](const RoomMember& x) { return x.number == m.number; });
     const std::string cause = p.cause() ? p.cause()->str() : "left";
+    // A later member may get the same number, and with it the same view ids.
+    forgetStreams(m.number * kViewBlock, (m.number + 1) * kViewBlock);
     notify([&](RoomListener& l) { l.onPlayerLeftRoom(m, cause); });
 }
 
 void NetworkRoomService::onHostChanged(int host) {
     host_ = host;
+    forgetStreams(0, kViewBlock);  // the scene's views: the new host counts its own frames
     const RoomMember m = member(host);
     notify([&](RoomListener& l) { l.onHostChanged(m); });
 }
@@ -222,10 +225,19 @@ void NetworkRoomService::removeLocal(const std::function<bool(const NetworkView&
     }
 }
 
+void NetworkRoomService::forgetStreams(int fromView, int toView) {
+    lastSeq_.erase(lastSeq_.lower_bound(fromView), lastSeq_.lower_bound(toView));
+}
+
 RoomMember NetworkRoomService::member(int number) const {
     for (const RoomMember& m : members_)
         if (m.number == number) return m;
     return {number, ""};
+}
+
+bool NetworkRoomService::isMine(const NetworkView& view) const {
+    if (inRoom_ && view.ownerMember == 0) return isHost();
+    return RoomService::isMine(view);
 }
 
 std::string NetworkRoomService::nicknameOf(int number) const {

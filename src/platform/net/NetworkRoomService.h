@@ -50,6 +50,8 @@ class NetworkRoomService : public RoomService {
     bool isConnected() const override { return welcomed_; }
     bool isHost() const override { return inRoom_ ? host_ == member_ : true; }
     int localMember() const override { return inRoom_ ? member_ : 1; }
+    // In a room the host owns the scene's own objects (view owner 0).
+    bool isMine(const NetworkView& view) const override;
     std::string nicknameOf(int member) const override;
     void sendCall(NetworkView& view, const std::string& method, RpcTarget target,
                   const Json& args) override;
@@ -94,6 +96,7 @@ class NetworkRoomService : public RoomService {
     void followScene(const std::string& scene);
     void writeStreams();
     void forgetRoom();
+    void forgetStreams(int fromView, int toView);
     NetworkView* view(int viewId);
     void removeLocal(const std::function<bool(const NetworkView&)>& which);
     RoomMember member(int number) const;

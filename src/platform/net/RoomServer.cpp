@@ -34,6 +34,8 @@ constexpr std::size_t kMaxObjectsPerRoom = 1024;
 // Ids below this are answered by the random join when no room fits.
 constexpr int kNoRandomMatch = 32760;
 constexpr std::uint32_t kPingMs = 250;
+// Receive rounds (of up to 256 datagrams each) in one pass.
+constexpr int kRoundsPerPass = 8;
 
 std::string text(const fb::String* s, std::size_t limit = kMaxName) {
     if (!s) return {};
@@ -72,6 +74,9 @@ bool RoomServer::start(std::string& error) {
     // with a cause; anything bigger ENet refuses outright.
     host_->maximumPacketSize = 2 * kMaxMessageBytes;
     host_->maximumWaitingData = 4 * kMaxMessageBytes;
+    // Room for bursts (many members joining at once); the system may give less.
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 4 << 20);
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, 4 << 20);
     peers_.assign(host_->peerCount, Peer{});
     lastTimers_ = now();
     return true;
@@ -101,17 +106,24 @@ void RoomServer::service(int timeoutMs) {
     if (!host_) return;
     ENetEvent e;
     int r = enet_host_service(host_, &e, static_cast<enet_uint32>(std::max(0, timeoutMs)));
-    while (r > 0) {
-        handleEvent(&e);
-        r = enet_host_check_events(host_, &e);
+    // Under load a pass takes in more before anything goes out, so each member's datagram
+    // carries several messages; when idle it ends at once and nothing waits.
+    for (int round = 1; r > 0; ++round) {
+        while (r > 0) {
+            handleEvent(&e);
+            r = enet_host_check_events(host_, &e);
+        }
+        if (round == kRoundsPerPass) break;
+        r = enet_host_service(host_, &e, 0);
     }
     if (now() - lastTimers_ >= 0.1) timers();
+    issue();
     enet_host_flush(host_);
     ++pass_;
 }
 
 void RoomServer::run(const std::atomic<bool>& stop) {
-    while (!stop.load(std::memory_order_relaxed)) service(20);
+    while (!stop.load(std::memory_order_relaxed)) service(options_.busyPoll ? 0 : 20);
     shutdown("the server is stopping");
 }
 
@@ -145,6 +157,8 @@ void RoomServer::onConnect(ENetPeer* p) {
     enet_peer_ping_interval(p, kPingMs);
     const enet_uint32 limit = idleMs > 2 * kPingMs ? idleMs - kPingMs : idleMs;
     enet_peer_timeout(p, 0, limit, limit);
+    // Streams are shed by the server's own budget, not by ENet's guess from round trips.
+    enet_peer_throttle_configure(p, ENET_PEER_PACKET_THROTTLE_INTERVAL, 0, 0);
 }
 
 void RoomServer::onDisconnect(ENetPeer* p, std::uint32_t data) {
@@ -457,17 +471,23 @@ void RoomServer::refuse(Peer& peer, const std::string& cause) {
     fbb_.Clear();
     finishMessage(fbb_, wire::CreateRefused(fbb_, fbb_.CreateString(cause)));
     sendBuilt(peer.enet);
-    enet_peer_disconnect_later(peer.enet, 0);
+    out_.push_back({peer.enet, nullptr, 0, peer.enet->connectID});  // after the cause
     peer.closing = true;
 }
 
 void RoomServer::timers() {
     const double t = now();
     lastTimers_ = t;
-    for (Peer& peer : peers_)
-        if (peer.stage == Peer::Stage::Handshake && !peer.closing &&
-            t - peer.since > options_.handshakeSeconds)
+    for (Peer& peer : peers_) {
+        if (peer.stage == Peer::Stage::Free || peer.closing) continue;
+        if (peer.stage == Peer::Stage::Handshake && t - peer.since > options_.handshakeSeconds)
             refuse(peer, "no hello within " + std::to_string(options_.handshakeSeconds) + " s");
+        else if (enet_list_size(&peer.enet->outgoingCommands) +
+                     enet_list_size(&peer.enet->sentReliableCommands) >
+                 static_cast<std::size_t>(options_.maxQueued))
+            drop(peer, "too slow: more than " + std::to_string(options_.maxQueued) +
+                           " messages waiting for it");
+    }
     std::vector<Room*> rooms;
     for (auto& [name, room] : rooms_) rooms.push_back(room.get());
     for (Room* room : rooms) {
@@ -483,6 +503,7 @@ void RoomServer::shutdown(const std::string& cause) {
     log("stopping: " + cause);
     for (Peer& peer : peers_)
         if (peer.stage != Peer::Stage::Free && !peer.closing) refuse(peer, cause);
+    issue();
     // Let the goodbyes go out and be acknowledged, for at most a second.
     const double until = now() + 1.0;
     ENetEvent e;
@@ -502,10 +523,29 @@ void RoomServer::shutdown(const std::string& cause) {
 
 void RoomServer::send(ENetPeer* p, const std::uint8_t* data, std::size_t size) {
     ENetPacket* packet = enet_packet_create(data, size, ENET_PACKET_FLAG_RELIABLE);
-    if (enet_peer_send(p, kReliableChannel, packet) < 0)
-        enet_packet_destroy(packet);
-    else
-        ++stats_.delivered;
+    queue(p, packet, kReliableChannel);
+}
+
+// Everything for members goes through one queue, in order, handed to ENet at the end of the
+// pass; a packet is kept alive by the queue until then.
+void RoomServer::queue(ENetPeer* p, ENetPacket* packet, std::uint8_t channel) {
+    ++packet->referenceCount;
+    out_.push_back({p, packet, channel, p->connectID});
+}
+
+void RoomServer::issue() {
+    for (const Outgoing& o : out_) {
+        // A peer that went (or whose slot a new connection took) meanwhile gets nothing.
+        const bool same = o.peer->connectID == o.connectId &&
+                          (o.peer->state == ENET_PEER_STATE_CONNECTED || !o.packet);
+        if (!o.packet) {
+            if (same) enet_peer_disconnect_later(o.peer, 0);
+            continue;
+        }
+        if (same && enet_peer_send(o.peer, o.channel, o.packet) == 0) ++stats_.delivered;
+        if (--o.packet->referenceCount == 0) enet_packet_destroy(o.packet);
+    }
+    out_.clear();
 }
 
 void RoomServer::sendBuilt(ENetPeer* p) {
@@ -524,8 +564,7 @@ void RoomServer::relay(Room& room, ENetPeer* except, ENetPacket* packet, bool st
                 continue;
             }
         }
-        if (enet_peer_send(s.peer, stream ? kStreamChannel : kReliableChannel, packet) == 0)
-            ++stats_.delivered;
+        queue(s.peer, packet, stream ? kStreamChannel : kReliableChannel);
     }
 }
 

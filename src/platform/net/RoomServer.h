@@ -34,6 +34,11 @@ struct ServerOptions {
     // Stream relays queued to one peer in one pass; past it streams are shed (never reliable
     // messages), so a slow peer's queue stays bounded.
     int streamBudget = 256;
+    // Messages waiting to go to one member; a member that falls further behind is dropped, so
+    // a slow or stuck one cannot make the server's memory grow.
+    int maxQueued = 1024;
+    // Spin instead of sleeping between passes: lower latency for a core of its own.
+    bool busyPoll = false;
 };
 
 struct ServerStats {
@@ -98,6 +103,8 @@ class RoomServer {
     void timers();
 
     void send(_ENetPeer* p, const std::uint8_t* data, std::size_t size);
+    void queue(_ENetPeer* p, _ENetPacket* packet, std::uint8_t channel);
+    void issue();
     void sendBuilt(_ENetPeer* p);
     // Relays packet to every connected member of room but except (streams unreliably).
     void relay(Room& room, _ENetPeer* except, _ENetPacket* packet, bool stream);
@@ -117,6 +124,13 @@ class RoomServer {
     flatbuffers::FlatBufferBuilder fbb_;
     double lastTimers_ = 0.0;
     std::uint64_t pass_ = 1;
+    struct Outgoing {
+        _ENetPeer* peer;
+        _ENetPacket* packet;  // null: disconnect once what is before it has gone
+        std::uint8_t channel;
+        std::uint32_t connectId;
+    };
+    std::vector<Outgoing> out_;
 };
 
 }  // namespace brawler::net

@@ -1,5 +1,7 @@
 #include "platform/net/Wire.h"
 
+#include <flatbuffers/minireflect.h>
+
 namespace brawler::net {
 
 namespace {
@@ -86,6 +88,10 @@ Json decodeValues(const flatbuffers::Vector<flatbuffers::Offset<wire::Value>>* v
         }
     }
     return out;
+}
+
+std::string describeMessage(const std::uint8_t* data) {
+    return flatbuffers::FlatBufferToString(data, wire::MessageTypeTable());
 }
 
 const char* bodyName(wire::Body b) {

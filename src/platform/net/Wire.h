@@ -49,5 +49,7 @@ void finishMessage(flatbuffers::FlatBufferBuilder& fbb, flatbuffers::Offset<T> b
 
 // Short name of a body type for log lines ("Call", "Stream").
 const char* bodyName(wire::Body b);
+// Every field of a verified message as text, for logs and debugging.
+std::string describeMessage(const std::uint8_t* data);
 
 }  // namespace brawler::net

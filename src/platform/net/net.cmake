@@ -3,7 +3,7 @@ find_package(FlatBuffers CONFIG REQUIRED)
 set(BRAWLER_NET_GENERATED ${CMAKE_BINARY_DIR}/generated/net)
 add_custom_command(
   OUTPUT ${BRAWLER_NET_GENERATED}/protocol_generated.h
-  COMMAND flatbuffers::flatc --cpp --gen-mutable -o ${BRAWLER_NET_GENERATED}
+  COMMAND flatbuffers::flatc --cpp --gen-mutable --reflect-names -o ${BRAWLER_NET_GENERATED}
           ${CMAKE_CURRENT_LIST_DIR}/protocol.fbs
   DEPENDS ${CMAKE_CURRENT_LIST_DIR}/protocol.fbs flatbuffers::flatc
   COMMENT "Room protocol from protocol.fbs")
