@@ -1,16 +1,8 @@
 #include "platform/ui/UIElement.h"
 
-#include <algorithm>
-
-#include "platform/core/Register.h"
 #include "platform/core/SceneObject.h"
 
 namespace brawler {
-
-float Canvas::scaleFor(Vec2 screen) const {
-    const Vec2 ref = glm::max(referenceResolution, Vec2(1.0f));
-    return std::min(screen.x / ref.x, screen.y / ref.y);
-}
 
 Canvas* UIElement::canvas() const {
     return object().getComponentInParent<Canvas>();
@@ -49,11 +41,3 @@ UIRectF UIElement::screenRect(Vec2 screen) const {
 }
 
 }  // namespace brawler
-
-using namespace brawler;
-BRAWLER_COMPONENT(Canvas) {
-    t.field("referenceResolution", &Canvas::referenceResolution);
-    t.field("sortOrder", &Canvas::sortOrder);
-    t.field("worldSpace", &Canvas::worldSpace);
-    t.field("worldScale", &Canvas::worldScale);
-}

@@ -5,6 +5,7 @@
 // The canvas scales the reference resolution to fit the real screen.
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/ui/Canvas.h"
 
 namespace brawler {
 
@@ -32,18 +33,6 @@ struct PointerPress {
     Vec2 pos;
     Vec2 screen;
     InputField* focus = nullptr;  // a field that takes the keyboard focus sets itself here
-};
-
-class Canvas : public Component {
-  public:
-    Vec2 referenceResolution{1280.0f, 720.0f};
-    int sortOrder = 0;
-    // A canvas in the world (a health label over a fighter): drawn facing the camera at its
-    // object's position, worldScale metres per reference pixel.
-    bool worldSpace = false;
-    float worldScale = 0.01f;
-    // Reference pixels to screen pixels: uniform, fitting the whole reference area on screen.
-    float scaleFor(Vec2 screen) const;
 };
 
 class UIElement : public Component {

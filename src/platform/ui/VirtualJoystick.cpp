@@ -1,6 +1,5 @@
 #include "platform/ui/VirtualJoystick.h"
 
-#include "platform/core/World.h"
 #include "platform/ui/UIFields.h"
 #include "platform/ui/UiPaint.h"
 
@@ -42,19 +41,6 @@ void VirtualJoystick::paint(UiPaint& p, const UIRectF& r) const {
            withAlpha(shade(color, 0.85f), held ? 0.95f : 0.8f), h * 0.5f);
 }
 
-void LookControl::paint(UiPaint& p, const UIRectF& r) const {
-    const float s = p.scale();
-    const float radius = 18.0f * s;
-    p.rect(r, withAlpha(color, 0.05f), radius);
-    p.ring(r, withAlpha(color, 0.12f), radius, std::max(1.0f, 1.5f * s));
-}
-
-void LookControl::drag(Vec2 pixels) {
-    Input& in = input();
-    in.setVirtualAxis(axisX, in.virtualAxis(axisX) + pixels.x * sensitivity);
-    in.setVirtualAxis(axisY, in.virtualAxis(axisY) - pixels.y * sensitivity);
-}
-
 }  // namespace brawler
 
 using namespace brawler;
@@ -67,11 +53,4 @@ BRAWLER_COMPONENT(VirtualJoystick) {
     t.op("SetHorizontal", &VirtualJoystick::SetHorizontal);
     t.op("SetVertical", &VirtualJoystick::SetVertical);
     t.op("Release", &VirtualJoystick::Release);
-}
-BRAWLER_COMPONENT(LookControl) {
-    registerElementFields(t);
-    t.field("axisX", &LookControl::axisX);
-    t.field("axisY", &LookControl::axisY);
-    t.field("sensitivity", &LookControl::sensitivity);
-    t.op("Drag", &LookControl::Drag);
 }

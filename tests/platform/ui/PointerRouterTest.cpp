@@ -7,6 +7,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/LookControl.h"
 #include "platform/ui/PointerRouter.h"
 #include "platform/ui/TextLabel.h"
 #include "platform/ui/VirtualJoystick.h"

@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/LookControl.h"
 #include "platform/ui/TextLabel.h"
 #include "platform/ui/VirtualJoystick.h"
 #include "support/TestWorld.h"
