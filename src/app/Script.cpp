@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "platform/core/JsonText.h"
 #include "platform/data/SceneLoader.h"
 
 namespace brawler {
@@ -14,10 +15,32 @@ const std::set<std::string> kKeys = {"at",        "key",   "pointer", "axis", "v
                                      "for",       "click", "type",    "text", "call",
                                      "component", "op",    "arg",     "dump", "comment"};
 
+// {"call": "Object", "component": "Type", "op": "Name", "arg": value}
+bool parseCall(const Json& a, ScriptAction& s, std::string& err) {
+    s.kind = ScriptAction::Kind::Call;
+    auto str = [&](const char* k, std::string& out) {
+        if (!a[k].is_string()) return err = std::string("\"") + k + "\" must be a string", false;
+        out = a[k].get<std::string>();
+        return true;
+    };
+    if (!str("call", s.name)) return false;
+    if (!a.contains("component") || !a.contains("op"))
+        return err = "a call needs \"component\" and \"op\"", false;
+    if (!str("component", s.component) || !str("op", s.op)) return false;
+    if (a.contains("arg")) s.arg = std::make_shared<Json>(a["arg"]);
+    // A known operation's argument is checked now, so a bad one fails the load.
+    const TypeInfo* t = TypeRegistry::global().find(s.component);
+    const OpInfo* op = t ? t->op(s.op) : nullptr;
+    std::string why;
+    if (op && !op->checkArg(s.arg ? *s.arg : Json(), why)) return err = "\"arg\": " + why, false;
+    return true;
+}
+
 bool parseAction(const Json& a, ScriptAction& s, std::string& err) {
     if (!a.is_object()) return err = "expected an object", false;
     for (auto it = a.begin(); it != a.end(); ++it)
-        if (!kKeys.contains(it.key())) return err = "unknown field \"" + it.key() + "\"", false;
+        if (!kKeys.contains(it.key()))
+            return err = "unknown field \"" + escapeForMessage(it.key()) + "\"", false;
     if (!a.contains("at") || !a["at"].is_number() || a["at"].get<double>() < 0)
         return err = "\"at\" must be a number of seconds, 0 or more", false;
     s.at = a["at"].get<double>();
@@ -59,12 +82,7 @@ bool parseAction(const Json& a, ScriptAction& s, std::string& err) {
         if (!a.contains("text")) return err = "a type action needs \"text\"", false;
         if (!str("text", s.text)) return false;
     } else if (a.contains("call")) {
-        s.kind = ScriptAction::Kind::Call;
-        if (!str("call", s.name)) return false;
-        if (!a.contains("component") || !a.contains("op"))
-            return err = "a call needs \"component\" and \"op\"", false;
-        if (!str("component", s.component) || !str("op", s.op)) return false;
-        if (a.contains("arg")) s.arg = std::make_shared<Json>(a["arg"]);
+        if (!parseCall(a, s, err)) return false;
     } else if (a.contains("dump")) {
         s.kind = ScriptAction::Kind::Dump;
         const Json& d = a["dump"];

@@ -2,14 +2,14 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "platform/core/JsonText.h"
 
 namespace brawler {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
 
 std::string Settings::defaultPath() {
     fs::path base;
@@ -26,6 +26,9 @@ std::string Settings::defaultPath() {
 }
 
 namespace {
+
+// A settings file is a handful of lines.
+constexpr std::size_t kMaxSettingsBytes = 1u << 20;
 
 bool number(const Json& v, double lo, double hi, double& out, std::string& err) {
     if (!v.is_number()) return err = "expected a number", false;
@@ -53,9 +56,9 @@ bool apply(const Json& doc, Settings& s, std::string& err) {
             if (!v.is_number_integer()) err = "expected a whole number of pixels";
             (key == "width" ? s.width : s.height) = static_cast<int>(d);
         } else if (key == "msaa") {
-            ok = v.is_number_integer() && number(v, 0, 16, d, err);
-            if (!v.is_number_integer()) err = "expected a whole number of samples";
-            s.msaa = static_cast<int>(d);
+            ok = v.is_number_integer() && validMsaa(v.get<long long>());
+            if (!ok) err = "expected 0, 2, 4 or 8 samples";
+            if (ok) s.msaa = v.get<int>();
         } else if (key == "fullscreen" || key == "vsync") {
             ok = v.is_boolean();
             if (ok)
@@ -67,7 +70,7 @@ bool apply(const Json& doc, Settings& s, std::string& err) {
             err =
                 "unknown setting (volume, lookSensitivity, width, height, fullscreen, vsync, msaa)";
         }
-        if (!ok) return err = "\"" + key + "\": " + err, false;
+        if (!ok) return err = "\"" + escapeForMessage(key) + "\": " + err, false;
     }
     return true;
 }
@@ -76,24 +79,21 @@ bool apply(const Json& doc, Settings& s, std::string& err) {
 
 bool Settings::load(const std::string& path, Settings& out, std::string& message) {
     out = Settings{};
-    if (path.empty() || !fs::exists(path)) return true;
-    std::ifstream in(path);
-    std::stringstream text;
-    if (in) text << in.rdbuf();
-    std::string err;
-    if (!in) {
-        err = "cannot be read";
-    } else {
-        const Json doc = Json::parse(text.str(), nullptr, false);
+    if (path.empty()) return true;
+    std::string text, err;
+    const FileRead r = readTextFile(path, kMaxSettingsBytes, text, err);
+    if (r == FileRead::Missing) return true;
+    if (r == FileRead::Ok) {
+        Json doc;
         Settings read;
-        if (doc.is_discarded())
-            err = "not valid JSON";
+        if (!parseJsonText(text, doc, err))
+            err = "not valid JSON (" + err + ")";
         else if (apply(doc, read, err)) {
             out = read;
             return true;
         }
     }
-    message = "settings " + path + ": " + err + "; using the default settings";
+    message = "settings " + escapeForMessage(path) + ": " + err + "; using the default settings";
     return false;
 }
 

@@ -3,8 +3,8 @@
 // (else ~/.config/brawler/settings.json):
 //   {"volume": 0.8, "lookSensitivity": 1.0, "width": 1280, "height": 720, "fullscreen": false,
 //    "vsync": true, "msaa": 4}
-// Every key is optional. A missing file means the defaults; a bad one gives one message and
-// the defaults (nothing half-applied).
+// Every key is optional. A missing file means the defaults; a bad one (or a folder, a FIFO or a
+// device in its place) gives one message and the defaults (nothing half-applied).
 #include <string>
 
 namespace brawler {
@@ -23,5 +23,10 @@ struct Settings {
     // holds the defaults). A missing file is not an error.
     static bool load(const std::string& path, Settings& out, std::string& message);
 };
+
+// The multisampling levels drivers offer: 0 (off), 2, 4 and 8.
+inline bool validMsaa(long long samples) {
+    return samples == 0 || samples == 2 || samples == 4 || samples == 8;
+}
 
 }  // namespace brawler

@@ -9,6 +9,7 @@
 #include "platform/ads/AdsService.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Register.h"
+#include "platform/core/Saturate.h"
 #include "platform/core/World.h"
 #include "platform/data/EventHookCodec.h"
 #include "platform/physics/CharacterController.h"
@@ -316,7 +317,7 @@ void L_P_Controller::showHealth() {
 }
 
 void L_P_Controller::v_OnHit(int dmg) {
-    DataPlayerGame.HP -= dmg;
+    DataPlayerGame.HP = saturatingSub(DataPlayerGame.HP, dmg);
     OnHitted.fire();
     if (DataPlayerGame.HP <= 0) {
         DataPlayerGame.HP = 0;
@@ -328,14 +329,14 @@ void L_P_Controller::v_OnHit(int dmg) {
 }
 
 void L_P_Controller::v_Add_Darah(int Darah) {
-    DataPlayerGame.HP += Darah;
+    DataPlayerGame.HP = saturatingAdd(DataPlayerGame.HP, Darah);
     if (DataPlayerGame.HP >= DataPlayerGame.MaxHp) DataPlayerGame.HP = DataPlayerGame.MaxHp;
     showHealth();
 }
 
 void L_P_Controller::v_Add_Uang(int Uang) {
     ProfileStore& store = world().service<ProfileService>().store();
-    store.setInt(profile::kMoney, store.getInt(profile::kMoney, 0) + Uang);
+    store.setInt(profile::kMoney, saturatingAdd(store.getInt(profile::kMoney, 0), Uang));
 }
 
 Routine L_P_Controller::ResetKnock() {
