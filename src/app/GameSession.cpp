@@ -1,9 +1,12 @@
 #include "app/GameSession.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "app/QuitSignal.h"
 #include "common/ProfileKeys.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/World.h"
 #include "platform/data/AssetStore.h"
 #include "platform/data/EventHook.h"
@@ -70,12 +73,22 @@ GameSession::~GameSession() = default;
 bool GameSession::start() {
     std::string error;
     if (!options_.scriptPath.empty() && !loadScript(options_.scriptPath, script_, error)) {
-        std::fprintf(stderr, "brawler: %s\n", error.c_str());
+        std::fprintf(stderr, "brawler: %s\n", escapeControl(error).c_str());
+        return false;
+    }
+    const bool dumps = std::any_of(script_.begin(), script_.end(), [](const ScriptAction& a) {
+        return a.kind == ScriptAction::Kind::Dump;
+    });
+    if (dumps && options_.tracePath.empty()) {
+        std::fprintf(stderr,
+                     "brawler: %s: its dump actions are written into the trace; give "
+                     "--trace FILE\n",
+                     escapeControl(options_.scriptPath).c_str());
         return false;
     }
     if (!options_.tracePath.empty() && !trace_.open(options_.tracePath)) {
         std::fprintf(stderr, "brawler: cannot write the trace file %s\n",
-                     options_.tracePath.c_str());
+                     escapeControl(options_.tracePath).c_str());
         return false;
     }
 
@@ -115,6 +128,7 @@ bool GameSession::start() {
         }
     });
     world.frameEnd.push_back([this] {
+        if (QuitSignal::received()) world_->quit();
         for (const ScriptAction* a : dumpsDue_)
             trace_.write(*world_, "dump", dumpScene(world_->scene(), a->dumpFilter));
         dumpsDue_.clear();
@@ -125,11 +139,11 @@ bool GameSession::start() {
 bool GameSession::loadFirstScene() {
     std::string error;
     if (world_->loadSceneNow(options_.scene, &error)) return true;
-    std::fprintf(stderr, "brawler: %s\n", error.c_str());
+    std::fprintf(stderr, "brawler: %s\n", escapeControl(error).c_str());
     return false;
 }
 
-void GameSession::finish(const std::function<void(World&)>& onFinished) {
+int GameSession::finish(const std::function<void(World&)>& onFinished) {
     World& world = *world_;
     ProfileStore& store = world.service<ProfileService>().store();
     if (options_.dumpAtEnd) {
@@ -145,6 +159,18 @@ void GameSession::finish(const std::function<void(World&)>& onFinished) {
     }
     if (onFinished) onFinished(world);
     store.save();
+    std::string err;
+    int code = 0;
+    if (!trace_.close(err)) {
+        std::fprintf(stderr, "brawler: %s\n", escapeControl(err).c_str());
+        code = 1;
+    }
+    if (const int sig = QuitSignal::received()) {
+        std::fprintf(stderr, "brawler: stopped by signal %d at %.2f s; the profile was saved\n",
+                     sig, world.time());
+        code = 128 + sig;
+    }
+    return code;
 }
 
 }  // namespace brawler

@@ -25,7 +25,8 @@ struct RunOptions {
 class HeadlessRunner {
   public:
     explicit HeadlessRunner(RunOptions options) : options_(std::move(options)) {}
-    // 0 when the run completed, 2 on bad arguments or files (message on stderr).
+    // 0 when the run completed, 2 on bad arguments or files, 1 when an output could not be
+    // written, 128 + the signal that stopped it (message on stderr).
     int run();
     // Called once the world exists, before the scene loads (tests, autopilot).
     std::function<void(World&)> onWorldReady;

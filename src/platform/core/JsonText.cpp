@@ -157,37 +157,46 @@ bool loadJsonFile(const std::string& path, Json& out, std::string& err) {
     return true;
 }
 
+namespace {
+
+bool escapeControlChar(unsigned char c, std::string& out) {
+    switch (c) {
+        case '\n':
+            out += "\\n";
+            return true;
+        case '\r':
+            out += "\\r";
+            return true;
+        case '\t':
+            out += "\\t";
+            return true;
+        default:
+            break;
+    }
+    if (c >= 0x20 && c != 0x7f) return false;
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+    out += buf;
+    return true;
+}
+
+}  // namespace
+
 std::string escapeForMessage(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += ch;
-                }
-        }
+        if (ch == '"' || ch == '\\') out += '\\';
+        if (!escapeControlChar(static_cast<unsigned char>(ch), out)) out += ch;
     }
+    return out;
+}
+
+std::string escapeControl(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (const char ch : s)
+        if (!escapeControlChar(static_cast<unsigned char>(ch), out)) out += ch;
     return out;
 }
 

@@ -37,4 +37,8 @@ std::string checkJsonDepth(std::string_view text, int maxDepth = kMaxJsonDepth);
 // quotes and backslashes are escaped the way JSON writes them.
 std::string escapeForMessage(std::string_view s);
 
+// A message as one line: control characters (a newline from a file name, an escape sequence)
+// are written as \n, \t, \u001b...; everything else stays as it is.
+std::string escapeControl(std::string_view s);
+
 }  // namespace brawler

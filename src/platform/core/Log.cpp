@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/core/JsonText.h"
+
 namespace brawler {
 
 void Log::write(LogLevel level, std::string_view text) {
@@ -15,10 +17,11 @@ void Log::removeSink(LogSink* sink) {
 }
 
 void ConsoleSink::write(const LogLine& line) {
+    // One call, one line on the terminal, whatever the text carries.
     if (line.level == LogLevel::Error) {
-        std::fprintf(stderr, "error: %s\n", line.text.c_str());
+        std::fprintf(stderr, "error: %s\n", escapeControl(line.text).c_str());
     } else if (!quietInfo_) {
-        std::fprintf(stdout, "%s\n", line.text.c_str());
+        std::fprintf(stdout, "%s\n", escapeControl(line.text).c_str());
     }
 }
 
