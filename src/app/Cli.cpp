@@ -9,6 +9,7 @@
 #include "app/HeadlessRunner.h"
 #include "app/WindowRunner.h"
 #include "platform/core/JsonText.h"
+#include "platform/os/Paths.h"
 
 namespace brawler {
 
@@ -27,6 +28,7 @@ struct CliArgs {
     std::vector<std::string> shotFiles;
     std::vector<double> shotTimes;
     bool noVsync = false;
+    bool logStdout = false;
     CLI::Option *width = nullptr, *height = nullptr, *fullscreen = nullptr, *vsync = nullptr,
                 *msaa = nullptr;
 };
@@ -70,7 +72,10 @@ void addRunOptions(CLI::App& app, CliArgs& a) {
     app.add_flag("--autopilot", opt.autopilot,
                  "A bot plays the fighter (prints a summary at the end)");
     app.add_flag("--quiet", opt.quietLog,
-                 "Do not print the developer log (errors still go to stderr)");
+                 "Headless: do not print the developer log (errors still go to stderr)");
+    app.add_flag("--log-stdout", a.logStdout,
+                 "Windowed: print the developer log on stdout too (it always goes to "
+                 "$XDG_STATE_HOME/brawler/brawler.log)");
 }
 
 void addWindowOptions(CLI::App& app, CliArgs& a) {
@@ -129,6 +134,10 @@ int runParsed(CliArgs& a) {
     if (a.seconds >= 0) opt.frames = std::lround(a.seconds * 60.0);
     if (a.frames >= 0) opt.frames = a.frames;
     if (a.headless) return HeadlessRunner(opt).run();
+    // A player sees no developer chatter: it goes to the log file.
+    if (!a.logStdout) opt.quietLog = true;
+    if (const std::string state = stateFolder(); !state.empty())
+        opt.logFile = state + "/brawler.log";
     WindowRunOptions& win = a.win;
     for (std::size_t i = 0; i < a.shotFiles.size(); ++i)
         win.screenshots.push_back({a.shotFiles[i], a.shotTimes[i]});

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "app/QuitSignal.h"
 #include "common/ProfileKeys.h"
 #include "platform/core/JsonText.h"
+#include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/AssetStore.h"
 #include "platform/data/EventHook.h"
@@ -30,6 +33,19 @@ Json profileDump(ProfileStore& store) {
             j[key] = std::get<std::string>(value);
     }
     return j;
+}
+
+bool hasScenes(const std::string& root) {
+    std::error_code ec;
+    return std::filesystem::is_directory(std::filesystem::path(root) / "scenes", ec);
+}
+
+// The developer log in a file as well; a log that cannot be written is no reason not to play.
+void openLogFile(Log& log, const std::string& path) {
+    constexpr std::uintmax_t kRotateAt = 1u << 20;
+    if (path.empty() || !rotateLogFile(path, kRotateAt, 3)) return;
+    auto* sink = log.addSink<FileSink>(path);
+    if (!sink->ok()) log.removeSink(sink);
 }
 
 // Clicks, typing and calls from the script, at the point of the frame where live input lands.
@@ -95,6 +111,7 @@ bool GameSession::start() {
     world_ = std::make_unique<World>(options_.seed);
     World& world = *world_;
     world.log().addSink<ConsoleSink>(options_.quietLog);
+    openLogFile(world.log(), options_.logFile);
     world.log().addSink<CallbackSink>([this](const LogLine& l) {
         trace_.write(*world_, l.level == LogLevel::Error ? "error" : "log", l.text);
     });
@@ -109,6 +126,13 @@ bool GameSession::start() {
 
     AssetStore& assets = world.service<AssetStore>();
     if (!options_.assetsDir.empty()) assets.setRoot(options_.assetsDir);
+    if (!hasScenes(assets.root())) {
+        std::fprintf(stderr,
+                     "brawler: no game data in %s (no scenes folder); give --assets DIR or set "
+                     "BRAWLER_ASSETS\n",
+                     escapeControl(assets.root()).c_str());
+        return false;
+    }
     world.setSceneSource(&loader_);
 
     scripted_ = std::make_unique<ScriptedInput>(script_);

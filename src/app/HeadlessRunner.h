@@ -18,7 +18,8 @@ struct RunOptions {
     std::string profilePath;  // empty: the default profile location
     std::string assetsDir;    // empty: the built-in data folder
     bool dumpAtEnd = false;
-    bool quietLog = false;
+    bool quietLog = false;   // the developer log's info lines stay off stdout
+    std::string logFile;     // also append the developer log here (rotated); empty: nowhere
     bool autopilot = false;  // a bot plays the fighter through its inputs
 };
 

@@ -123,5 +123,50 @@ TEST_F(HeadlessRunTest, AScreenshotAfterTheEndOfTheRunIsRefusedBeforeAnythingSta
     EXPECT_FALSE(fs::exists(dir / "s.png"));
 }
 
+// An installed copy (bin/brawler with share/brawler beside it) plays its own data, whatever
+// folder it is started from and wherever it was built.
+TEST_F(HeadlessRunTest, TheGameFindsItsDataNextToTheExecutable) {
+    const fs::path prefix = dir / "prefix";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share/brawler/scenes");
+    fs::copy_file(BRAWLER_BINARY, prefix / "bin/brawler");
+    std::ofstream(prefix / "share/brawler/scenes/only-here.json")
+        << R"({"objects": [{"name": "Here"}]})";
+    const std::string cmd = "cd / && env -u BRAWLER_ASSETS " + (prefix / "bin/brawler").string() +
+                            " --headless --quiet --scene only-here --frames 2 --profile " +
+                            (dir / "p.db").string() + " --trace " + (dir / "t.jsonl").string() +
+                            " 2>" + (dir / "err.txt").string();
+    const int status = std::system(cmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(dir / "err.txt");
+    EXPECT_NE(slurp(dir / "t.jsonl").find(R"("scene":"only-here")"), std::string::npos);
+}
+
+// A player who starts the game from a terminal sees no developer log: it goes to the state
+// folder (and to stdout only when asked), and ALSA's own complaints never show.
+TEST_F(HeadlessRunTest, TheWindowedGameKeepsTheTerminalQuiet) {
+    for (const bool logStdout : {false, true}) {
+        SCOPED_TRACE(logStdout);
+        fs::remove_all(dir / "state");
+        const std::string cmd =
+            "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa XDG_STATE_HOME=" +
+            (dir / "state").string() + " " + BRAWLER_BINARY +
+            " --scene scene1 --seconds 0.3 --width 320 --height 180 --msaa 0 --profile " +
+            (dir / "p.db").string() + (logStdout ? " --log-stdout" : "") + " >" +
+            (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string();
+        const int status = std::system(cmd.c_str());
+        const std::string err = slurp(dir / "err.txt"), out = slurp(dir / "out.txt");
+        if (WEXITSTATUS(status) == 2 && err.find("window") != std::string::npos)
+            GTEST_SKIP() << "no GLES context here: " << err;
+        ASSERT_EQ(WEXITSTATUS(status), 0) << err;
+        EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+        const std::string log = slurp(dir / "state/brawler/brawler.log");
+        EXPECT_FALSE(log.empty());
+        EXPECT_EQ(out.empty(), !logStdout) << out;
+        if (logStdout) {
+            EXPECT_EQ(out, log);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace brawler::test

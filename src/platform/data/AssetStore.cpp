@@ -7,6 +7,7 @@
 #include "platform/core/JsonText.h"
 #include "platform/core/World.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/os/Paths.h"
 
 #ifndef BRAWLER_ASSETS_DIR
 #define BRAWLER_ASSETS_DIR "assets"
@@ -57,7 +58,8 @@ AssetStore::~AssetStore() = default;
 
 std::string AssetStore::defaultRoot() {
     if (const char* env = std::getenv("BRAWLER_ASSETS")) return env;
-    return BRAWLER_ASSETS_DIR;
+    // Next to the executable (installed or in a build tree), else the sources it was built from.
+    return findDataFolder(BRAWLER_ASSETS_DIR);
 }
 
 ReadContext AssetStore::readContext() {
