@@ -77,22 +77,26 @@ bool apply(const Json& doc, Settings& s, std::string& err) {
 
 }  // namespace
 
+bool Settings::parse(const std::string& text, Settings& out, std::string& err) {
+    out = Settings{};
+    Json doc;
+    Settings read;
+    if (!parseJsonText(text, doc, err)) {
+        err = "not valid JSON (" + err + ")";
+        return false;
+    }
+    if (!apply(doc, read, err)) return false;
+    out = read;
+    return true;
+}
+
 bool Settings::load(const std::string& path, Settings& out, std::string& message) {
     out = Settings{};
     if (path.empty()) return true;
     std::string text, err;
     const FileRead r = readTextFile(path, kMaxSettingsBytes, text, err);
     if (r == FileRead::Missing) return true;
-    if (r == FileRead::Ok) {
-        Json doc;
-        Settings read;
-        if (!parseJsonText(text, doc, err))
-            err = "not valid JSON (" + err + ")";
-        else if (apply(doc, read, err)) {
-            out = read;
-            return true;
-        }
-    }
+    if (r == FileRead::Ok && parse(text, out, err)) return true;
     message = "settings " + escapeForMessage(path) + ": " + err + "; using the default settings";
     return false;
 }

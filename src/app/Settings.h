@@ -22,6 +22,8 @@ struct Settings {
     // Reads path into out; false with message set when the file exists but is bad (out then
     // holds the defaults). A missing file is not an error.
     static bool load(const std::string& path, Settings& out, std::string& message);
+    // The same for the file's text; err without the file's name.
+    static bool parse(const std::string& text, Settings& out, std::string& err);
 };
 
 // The multisampling levels drivers offer: 0 (off), 2, 4 and 8.
