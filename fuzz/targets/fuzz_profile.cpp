@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/Log.h"
 #include "platform/prefs/ProfileStore.h"
 
 using namespace brawler;
@@ -41,9 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeFile(db, bytes.substr(0, split));
     if (split != std::string_view::npos)
         writeFile(db.string() + "-wal", bytes.substr(split + marker.size()));
+    // BRAWLER_FUZZ_LOG=1 shows the store's log (to see why an input failed).
+    static Log* log = [] {
+        if (!std::getenv("BRAWLER_FUZZ_LOG")) return static_cast<Log*>(nullptr);
+        auto* l = new Log();
+        l->addSink<ConsoleSink>();
+        return l;
+    }();
     {
         ProfileStore store;
-        store.open(db.string(), nullptr);
+        store.open(db.string(), log);
         (void)store.entries();
         store.setInt("Uang", store.getInt("Uang", 0) + 1);
         store.setString("nickname", "fuzz");

@@ -109,7 +109,7 @@ bool parseScript(const Json& doc, const std::string& file, std::vector<ScriptAct
         ScriptAction s;
         std::string err;
         if (!parseAction(doc[i], s, err)) {
-            error = file + ": $[" + std::to_string(i) + "]: " + err;
+            error = escapeControl(file + ": $[" + std::to_string(i) + "]: " + err);
             return false;
         }
         actions.push_back(std::move(s));

@@ -208,7 +208,7 @@ class FileBuilder {
     }
 
     SceneObject* fail(const std::string& path, const std::string& what) {
-        if (error_.empty()) error_ = file_ + ": " + path + ": " + what;
+        if (error_.empty()) error_ = escapeControl(file_ + ": " + path + ": " + what);
         return nullptr;
     }
     bool failB(const std::string& path, const std::string& what) {
@@ -246,7 +246,8 @@ SceneObject* SceneLoader::buildFile(Scene& scene, AssetStore& assets, const Json
         for (auto it = doc.begin(); it != doc.end() && ok; ++it) {
             if (it.key() == "objects" || it.key() == "comment") continue;
             if (!findSceneSection(it.key())) {
-                error = file + ": $." + it.key() + ": unknown field \"" + it.key() + "\"";
+                error = escapeControl(file + ": $." + it.key() + ": unknown field \"" + it.key() +
+                                      "\"");
                 return nullptr;
             }
         }
@@ -268,7 +269,7 @@ SceneObject* SceneLoader::buildFile(Scene& scene, AssetStore& assets, const Json
             if (!s) continue;
             std::string err;
             if (!s->apply(scene, it.value(), err)) {
-                error = file + ": $." + it.key() + ": " + err;
+                error = escapeControl(file + ": $." + it.key() + ": " + err);
                 b.discard();
                 return nullptr;
             }

@@ -152,7 +152,8 @@ std::string lower(std::string s) {
     return s;
 }
 
-// quick_check reports many lines under a "*** in database main ***" heading; the log gets one.
+// integrity_check reports many lines under a "*** in database main ***" heading; the log gets
+// one.
 std::string firstProblem(const std::string& verdict) {
     std::size_t start = 0;
     while (start < verdict.size()) {
@@ -462,7 +463,9 @@ int ProfileStore::openDb(const std::string& path, std::string& why) {
 }
 
 int ProfileStore::checkIntegrity(std::string& why) {
-    Query q(db_, "PRAGMA quick_check");
+    // The full check: quick_check misses rows missing from the key's index, and such a file
+    // fails the first write of that key. A profile is small, so this takes a millisecond.
+    Query q(db_, "PRAGMA integrity_check(10)");
     if (!q.ok()) return sqlError(q.rc, why);
     if (q.step() != SQLITE_ROW) return sqlError(q.rc, why);
     const std::string verdict = q.text(0);

@@ -337,8 +337,26 @@ void brokenPages(const fs::path& p) {
     writeBytes(p, bytes);
 }
 
+// Found by fuzzing: a row whose key is missing from the key's index passes quick_check, then
+// the first write of that key fails as "malformed".
+void rowMissingFromIndex(const fs::path& p) {
+    RawDb raw(p);
+    raw.exec("CREATE TABLE profile (key TEXT PRIMARY KEY NOT NULL, value)");
+    raw.exec("INSERT INTO profile VALUES ('Uang', 5), ('nickname', 'Rina')");
+    raw.exec("CREATE TABLE spare (key TEXT PRIMARY KEY NOT NULL, value)");
+    // The two key indexes swap their pages: the profile's rows lose their index entries.
+    raw.exec(
+        "CREATE TEMP TABLE roots AS SELECT name, rootpage FROM sqlite_master "
+        "WHERE name LIKE 'sqlite_autoindex_%'");
+    raw.exec(
+        "PRAGMA writable_schema = ON; UPDATE sqlite_master SET rootpage = (SELECT rootpage "
+        "FROM temp.roots WHERE roots.name <> sqlite_master.name) "
+        "WHERE name LIKE 'sqlite_autoindex_%'");
+}
+
 TEST_F(ProfileStoreTest, DamagedFileIsKeptAsideAndAFreshProfileStarts) {
     const Damage cases[] = {
+        {"a row missing from the key's index", rowMissingFromIndex},
         {"garbage bytes", garbage},
         {"another program's database", otherProgram},
         {"wrong columns", wrongColumns},
