@@ -54,7 +54,8 @@ bool apply(const Json& doc, Settings& s, std::string& err) {
         else if (key == "width" || key == "height") {
             ok = v.is_number_integer() && number(v, 64, 16384, d, err);
             if (!v.is_number_integer()) err = "expected a whole number of pixels";
-            (key == "width" ? s.width : s.height) = static_cast<int>(d);
+            // Only a value in range is converted: a huge one does not fit an int.
+            if (ok) (key == "width" ? s.width : s.height) = static_cast<int>(d);
         } else if (key == "msaa") {
             ok = v.is_number_integer() && validMsaa(v.get<long long>());
             if (!ok) err = "expected 0, 2, 4 or 8 samples";

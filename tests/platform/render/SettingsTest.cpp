@@ -33,6 +33,7 @@ TEST(SettingsTest, AGoodFileIsReadAndABadOneGivesOneMessageAndTheDefaults) {
         {R"({"msaa": 32})", "\"msaa\": expected 0, 2, 4 or 8 samples"},
         {R"({"msaa": 3})", "\"msaa\": expected 0, 2, 4 or 8 samples"},
         {R"({"width": 4294967298})", "\"width\": expected a number from 64 to 16384"},
+        {R"({"height": 1111111111111111})", "\"height\": expected a number from 64 to 16384"},
         {R"({"widht": 800})", "\"widht\": unknown setting"},
         {R"({"volume": 0.5, )", "not valid JSON"},
         {R"([1])", "expected a JSON object"},
