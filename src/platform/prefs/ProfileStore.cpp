@@ -549,6 +549,13 @@ int ProfileStore::checkIdentity(const FileHeader& header, std::string& why) {
 }
 
 int ProfileStore::prepareForWrites(const std::string& path, std::string& why) {
+    // (Known once the header has been read.) SQLite falls back to reading a file it may not write
+    // (its permissions, or a header that says a newer format): the game can play from it but not
+    // save into it.
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        why = "it can be read but not written";
+        return SQLITE_READONLY;
+    }
     {
         Query q(db_, "PRAGMA journal_mode = WAL");
         if (!q.ok()) return sqlError(q.rc, why);

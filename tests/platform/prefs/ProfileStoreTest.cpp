@@ -636,22 +636,33 @@ void makeProfile(const fs::path& path, int money, const std::string& nickname) {
     store.setString("nickname", nickname);
 }
 
+// A header that says the file was written by a newer SQLite format: it can be read, not written.
+void setWriteVersion(const fs::path& p, char version) {
+    std::string bytes = readBytes(p);
+    bytes[18] = version;
+    writeBytes(p, bytes);
+}
+
 TEST_F(ProfileStoreTest, AFullOrFailingDiskIsNotDamageTheGamePlaysOnAndSavesLater) {
+    using Fault = FaultyDisk::Fault;
     struct Case {
         const char* name;
-        FaultyDisk::Fault fault;
-        int moneyInPlay;  // what the game sees while the disk fails
+        Fault fault;
+        bool readOnlyFormat;  // found by fuzzing: every save failed, one line per run of them
+        int moneyInPlay;      // what the game sees while the file cannot be used
     };
     const Case cases[] = {
-        {"disk full", FaultyDisk::Fault::Full, 1234},
-        {"I/O error on writes", FaultyDisk::Fault::WriteIoError, 1234},
-        {"I/O error on reads", FaultyDisk::Fault::ReadIoError, 0},
+        {"disk full", Fault::Full, false, 1234},
+        {"I/O error on writes", Fault::WriteIoError, false, 1234},
+        {"I/O error on reads", Fault::ReadIoError, false, 0},
+        {"a file that can only be read", Fault::None, true, 1234},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
         sink_->lines.clear();
         makeProfile(path_, 1234, "Rina");
+        if (c.readOnlyFormat) setWriteVersion(path_, 3);
         const std::string before = readBytes(path_);
         {
             FaultyDisk disk;
@@ -673,7 +684,8 @@ TEST_F(ProfileStoreTest, AFullOrFailingDiskIsNotDamageTheGamePlaysOnAndSavesLate
             EXPECT_EQ(store.pendingCount(), 1u);
             EXPECT_EQ(errorCount(*sink_), 1) << "a failure that lasts is reported once";
 
-            FaultyDisk::fault = FaultyDisk::Fault::None;  // space again
+            FaultyDisk::fault = Fault::None;  // space again
+            if (c.readOnlyFormat) setWriteVersion(path_, 1);
             store.commitFrame();
             EXPECT_EQ(store.pendingCount(), 0u);
             EXPECT_TRUE(store.isOpen());
