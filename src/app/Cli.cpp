@@ -3,10 +3,14 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/HeadlessRunner.h"
 #include "app/WindowRunner.h"
+#include "platform/core/JsonText.h"
 #include "platform/net/ServerAddress.h"
+#include "platform/os/Paths.h"
 
 namespace brawler {
 
@@ -22,11 +26,12 @@ CLI::Validator roomServerCheck() {
         "HOST:PORT");
 }
 
-}  // namespace
+// A year of game time; more is a typing mistake, and its frame count would not fit.
+constexpr double kMaxSeconds = 365.0 * 24 * 3600;
+constexpr long kMaxFrames = static_cast<long>(kMaxSeconds * 60);
 
-int runCli(int argc, char** argv) {
-    CLI::App app{"brawler: a 3D arena brawler"};
-    RunOptions opt;
+struct CliArgs {
+    RunOptions run;
     WindowRunOptions win;
     bool headless = false;
     double seconds = -1.0;
@@ -34,14 +39,39 @@ int runCli(int argc, char** argv) {
     std::vector<std::string> shotFiles;
     std::vector<double> shotTimes;
     bool noVsync = false;
-    app.add_flag("--headless", headless, "Run without a window at a fixed 1/60 s frame");
+    bool logStdout = false;
+    CLI::Option *width = nullptr, *height = nullptr, *fullscreen = nullptr, *vsync = nullptr,
+                *msaa = nullptr;
+};
+
+// Game seconds: a finite number from 0 to a year ("nan", "inf" and "1e300" are refused).
+const CLI::Validator kSeconds(
+    [](std::string& s) -> std::string {
+        double v = 0.0;
+        if (!CLI::detail::lexical_cast(s, v) || !std::isfinite(v) || v < 0.0 || v > kMaxSeconds)
+            return "expected a number of seconds from 0 to " +
+                   std::to_string(static_cast<long>(kMaxSeconds)) + ", got " + s;
+        return {};
+    },
+    "SECONDS");
+
+const CLI::Validator kSeed(
+    [](std::string& s) -> std::string {
+        if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos)
+            return "expected a whole number from 0 to 18446744073709551615, got " + s;
+        return {};
+    },
+    "UINT");
+
+void addRunOptions(CLI::App& app, CliArgs& a) {
+    RunOptions& opt = a.run;
+    app.add_flag("--headless", a.headless, "Run without a window at a fixed 1/60 s frame");
     app.add_option("--scene", opt.scene,
                    "Scene to start in: menu (the default), scene1, Tavro-Launcher, mabar");
-    app.add_option("--seed", opt.seed, "Seed of the random source");
-    auto* sec =
-        app.add_option("--seconds", seconds, "Game seconds to run")->check(CLI::NonNegativeNumber);
-    app.add_option("--frames", frames, "Frames to run")
-        ->check(CLI::NonNegativeNumber)
+    app.add_option("--seed", opt.seed, "Seed of the random source")->check(kSeed);
+    auto* sec = app.add_option("--seconds", a.seconds, "Game seconds to run")->check(kSeconds);
+    app.add_option("--frames", a.frames, "Frames to run")
+        ->check(CLI::Range(0L, kMaxFrames))
         ->excludes(sec);
     app.add_option("--script", opt.scriptPath, "JSON file of timed input actions")
         ->check(CLI::ExistingFile);
@@ -50,68 +80,113 @@ int runCli(int argc, char** argv) {
                    "Profile store file (default: the user's data folder)");
     app.add_option("--assets", opt.assetsDir, "Data folder")->check(CLI::ExistingDirectory);
     app.add_flag("--dump-at-end", opt.dumpAtEnd,
-                 "Dump the scene and the profile after the last frame");
+                 "Dump the scene and the profile into the trace after the last frame");
     app.add_flag("--autopilot", opt.autopilot,
                  "A bot plays the fighter (prints a summary at the end)");
     app.add_flag("--quiet", opt.quietLog,
-                 "Do not print the developer log (errors still go to stderr)");
-    auto* width = app.add_option("--width", win.window.width, "Window width in pixels")
-                      ->check(CLI::Range(64, 16384));
-    auto* height = app.add_option("--height", win.window.height, "Window height in pixels")
-                       ->check(CLI::Range(64, 16384));
-    auto* full = app.add_flag("--fullscreen", win.window.fullscreen, "Fill the screen");
-    auto* vsync = app.add_flag("--no-vsync", noVsync, "Do not wait for the display between frames");
-    auto* msaa =
-        app.add_option("--msaa", win.window.msaa, "Multisampling: 0 (off), 2, 4 (default) or 8")
-            ->check(CLI::Range(0, 16));
-    app.add_option("--settings", win.settingsPath,
-                   "Settings file (default: the user's config folder)");
-    app.add_option("--screenshot", shotFiles,
+                 "Headless: do not print the developer log (errors still go to stderr)");
+    app.add_flag("--log-stdout", a.logStdout,
+                 "Windowed: print the developer log on stdout too (it always goes to "
+                 "$XDG_STATE_HOME/brawler/brawler.log)");
+}
+
+void addWindowOptions(CLI::App& app, CliArgs& a) {
+    WindowOptions& w = a.win.window;
+    a.width =
+        app.add_option("--width", w.width, "Window width in pixels")->check(CLI::Range(64, 16384));
+    a.height = app.add_option("--height", w.height, "Window height in pixels")
+                   ->check(CLI::Range(64, 16384));
+    a.fullscreen = app.add_flag("--fullscreen", w.fullscreen, "Fill the screen");
+    a.vsync = app.add_flag("--no-vsync", a.noVsync,
+                           "Do not wait for the display between frames (the frame rate is then "
+                           "held to the display's refresh, else 60)");
+    a.msaa = app.add_option("--msaa", w.msaa, "Multisampling: 0 (off), 2, 4 (default) or 8")
+                 ->check(CLI::IsMember({0, 2, 4, 8}));
+    app.add_option("--settings", a.win.settingsPath,
+                   "Settings file (default: the user's config folder)")
+        ->check(CLI::ExistingFile);
+    app.add_option("--screenshot", a.shotFiles,
                    "Write the frame shown at the matching --at to this PNG (repeatable)")
         ->take_all()
         ->allow_extra_args(false);
-    app.add_option("--at", shotTimes, "Game seconds of the matching --screenshot (repeatable)")
-        ->check(CLI::NonNegativeNumber)
+    app.add_option("--at", a.shotTimes, "Game seconds of the matching --screenshot (repeatable)")
+        ->check(kSeconds)
         ->allow_extra_args(false);
-    app.add_option("--server", opt.roomServer,
+    app.add_option("--server", a.run.roomServer,
                    "Room server of online play, HOST:PORT (default: the game hosts one)")
         ->check(roomServerCheck());
-    app.add_flag("--fixed-step", win.fixedStep,
+    app.add_flag("--fixed-step", a.win.fixedStep,
                  "Windowed: fixed 1/60 s frames (always on with --screenshot)");
+}
+
+int refuse(const std::string& message) {
+    std::fprintf(stderr, "brawler: %s\n", escapeControl(message).c_str());
+    return 2;
+}
+
+// The combinations no single option can check; 0 when the arguments hold together.
+int checkArgs(const CliArgs& a) {
+    if (a.shotFiles.size() != a.shotTimes.size())
+        return refuse("each --screenshot needs one --at (got " +
+                      std::to_string(a.shotFiles.size()) + " and " +
+                      std::to_string(a.shotTimes.size()) + ")");
+    if (a.headless && !a.shotFiles.empty())
+        return refuse("--screenshot needs the window (leave out --headless)");
+    if (a.run.dumpAtEnd && a.run.tracePath.empty())
+        return refuse("--dump-at-end writes into the trace; give --trace FILE");
+    const double end = a.seconds >= 0 ? a.seconds : a.frames >= 0 ? a.frames / 60.0 : -1.0;
+    for (std::size_t i = 0; i < a.shotTimes.size(); ++i) {
+        if (end >= 0 && a.shotTimes[i] > end + 1e-9)
+            return refuse("--at " + CLI::detail::to_string(a.shotTimes[i]) + " (for " +
+                          a.shotFiles[i] + ") is after the end of the run at " +
+                          CLI::detail::to_string(end) + " s");
+    }
+    return 0;
+}
+
+int runParsed(CliArgs& a) {
+    RunOptions& opt = a.run;
+    opt.settingsPath = a.win.settingsPath;
+    if (a.seconds >= 0) opt.frames = std::lround(a.seconds * 60.0);
+    if (a.frames >= 0) opt.frames = a.frames;
+    if (a.headless) return HeadlessRunner(opt).run();
+    // A player sees no developer chatter: it goes to the log file.
+    if (!a.logStdout) opt.quietLog = true;
+    if (const std::string state = stateFolder(); !state.empty())
+        opt.logFile = state + "/brawler.log";
+    WindowRunOptions& win = a.win;
+    for (std::size_t i = 0; i < a.shotFiles.size(); ++i)
+        win.screenshots.push_back({a.shotFiles[i], a.shotTimes[i]});
+    win.widthGiven = a.width->count() > 0;
+    win.heightGiven = a.height->count() > 0;
+    win.fullscreenGiven = a.fullscreen->count() > 0;
+    win.vsyncGiven = a.vsync->count() > 0;
+    win.msaaGiven = a.msaa->count() > 0;
+    win.window.vsync = !a.noVsync;
+    win.seconds = a.seconds;
+    win.frames = a.frames;
+    return WindowRunner(opt, win).run();
+}
+
+}  // namespace
+
+int runCli(int argc, char** argv) {
+    CLI::App app{"brawler: a 3D arena brawler"};
+    CliArgs args;
+    addRunOptions(app, args);
+    addWindowOptions(app, args);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        app.exit(e);
+        // CLI11's message quotes the argument as typed; it stays one line.
+        std::fprintf(stderr, "brawler: %s\nRun with --help for more information.\n",
+                     escapeControl(e.what()).c_str());
         return 2;
     }
-    if (shotFiles.size() != shotTimes.size()) {
-        std::fprintf(stderr, "brawler: each --screenshot needs one --at (got %zu and %zu)\n",
-                     shotFiles.size(), shotTimes.size());
-        return 2;
-    }
-    opt.settingsPath = win.settingsPath;
-    if (seconds >= 0) opt.frames = std::lround(seconds * 60.0);
-    if (frames >= 0) opt.frames = frames;
-    if (headless) {
-        if (!shotFiles.empty()) {
-            std::fprintf(stderr, "brawler: --screenshot needs the window (leave out --headless)\n");
-            return 2;
-        }
-        return HeadlessRunner(opt).run();
-    }
-    for (std::size_t i = 0; i < shotFiles.size(); ++i)
-        win.screenshots.push_back({shotFiles[i], shotTimes[i]});
-    win.widthGiven = width->count() > 0;
-    win.heightGiven = height->count() > 0;
-    win.fullscreenGiven = full->count() > 0;
-    win.vsyncGiven = vsync->count() > 0;
-    win.msaaGiven = msaa->count() > 0;
-    win.window.vsync = !noVsync;
-    win.seconds = seconds;
-    win.frames = frames;
-    return WindowRunner(opt, win).run();
+    if (const int rc = checkArgs(args)) return rc;
+    return runParsed(args);
 }
 
 }  // namespace brawler

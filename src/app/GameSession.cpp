@@ -1,13 +1,19 @@
 #include "app/GameSession.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <system_error>
 
 #include "app/ObjectPath.h"
+#include "app/QuitSignal.h"
 #include "app/Settings.h"
 #include "common/ProfileKeys.h"
 #include "platform/ads/AdsService.h"
 #include "platform/ads/LocalAdProvider.h"
+#include "platform/core/JsonText.h"
+#include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/data/AssetStore.h"
 #include "platform/data/EventHook.h"
@@ -33,6 +39,19 @@ Json profileDump(ProfileStore& store) {
             j[key] = std::get<std::string>(value);
     }
     return j;
+}
+
+bool hasScenes(const std::string& root) {
+    std::error_code ec;
+    return std::filesystem::is_directory(std::filesystem::path(root) / "scenes", ec);
+}
+
+// The developer log in a file as well; a log that cannot be written is no reason not to play.
+void openLogFile(Log& log, const std::string& path) {
+    constexpr std::uintmax_t kRotateAt = 1u << 20;
+    if (path.empty() || !rotateLogFile(path, kRotateAt, 3)) return;
+    auto* sink = log.addSink<FileSink>(path);
+    if (!sink->ok()) log.removeSink(sink);
 }
 
 // Clicks, typing and calls from the script, at the point of the frame where live input lands.
@@ -80,7 +99,7 @@ void GameSession::applySettings(World& world) {
         options_.settingsPath.empty() ? Settings::defaultPath() : options_.settingsPath;
     std::string message;
     if (!Settings::load(path, settings_, message))
-        std::fprintf(stderr, "brawler: %s\n", message.c_str());
+        std::fprintf(stderr, "brawler: %s\n", escapeControl(message).c_str());
     AdsService& ads = world.service<AdsService>();
     ads.setConfiguredSdkKey(settings_.adSdkKey);
     if (auto* local = dynamic_cast<LocalAdProvider*>(&ads.provider()))
@@ -93,18 +112,29 @@ GameSession::~GameSession() = default;
 bool GameSession::start() {
     std::string error;
     if (!options_.scriptPath.empty() && !loadScript(options_.scriptPath, script_, error)) {
-        std::fprintf(stderr, "brawler: %s\n", error.c_str());
+        std::fprintf(stderr, "brawler: %s\n", escapeControl(error).c_str());
+        return false;
+    }
+    const bool dumps = std::any_of(script_.begin(), script_.end(), [](const ScriptAction& a) {
+        return a.kind == ScriptAction::Kind::Dump;
+    });
+    if (dumps && options_.tracePath.empty()) {
+        std::fprintf(stderr,
+                     "brawler: %s: its dump actions are written into the trace; give "
+                     "--trace FILE\n",
+                     escapeControl(options_.scriptPath).c_str());
         return false;
     }
     if (!options_.tracePath.empty() && !trace_.open(options_.tracePath)) {
         std::fprintf(stderr, "brawler: cannot write the trace file %s\n",
-                     options_.tracePath.c_str());
+                     escapeControl(options_.tracePath).c_str());
         return false;
     }
 
     world_ = std::make_unique<World>(options_.seed);
     World& world = *world_;
     world.log().addSink<ConsoleSink>(options_.quietLog);
+    openLogFile(world.log(), options_.logFile);
     world.log().addSink<CallbackSink>([this](const LogLine& l) {
         trace_.write(*world_, l.level == LogLevel::Error ? "error" : "log", l.text);
     });
@@ -126,6 +156,13 @@ bool GameSession::start() {
 
     AssetStore& assets = world.service<AssetStore>();
     if (!options_.assetsDir.empty()) assets.setRoot(options_.assetsDir);
+    if (!hasScenes(assets.root())) {
+        std::fprintf(stderr,
+                     "brawler: no game data in %s (no scenes folder); give --assets DIR or set "
+                     "BRAWLER_ASSETS\n",
+                     escapeControl(assets.root()).c_str());
+        return false;
+    }
     world.setSceneSource(&loader_);
 
     scripted_ = std::make_unique<ScriptedInput>(script_);
@@ -145,6 +182,7 @@ bool GameSession::start() {
         }
     });
     world.frameEnd.push_back([this] {
+        if (QuitSignal::received()) world_->quit();
         for (const ScriptAction* a : dumpsDue_)
             trace_.write(*world_, "dump", dumpScene(world_->scene(), a->dumpFilter));
         dumpsDue_.clear();
@@ -157,11 +195,11 @@ bool GameSession::loadFirstScene() {
     // No scene asked for: the build's first scene, the main menu.
     const std::string first = options_.scene.empty() ? world_->sceneList().front() : options_.scene;
     if (world_->loadSceneNow(first, &error)) return true;
-    std::fprintf(stderr, "brawler: %s\n", error.c_str());
+    std::fprintf(stderr, "brawler: %s\n", escapeControl(error).c_str());
     return false;
 }
 
-void GameSession::finish(const std::function<void(World&)>& onFinished) {
+int GameSession::finish(const std::function<void(World&)>& onFinished) {
     World& world = *world_;
     ProfileStore& store = world.service<ProfileService>().store();
     if (options_.dumpAtEnd) {
@@ -178,6 +216,18 @@ void GameSession::finish(const std::function<void(World&)>& onFinished) {
     }
     if (onFinished) onFinished(world);
     store.save();
+    std::string err;
+    int code = 0;
+    if (!trace_.close(err)) {
+        std::fprintf(stderr, "brawler: %s\n", escapeControl(err).c_str());
+        code = 1;
+    }
+    if (const int sig = QuitSignal::received()) {
+        std::fprintf(stderr, "brawler: stopped by signal %d at %.2f s; the profile was saved\n",
+                     sig, world.time());
+        code = 128 + sig;
+    }
+    return code;
 }
 
 }  // namespace brawler

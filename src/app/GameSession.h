@@ -29,8 +29,10 @@ class GameSession {
     bool start();
     // Loads the first scene at once; false with the message on stderr.
     bool loadFirstScene();
-    // After the last frame: the end-of-run dumps, then the profile store is saved.
-    void finish(const std::function<void(World&)>& onFinished = {});
+    // After the last frame: the end-of-run dumps, the profile store is saved, the trace closed.
+    // Returns the exit code: 0, 1 when an output could not be written (said on stderr), or
+    // 128 + the signal that stopped the run.
+    int finish(const std::function<void(World&)>& onFinished = {});
 
     World& world() { return *world_; }
     // The settings file (and environment) as read at start.

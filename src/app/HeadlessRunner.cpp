@@ -1,6 +1,7 @@
 #include "app/HeadlessRunner.h"
 
 #include "app/GameSession.h"
+#include "app/QuitSignal.h"
 #include "platform/core/World.h"
 
 namespace brawler {
@@ -10,15 +11,16 @@ constexpr double kFrameTime = 1.0 / 60.0;
 }
 
 int HeadlessRunner::run() {
+    QuitSignal::install();
     GameSession session(options_);
     if (!session.start()) return 2;
     World& world = session.world();
     world.setFixedFrameTime(kFrameTime);
     if (onWorldReady) onWorldReady(world);
     if (!session.loadFirstScene()) return 2;
-    for (long f = 0; f < options_.frames && !world.quitRequested(); ++f) world.frame(kFrameTime);
-    session.finish(onFinished);
-    return 0;
+    for (long f = 0; f < options_.frames && !world.quitRequested() && !QuitSignal::received(); ++f)
+        world.frame(kFrameTime);
+    return session.finish(onFinished);
 }
 
 }  // namespace brawler

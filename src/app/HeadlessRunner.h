@@ -19,7 +19,8 @@ struct RunOptions {
     std::string assetsDir;     // empty: the built-in data folder
     std::string settingsPath;  // empty: the user's settings file
     bool dumpAtEnd = false;
-    bool quietLog = false;
+    bool quietLog = false;   // the developer log's info lines stay off stdout
+    std::string logFile;     // also append the developer log here (rotated); empty: nowhere
     bool autopilot = false;  // a bot plays the fighter through its inputs
     // The room server of online play ("HOST:PORT"); empty: the game hosts one itself.
     std::string roomServer;
@@ -28,7 +29,8 @@ struct RunOptions {
 class HeadlessRunner {
   public:
     explicit HeadlessRunner(RunOptions options) : options_(std::move(options)) {}
-    // 0 when the run completed, 2 on bad arguments or files (message on stderr).
+    // 0 when the run completed, 2 on bad arguments or files, 1 when an output could not be
+    // written, 128 + the signal that stopped it (message on stderr).
     int run();
     // Called once the world exists, before the scene loads (tests, autopilot).
     std::function<void(World&)> onWorldReady;

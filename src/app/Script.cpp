@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "platform/core/JsonText.h"
 #include "platform/data/SceneLoader.h"
 
 namespace brawler {
@@ -78,6 +79,12 @@ bool parseSceneAction(const Json& a, ScriptAction& s, std::string& err) {
         if (!readString(a, "component", s.component, err) || !readString(a, "op", s.op, err))
             return false;
         if (a.contains("arg")) s.arg = std::make_shared<Json>(a["arg"]);
+        // A known operation's argument is checked now, so a bad one fails the load.
+        const TypeInfo* t = TypeRegistry::global().find(s.component);
+        const OpInfo* op = t ? t->op(s.op) : nullptr;
+        std::string why;
+        if (op && !op->checkArg(s.arg ? *s.arg : Json(), why))
+            return err = "\"arg\": " + why, false;
         return true;
     }
     if (a.contains("ad")) {
@@ -99,7 +106,8 @@ bool parseSceneAction(const Json& a, ScriptAction& s, std::string& err) {
 bool parseAction(const Json& a, ScriptAction& s, std::string& err) {
     if (!a.is_object()) return err = "expected an object", false;
     for (auto it = a.begin(); it != a.end(); ++it)
-        if (!kKeys.contains(it.key())) return err = "unknown field \"" + it.key() + "\"", false;
+        if (!kKeys.contains(it.key()))
+            return err = "unknown field \"" + escapeForMessage(it.key()) + "\"", false;
     if (!parseTiming(a, s, err)) return false;
     // The first action field present decides, in this order.
     if (a.contains("key") || a.contains("pointer") || a.contains("axis"))
@@ -123,7 +131,7 @@ bool parseScript(const Json& doc, const std::string& file, std::vector<ScriptAct
         ScriptAction s;
         std::string err;
         if (!parseAction(doc[i], s, err)) {
-            error = file + ": $[" + std::to_string(i) + "]: " + err;
+            error = escapeControl(file + ": $[" + std::to_string(i) + "]: " + err);
             return false;
         }
         actions.push_back(std::move(s));

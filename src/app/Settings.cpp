@@ -4,16 +4,15 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/core/JsonText.h"
 #include "platform/net/ServerAddress.h"
 
 namespace brawler {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
 
 std::string Settings::defaultPath() {
     fs::path base;
@@ -30,6 +29,9 @@ std::string Settings::defaultPath() {
 }
 
 namespace {
+
+// A settings file is a handful of lines.
+constexpr std::size_t kMaxSettingsBytes = 1u << 20;
 
 bool number(const Json& v, double lo, double hi, double& out, std::string& err) {
     if (!v.is_number()) return err = "expected a number", false;
@@ -72,11 +74,12 @@ bool apply(const Json& doc, Settings& s, std::string& err) {
         else if (key == "width" || key == "height") {
             ok = v.is_number_integer() && number(v, 64, 16384, d, err);
             if (!v.is_number_integer()) err = "expected a whole number of pixels";
-            (key == "width" ? s.width : s.height) = static_cast<int>(d);
+            // Only a value in range is converted: a huge one does not fit an int.
+            if (ok) (key == "width" ? s.width : s.height) = static_cast<int>(d);
         } else if (key == "msaa") {
-            ok = v.is_number_integer() && number(v, 0, 16, d, err);
-            if (!v.is_number_integer()) err = "expected a whole number of samples";
-            s.msaa = static_cast<int>(d);
+            ok = v.is_number_integer() && validMsaa(v.get<long long>());
+            if (!ok) err = "expected 0, 2, 4 or 8 samples";
+            if (ok) s.msaa = v.get<int>();
         } else if (key == "fullscreen" || key == "vsync") {
             ok = v.is_boolean();
             if (ok)
@@ -99,12 +102,25 @@ bool apply(const Json& doc, Settings& s, std::string& err) {
                 "unknown setting (volume, lookSensitivity, width, height, fullscreen, vsync, msaa, "
                 "roomServer, adSdkKey, adLoadDelay, profileUrl)";
         }
-        if (!ok) return err = "\"" + key + "\": " + err, false;
+        if (!ok) return err = "\"" + escapeForMessage(key) + "\": " + err, false;
     }
     return true;
 }
 
 }  // namespace
+
+bool Settings::parse(const std::string& text, Settings& out, std::string& err) {
+    out = Settings{};
+    Json doc;
+    Settings read;
+    if (!parseJsonText(text, doc, err)) {
+        err = "not valid JSON (" + err + ")";
+        return false;
+    }
+    if (!apply(doc, read, err)) return false;
+    out = read;
+    return true;
+}
 
 bool Settings::load(const std::string& path, Settings& out, std::string& message) {
     const bool ok = loadFile(path, out, message);
@@ -114,24 +130,12 @@ bool Settings::load(const std::string& path, Settings& out, std::string& message
 
 bool Settings::loadFile(const std::string& path, Settings& out, std::string& message) {
     out = Settings{};
-    if (path.empty() || !fs::exists(path)) return true;
-    std::ifstream in(path);
-    std::stringstream text;
-    if (in) text << in.rdbuf();
-    std::string err;
-    if (!in) {
-        err = "cannot be read";
-    } else {
-        const Json doc = Json::parse(text.str(), nullptr, false);
-        Settings read;
-        if (doc.is_discarded())
-            err = "not valid JSON";
-        else if (apply(doc, read, err)) {
-            out = read;
-            return true;
-        }
-    }
-    message = "settings " + path + ": " + err + "; using the default settings";
+    if (path.empty()) return true;
+    std::string text, err;
+    const FileRead r = readTextFile(path, kMaxSettingsBytes, text, err);
+    if (r == FileRead::Missing) return true;
+    if (r == FileRead::Ok && parse(text, out, err)) return true;
+    message = "settings " + escapeForMessage(path) + ": " + err + "; using the default settings";
     return false;
 }
 

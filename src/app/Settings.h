@@ -6,8 +6,8 @@
 //    "profileUrl": "https://..."}
 // The environment variable BRAWLER_AD_KEY, when set, gives the ad SDK key instead. The key is a
 // secret of the app: it is never logged, traced or shown, and messages never quote it.
-// Every key is optional. A missing file means the defaults; a bad one gives one message and
-// the defaults (nothing half-applied).
+// Every key is optional. A missing file means the defaults; a bad one (or a folder, a FIFO or a
+// device in its place) gives one message and the defaults (nothing half-applied).
 #include <string>
 
 #include "platform/os/UrlOpener.h"
@@ -31,9 +31,16 @@ struct Settings {
     // Reads path into out; false with message set when the file exists but is bad (out then
     // holds the defaults). A missing file is not an error.
     static bool load(const std::string& path, Settings& out, std::string& message);
+    // The same for the file's text; err without the file's name.
+    static bool parse(const std::string& text, Settings& out, std::string& err);
 
   private:
     static bool loadFile(const std::string& path, Settings& out, std::string& message);
 };
+
+// The multisampling levels drivers offer: 0 (off), 2, 4 and 8.
+inline bool validMsaa(long long samples) {
+    return samples == 0 || samples == 2 || samples == 4 || samples == 8;
+}
 
 }  // namespace brawler

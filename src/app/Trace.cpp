@@ -1,6 +1,8 @@
 #include "app/Trace.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/World.h"
@@ -13,11 +15,23 @@ double traceTime(double t) {
 
 bool Trace::open(const std::string& path) {
     file_ = std::fopen(path.c_str(), "w");
+    path_ = path;
+    writeError_ = 0;
     return file_ != nullptr;
 }
 
 Trace::~Trace() {
     if (file_) std::fclose(file_);
+}
+
+bool Trace::close(std::string& err) {
+    if (!file_) return true;
+    if (std::fflush(file_) != 0 && writeError_ == 0) writeError_ = errno ? errno : EIO;
+    if (std::fclose(file_) != 0 && writeError_ == 0) writeError_ = errno ? errno : EIO;
+    file_ = nullptr;
+    if (writeError_ == 0) return true;
+    err = "could not write the trace file " + path_ + " (" + std::strerror(writeError_) + ")";
+    return false;
 }
 
 void Trace::write(const World& world, const std::string& key, const Json& value) {
@@ -27,8 +41,10 @@ void Trace::write(const World& world, const std::string& key, const Json& value)
     line["t"] = traceTime(world.time());
     line[key] = value;
     const std::string s = line.dump();
-    std::fwrite(s.data(), 1, s.size(), file_);
-    std::fputc('\n', file_);
+    errno = 0;
+    if ((std::fwrite(s.data(), 1, s.size(), file_) != s.size() || std::fputc('\n', file_) == EOF) &&
+        writeError_ == 0)
+        writeError_ = errno ? errno : EIO;
 }
 
 }  // namespace brawler

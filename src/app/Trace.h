@@ -16,9 +16,13 @@ class Trace {
     bool enabled() const { return file_ != nullptr; }
     // Writes {"frame":..,"t":..,key:value}.
     void write(const World& world, const std::string& key, const Json& value);
+    // Flushes and closes the file; false with err set when any write failed (a full disk).
+    bool close(std::string& err);
 
   private:
     std::FILE* file_ = nullptr;
+    std::string path_;
+    int writeError_ = 0;  // errno of the first write that failed
 };
 
 // Game time as the trace shows it: four decimals.

@@ -3,11 +3,17 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
 
 #include "app/GameSession.h"
+#include "app/QuitSignal.h"
 #include "app/Settings.h"
 #include "platform/audio/AudioMixer.h"
+#include "platform/core/JsonText.h"
 #include "platform/core/World.h"
 #include "platform/input/SdlInput.h"
 #include "platform/os/UrlOpener.h"
@@ -33,54 +39,11 @@ WindowOptions windowOptions(const WindowRunOptions& o, const Settings& s) {
     return w;
 }
 
-}  // namespace
-
-namespace {
-
-// The settings file's values; a file that cannot be read is reported and the defaults stay.
-// The screenshots asked for, by time.
-std::vector<Screenshot> sortedShots(const WindowRunOptions& o) {
-    std::vector<Screenshot> shots = o.screenshots;
-    std::stable_sort(shots.begin(), shots.end(),
-                     [](const Screenshot& a, const Screenshot& b) { return a.at < b.at; });
-    return shots;
-}
-
-// The run ends after the frames or seconds asked for; one with neither but with screenshots
-// ends after the last of them.
-bool runIsOver(const WindowRunOptions& o, long frames, double time, bool shotsAsked,
-               bool shotsLeft) {
-    if (o.frames >= 0 && frames >= o.frames) return true;
-    if (o.seconds >= 0.0 && time + 1e-9 >= o.seconds) return true;
-    const bool endless = o.seconds < 0.0 && o.frames < 0;
-    return endless && shotsAsked && !shotsLeft;
-}
-
-// The window's events of this frame: closing, the fullscreen toggle (F11 or Alt+Enter), and
-// everything for the game's input.
-void pollEvents(Window& window, SdlInput& input, World& world, bool& fullscreen) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        if (window.wantsClose(e)) world.quit();
-        if (e.type == SDL_KEYDOWN && !e.key.repeat &&
-            (e.key.keysym.sym == SDLK_F11 ||
-             (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
-            window.setFullscreen(fullscreen = !fullscreen);
-        input.handleEvent(e);
-    }
-}
-
-// Writes the screenshots due by game time `shown` (the frame just drawn).
-void takeScreenshots(const std::vector<Screenshot>& shots, std::size_t& next, double shown,
-                     Window& window, World& world) {
-    std::string err;
-    while (next < shots.size() && shown + 1e-9 >= shots[next].at) {
-        const Vec2 size = window.drawableSize();
-        if (!writeScreenshot(shots[next].path, static_cast<int>(size.x), static_cast<int>(size.y),
-                             err))
-            world.log().error(err);
-        ++next;
-    }
+// Whether the offscreen driver was chosen on purpose (tests, screenshots) rather than fallen
+// back to for want of a display.
+bool offscreenAskedFor() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return driver && std::string_view(driver) == "offscreen";
 }
 
 }  // namespace
@@ -92,25 +55,164 @@ void startSound(World& world, float volume) {
     mixer.openSdl();
 }
 
-int WindowRunner::run() {
-    const std::vector<Screenshot> shots = sortedShots(window_);
-    const bool fixed = window_.fixedStep || !shots.empty();
+namespace {
 
+// Paces frames to a rate when nothing else does (no vsync): without it a frame takes no time,
+// the game clock crawls and a software driver queues frames without end.
+class FramePacer {
+  public:
+    explicit FramePacer(int hz)
+        : period_(std::chrono::duration_cast<Clock::duration>(
+              std::chrono::duration<double>(1.0 / std::max(hz, 1)))),
+          next_(Clock::now()) {}
+    void wait() {
+        next_ += period_;
+        const auto now = Clock::now();
+        if (next_ < now - period_)
+            next_ = now;  // far behind: carry on from now instead of racing to catch up
+        else
+            std::this_thread::sleep_until(next_);
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    Clock::duration period_;
+    Clock::time_point next_;
+};
+
+bool toggleFullscreen(const SDL_Event& e) {
+    // F11 or Alt+Enter: fullscreen on and off.
+    return e.type == SDL_KEYDOWN && !e.key.repeat &&
+           (e.key.keysym.sym == SDLK_F11 ||
+            (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)));
+}
+
+}  // namespace
+
+// One windowed run, from the open window to the last frame.
+class WindowRunner::Playing {
+  public:
+    Playing(World& world, Window& window, Renderer& renderer, const WindowRunOptions& options,
+            bool fixed, bool fullscreen)
+        : world_(world),
+          window_(window),
+          renderer_(renderer),
+          options_(options),
+          fixed_(fixed),
+          fullscreen_(fullscreen),
+          pointers_(world),
+          input_(world, window.handle(), pointers_) {
+        shots_ = options.screenshots;
+        std::stable_sort(shots_.begin(), shots_.end(),
+                         [](const Screenshot& a, const Screenshot& b) { return a.at < b.at; });
+    }
+    SdlInput& input() { return input_; }
+
+    // Frames until the end of the run; false when a screenshot could not be written or taken.
+    bool loop() {
+        const bool endless = options_.seconds < 0.0 && options_.frames < 0;
+        const int hz = window_.refreshRate() > 0 ? window_.refreshRate() : kFallbackRate;
+        FramePacer pacer(hz);
+        const bool paced = !fixed_ && !window_.vsyncInEffect();
+        long frames = 0;
+        last_ = SDL_GetPerformanceCounter();
+        while (!world_.quitRequested()) {
+            pollEvents();
+            if (world_.quitRequested()) break;
+            const double shown = world_.time();  // game time of the frame about to be drawn
+            world_.frame(frameTime());
+            ++frames;
+            takeScreenshots(shown);
+            window_.swap();
+            if (QuitSignal::received()) break;
+            if (paced) pacer.wait();
+            if (options_.frames >= 0 && frames >= options_.frames) break;
+            if (options_.seconds >= 0.0 && world_.time() + 1e-9 >= options_.seconds) break;
+            if (endless && !shots_.empty() && nextShot_ >= shots_.size()) break;
+        }
+        for (; nextShot_ < shots_.size(); ++nextShot_) {
+            std::fprintf(
+                stderr, "brawler: the run ended at %.2f s, before the screenshot %s at %g s\n",
+                world_.time(), escapeControl(shots_[nextShot_].path).c_str(), shots_[nextShot_].at);
+            shotFailed_ = true;
+        }
+        return !shotFailed_;
+    }
+
+  private:
+    static constexpr int kFallbackRate = 60;
+
+    void pollEvents() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (window_.wantsClose(e)) world_.quit();
+            if (toggleFullscreen(e)) window_.setFullscreen(fullscreen_ = !fullscreen_);
+            input_.handleEvent(e);
+        }
+    }
+
+    double frameTime() {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double real =
+            static_cast<double>(now - last_) / static_cast<double>(SDL_GetPerformanceFrequency());
+        last_ = now;
+        world_.service<RenderService>().frameSeconds = real;
+        renderer_.scenePrep().painter().pointer = world_.input().pointerPosition();
+        return fixed_ ? kFixedStep : std::clamp(real, 1e-4, kMaxFrame);
+    }
+
+    void takeScreenshots(double shown) {
+        std::string err;
+        while (nextShot_ < shots_.size() && shown + 1e-9 >= shots_[nextShot_].at) {
+            const Vec2 size = window_.drawableSize();
+            if (!writeScreenshot(shots_[nextShot_].path, static_cast<int>(size.x),
+                                 static_cast<int>(size.y), err)) {
+                world_.log().error(err);
+                shotFailed_ = true;
+            }
+            ++nextShot_;
+        }
+    }
+
+    World& world_;
+    Window& window_;
+    Renderer& renderer_;
+    const WindowRunOptions& options_;
+    bool fixed_;
+    bool fullscreen_;
+    PointerRouter pointers_;  // presses reach the interface before the game
+    SdlInput input_;
+    std::vector<Screenshot> shots_;
+    std::size_t nextShot_ = 0;
+    bool shotFailed_ = false;
+    Uint64 last_ = 0;
+};
+
+int WindowRunner::run() {
+    QuitSignal::install();
+    // Ours handle Ctrl-C and SIGTERM the same in every mode; SDL's would only queue an event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const bool fixed = window_.fixedStep || !window_.screenshots.empty();
     RunOptions run = run_;
     if (run.settingsPath.empty()) run.settingsPath = window_.settingsPath;
     GameSession session(run);
     if (!session.start()) return 2;  // the settings file is read (and reported) here
     const Settings& settings = session.settings();
+    const WindowOptions options = windowOptions(window_, settings);
     World& world = session.world();
     world.service<UrlOpener>().live = true;
     world.setFixedFrameTime(fixed ? kFixedStep : 0.0);
 
     Window window;
     std::string err;
-    if (!window.open(windowOptions(window_, settings), err)) {
+    if (!window.open(options, err)) {
         std::fprintf(stderr, "brawler: %s (--headless runs without a window)\n", err.c_str());
         return 2;
     }
+    if (window.isOffscreen() && !offscreenAskedFor())
+        std::fprintf(stderr,
+                     "brawler: no display found; the window is offscreen (nothing is "
+                     "shown; --headless runs without one)\n");
     Renderer renderer;
     if (!renderer.init(err, &world.log())) {
         std::fprintf(stderr, "brawler: cannot start drawing: %s\n", err.c_str());
@@ -118,40 +220,16 @@ int WindowRunner::run() {
     }
     RenderService& drawing = world.service<RenderService>();
     drawing.attach(&renderer, [&window] { return window.drawableSize(); });
-    PointerRouter pointers(world);
-    SdlInput input(world, window.handle(), pointers);
-    input.lookSensitivity = settings.lookSensitivity;
+    Playing playing(world, window, renderer, window_, fixed, options.fullscreen);
+    playing.input().lookSensitivity = settings.lookSensitivity;
     startSound(world, settings.volume);
 
     if (onWorldReady) onWorldReady(world);
     if (!session.loadFirstScene()) return 2;
-
-    std::size_t nextShot = 0;
-    long frames = 0;
-    Uint64 last = SDL_GetPerformanceCounter();
-    const double tick = 1.0 / static_cast<double>(SDL_GetPerformanceFrequency());
-    bool fullscreen = windowOptions(window_, settings).fullscreen;
-    while (!world.quitRequested()) {
-        pollEvents(window, input, world, fullscreen);
-        if (world.quitRequested()) break;
-        const Uint64 now = SDL_GetPerformanceCounter();
-        const double real = static_cast<double>(now - last) * tick;
-        last = now;
-        drawing.frameSeconds = real;
-        const double dt = fixed ? kFixedStep : std::clamp(real, 1e-4, kMaxFrame);
-        renderer.scenePrep().painter().pointer = world.input().pointerPosition();
-
-        const double shown = world.time();  // game time of the frame about to be drawn
-        world.frame(dt);
-        ++frames;
-        takeScreenshots(shots, nextShot, shown, window, world);
-        window.swap();
-        if (runIsOver(window_, frames, world.time(), !shots.empty(), nextShot < shots.size()))
-            break;
-    }
-    session.finish();
+    const bool shotsOk = playing.loop();
+    const int code = session.finish();
     drawing.detach();
-    return 0;
+    return code != 0 ? code : shotsOk ? 0 : 1;
 }
 
 }  // namespace brawler

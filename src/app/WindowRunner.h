@@ -35,11 +35,14 @@ class WindowRunner {
   public:
     WindowRunner(RunOptions run, WindowRunOptions window)
         : run_(std::move(run)), window_(std::move(window)) {}
-    // 0 when the game ended normally, 2 on bad arguments or files or no window (message on stderr).
+    // 0 when the game ended normally, 2 on bad arguments or files or no window, 1 when an
+    // output (a screenshot, the trace) could not be written, 128 + the signal that stopped it
+    // (message on stderr).
     int run();
     std::function<void(World&)> onWorldReady;
 
   private:
+    class Playing;
     RunOptions run_;
     WindowRunOptions window_;
 };

@@ -10,6 +10,7 @@
 #include "match/SquadScript.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Register.h"
+#include "platform/core/Saturate.h"
 #include "platform/core/World.h"
 #include "platform/data/EventHookCodec.h"
 #include "platform/navigation/NavAgent.h"
@@ -201,7 +202,7 @@ void AIMusuhController::hit(std::size_t ruleIndex, Collider& other, Mode mode) {
 
 void AIMusuhController::damageBlock(const Damaged& rule, Collider& other) {
     const L_P_Controller* player = L_P_Controller::instance.get();
-    HP -= player && player->isSkillActive ? player->damageMultiplier : 1;
+    HP = saturatingSub(HP, player && player->isSkillActive ? player->damageMultiplier : 1);
     if (SceneObject* fx = rule.ParticleEffect.get()) {
         const Vec3 p = other.closestPoint(transform().position());
         scene().instantiate(*fx, Vec3(p.x, p.y + 0.5f, p.z), identityQuat());

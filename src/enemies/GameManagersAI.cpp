@@ -45,7 +45,8 @@ void GameManagersAI::OnEnemyDestroyed(SceneObject& enemy) {
 using namespace brawler;
 BRAWLER_COMPONENT(GameManagersAI) {
     t.field("MusuhAI", &GameManagersAI::MusuhAI);
-    t.field("SizeSpawn", &GameManagersAI::SizeSpawn);
+    // Each one is a live enemy with its body, agent and routines.
+    t.field("SizeSpawn", &GameManagersAI::SizeSpawn).range(0, 256);
     t.field("spawnedEnemies", &GameManagersAI::spawnedEnemies);
     t.field("lastIndexSpawned", &GameManagersAI::lastIndexSpawned);
     t.field("spawnPoints", &GameManagersAI::spawnPoints);

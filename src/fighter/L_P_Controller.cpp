@@ -12,6 +12,7 @@
 #include "platform/ads/AdsService.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Register.h"
+#include "platform/core/Saturate.h"
 #include "platform/core/World.h"
 #include "platform/data/EventHookCodec.h"
 #include "platform/net/NetworkView.h"
@@ -312,7 +313,7 @@ void L_P_Controller::showHealth() {
 }
 
 void L_P_Controller::v_OnHit(int dmg) {
-    DataPlayerGame.HP -= dmg;
+    DataPlayerGame.HP = saturatingSub(DataPlayerGame.HP, dmg);
     OnHitted.fire();
     if (DataPlayerGame.HP <= 0) {
         DataPlayerGame.HP = 0;
@@ -324,14 +325,14 @@ void L_P_Controller::v_OnHit(int dmg) {
 }
 
 void L_P_Controller::v_Add_Darah(int darah) {
-    DataPlayerGame.HP += darah;
+    DataPlayerGame.HP = saturatingAdd(DataPlayerGame.HP, darah);
     if (DataPlayerGame.HP >= DataPlayerGame.MaxHp) DataPlayerGame.HP = DataPlayerGame.MaxHp;
     showHealth();
 }
 
 void L_P_Controller::v_Add_Uang(int uang) {
     ProfileStore& store = world().service<ProfileService>().store();
-    store.setInt(profile::kMoney, store.getInt(profile::kMoney, 0) + uang);
+    store.setInt(profile::kMoney, saturatingAdd(store.getInt(profile::kMoney, 0), uang));
 }
 
 Routine L_P_Controller::ResetKnock() {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "app/Script.h"
@@ -73,13 +75,32 @@ TEST(ScriptedInputTest, BadScriptsAreRefusedWithTheActionNamed) {
         {R"([{"at": 1, "axis": "Vertical"}])", R"(needs a numeric "value")"},
         {R"([{"at": 1, "click": "B", "extra": 1}])", R"(unknown field "extra")"},
         {R"({"at": 1})", R"(expected an array of actions)"},
+        {R"([{"at": 1, "call": "P", "component": "Probe", "op": "Add", "arg": 4294967298}])",
+         R"(s.json: $[0]: "arg": expected an integer from -2147483648 to 2147483647)"},
+        {R"([{"at": 1, "call": "P", "component": "Probe", "op": "Add", "arg": "x"}])",
+         R"(s.json: $[0]: "arg": expected an integer, got a string)"},
+        {R"([{"at": 1, "click": "B", "ex\ntra": 1}])", R"(unknown field "ex\ntra")"},
     };
     for (const Case& c : cases) {
         std::vector<ScriptAction> actions;
         std::string err;
         EXPECT_FALSE(parseScript(Json::parse(c.text), "s.json", actions, err)) << c.text;
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(err.find('\n'), std::string::npos) << err;
     }
+}
+
+TEST(ScriptedInputTest, ScriptFilesNestedTooDeepAreRefusedWithThePlace) {
+    const std::string path = testing::TempDir() + "deep-script.json";
+    std::ofstream(path) << R"([{"at": 1, "call": "P", "component": "Probe", "op": "Poke", "arg": )"
+                        << std::string(200000, '[') << std::string(200000, ']') << "}]";
+    std::vector<ScriptAction> actions;
+    std::string err;
+    EXPECT_FALSE(loadScript(path, actions, err));
+    EXPECT_NE(err.find(path + ": not valid JSON (line 1, column 322: expected at most 256 levels"),
+              std::string::npos)
+        << err.substr(0, 300);
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,7 +30,10 @@ TEST(SettingsTest, AGoodFileIsReadAndABadOneGivesOneMessageAndTheDefaults) {
         {R"({"width": 800.5})", "\"width\": expected a whole number of pixels"},
         {R"({"height": 20})", "\"height\": expected a number from 64 to 16384"},
         {R"({"fullscreen": "yes"})", "\"fullscreen\": expected true or false"},
-        {R"({"msaa": 32})", "\"msaa\": expected a number from 0 to 16"},
+        {R"({"msaa": 32})", "\"msaa\": expected 0, 2, 4 or 8 samples"},
+        {R"({"msaa": 3})", "\"msaa\": expected 0, 2, 4 or 8 samples"},
+        {R"({"width": 4294967298})", "\"width\": expected a number from 64 to 16384"},
+        {R"({"height": 1111111111111111})", "\"height\": expected a number from 64 to 16384"},
         {R"({"widht": 800})", "\"widht\": unknown setting"},
         {R"({"adSdkKey": "ab-12", "adLoadDelay": 0.5, "profileUrl": "https://x.example/y"})", ""},
         {R"({"adSdkKey": "no spaces allowed"})",
@@ -93,6 +97,41 @@ TEST(SettingsTest, TheAdKeyComesFromTheEnvironmentBeforeTheFile) {
     EXPECT_EQ(s.adSdkKey, "from-env");
     unsetenv("BRAWLER_AD_KEY");
     fs::remove(path);
+}
+
+// What can stand where the settings file should be: each gives one message and the defaults,
+// never a crash or a read that does not end.
+TEST(SettingsTest, WhatIsNotASettingsFileIsRefusedWithOneMessage) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("brawler-settings-odd-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "folder.json");
+    ASSERT_EQ(mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    std::ofstream(dir / "deep.json")
+        << R"({"volume": )" << std::string(100000, '[') << std::string(100000, ']') << "}";
+    std::ofstream(dir / "key.json") << "{\"vol\\nume\": 1}";
+    const std::string tooLong = (dir / std::string(5000, 'x')).string() + "/settings.json";
+    struct Case {
+        std::string path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {(dir / "folder.json").string(), "is a folder"},
+        {(dir / "fifo.json").string(), "is not a regular file"},
+        {"/dev/zero", "is not a regular file"},
+        {(dir / "deep.json").string(), "line 1, column 267: expected at most 256 levels"},
+        {(dir / "key.json").string(), R"("vol\nume": unknown setting)"},
+        {tooLong, "cannot be read (File name too long)"},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        std::string message;
+        EXPECT_FALSE(Settings::load(c.path, s, message)) << c.path.substr(0, 80);
+        EXPECT_NE(message.find(c.message), std::string::npos) << message.substr(0, 300);
+        EXPECT_NE(message.find("using the default settings"), std::string::npos);
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message.substr(0, 300);
+        EXPECT_EQ(s.width, Settings{}.width);
+    }
+    fs::remove_all(dir);
 }
 
 TEST(SettingsTest, TheFileLivesInTheUsersConfigFolder) {

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "fighter/FighterFixture.h"
 #include "fighter/MainCameraScript.h"
 #include "fighter/fpscam.h"
@@ -89,6 +91,32 @@ TEST_F(Hits, HealingStopsAtTheMaximumAndPickupsAddMoney) {
     tw.frames(1);
     EXPECT_FALSE(itemRef);  // the parent goes
     EXPECT_EQ(profile().getInt("Uang", 0), 50);
+}
+
+// Amounts from files, scripts or peers at the edges of 32 bits stop at the limits.
+TEST_F(Hits, ExtremeAmountsStopAtThe32BitLimitsInsteadOfWrapping) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        const char* what;
+        int money, coin, expected;
+    };
+    for (const Case& c : {Case{"a coin on a full purse", 2147483600, 100, kMax},
+                          Case{"a debt past the limit", kMin + 10, -100, kMin},
+                          Case{"an ordinary coin", 1234, 1, 1235}}) {
+        SCOPED_TRACE(c.what);
+        profile().setInt("Uang", c.money);
+        player->v_Add_Uang(c.coin);
+        EXPECT_EQ(profile().getInt("Uang", 0), c.expected);
+    }
+    player->DataPlayerGame.HP = 60;
+    player->v_Add_Darah(kMax);
+    EXPECT_EQ(player->DataPlayerGame.HP, 100);
+    player->v_OnHit(kMin);  // a hit of INT_MIN heals at most to the limit
+    EXPECT_EQ(player->DataPlayerGame.HP, kMax);
+    player->DataPlayerGame.HP = -5;
+    player->v_OnHit(kMax);
+    EXPECT_EQ(player->DataPlayerGame.HP, 0);
 }
 
 TEST_F(Hits, AHurtfulCollisionStunsWithoutDamage) {

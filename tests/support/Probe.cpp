@@ -16,6 +16,7 @@ using brawler::test::Probe;
 BRAWLER_COMPONENT(Probe) {
     t.field("label", &Probe::label);
     t.field("value", &Probe::value);
+    t.field("budget", &Probe::budget).range(0, 100);
     t.field("speed", &Probe::speed);
     t.field("flag", &Probe::flag);
     t.field("offset", &Probe::offset);

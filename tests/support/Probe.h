@@ -14,6 +14,7 @@ class Probe : public Component {
 
     std::string label = "p";
     int value = 7;
+    int budget = 1;  // a ranged field: 0-100
     float speed = 1.5f;
     bool flag = false;
     Vec3 offset{0.0f};

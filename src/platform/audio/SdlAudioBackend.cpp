@@ -2,10 +2,14 @@
 
 #include <SDL.h>
 
+#include "platform/os/QuietStderr.h"
+
 namespace brawler {
 
 std::unique_ptr<SdlAudioBackend> SdlAudioBackend::open(std::string& err, int rate,
                                                        int bufferFrames) {
+    // ALSA writes its own lines about a missing card; SDL's error says the same in one.
+    QuietStderr quiet;
     // Sub-system starts are counted by SDL, so this pairs with the quit in the destructor
     // whatever the window code does with SDL.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

@@ -2,6 +2,8 @@
 // How each field type is read from a file, written to a dump, and re-pointed in a copy.
 // Include this (through Register.h) only in .cpp files that register types.
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
@@ -26,6 +28,27 @@ std::string describeJsonType(const Json& j);
 template <class T, class = void>
 struct FieldCodec;  // unsupported field types fail to compile here
 
+// Whether a JSON integer is within T's range (a value beyond it is an error, never truncated).
+template <class T>
+bool integerFits(const Json& j) {
+    if (j.is_number_unsigned())
+        return j.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+    const auto v = j.get<std::int64_t>();
+    if constexpr (std::is_signed_v<T>)
+        return v >= std::numeric_limits<T>::min() && v <= std::numeric_limits<T>::max();
+    else
+        return v >= 0 && static_cast<std::uint64_t>(v) <= std::numeric_limits<T>::max();
+}
+
+template <class T>
+std::string integerRangeError(const Json& j) {
+    return "expected an integer from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
+           std::to_string(std::numeric_limits<T>::max()) + ", got " + j.dump();
+}
+
+// Lists in data files are short; a longer one is a broken file, not a reason to allocate.
+constexpr std::size_t kMaxListLength = 4096;
+
 template <class T>
 struct FieldCodecBase {
     static void remap(T&, const RefRemap&) {}
@@ -47,6 +70,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
     static bool read(const Json& j, T& v, ReadContext&, std::string& err) {
         if (!j.is_number_integer())
             return err = "expected an integer, got " + describeJsonType(j), false;
+        if (!integerFits<T>(j)) return err = integerRangeError<T>(j), false;
         v = j.get<T>();
         return true;
     }
@@ -68,6 +92,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> : FieldCodecBase<T> {
     static bool read(const Json& j, T& v, ReadContext&, std::string& err) {
         if (!j.is_number_integer())
             return err = "expected an integer, got " + describeJsonType(j), false;
+        if (!integerFits<int>(j)) return err = integerRangeError<int>(j), false;
         v = static_cast<T>(j.get<int>());
         return true;
     }
@@ -152,6 +177,10 @@ template <class E>
 struct FieldCodec<std::vector<E>> {
     static bool read(const Json& j, std::vector<E>& v, ReadContext& ctx, std::string& err) {
         if (!j.is_array()) return err = "expected an array, got " + describeJsonType(j), false;
+        if (j.size() > kMaxListLength)
+            return err = "expected at most " + std::to_string(kMaxListLength) + " elements, got " +
+                         std::to_string(j.size()),
+                   false;
         std::vector<E> out(j.size());
         for (std::size_t i = 0; i < j.size(); ++i) {
             if (!FieldCodec<E>::read(j[i], out[i], ctx, err)) {

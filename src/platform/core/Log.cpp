@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/core/JsonText.h"
 
 namespace brawler {
 
@@ -15,10 +19,11 @@ void Log::removeSink(LogSink* sink) {
 }
 
 void ConsoleSink::write(const LogLine& line) {
+    // One call, one line on the terminal, whatever the text carries.
     if (line.level == LogLevel::Error) {
-        std::fprintf(stderr, "error: %s\n", line.text.c_str());
+        std::fprintf(stderr, "error: %s\n", escapeControl(line.text).c_str());
     } else if (!quietInfo_) {
-        std::fprintf(stdout, "%s\n", line.text.c_str());
+        std::fprintf(stdout, "%s\n", escapeControl(line.text).c_str());
     }
 }
 
@@ -33,6 +38,22 @@ void FileSink::write(const LogLine& line) {
     std::fprintf(file_, "%s%s\n", line.level == LogLevel::Error ? "error: " : "",
                  line.text.c_str());
     std::fflush(file_);
+}
+
+bool rotateLogFile(const std::string& path, std::uintmax_t maxBytes, int keep) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    if (ec) return false;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || size <= maxBytes) return true;
+    for (int i = keep; i >= 1; --i) {
+        const std::string from = i == 1 ? path : path + "." + std::to_string(i - 1);
+        fs::rename(from, path + "." + std::to_string(i), ec);  // replaces the oldest
+    }
+    if (keep < 1) fs::remove(path, ec);
+    return true;
 }
 
 bool MemorySink::contains(std::string_view text) const {

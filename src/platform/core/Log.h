@@ -1,5 +1,7 @@
 #pragma once
 // The developer log: one line per call, error lines marked, fanned out to any number of sinks.
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,6 +64,11 @@ class FileSink : public LogSink {
   private:
     std::FILE* file_ = nullptr;
 };
+
+// Before a log file is opened for appending: when it is larger than maxBytes it becomes
+// path.1 (path.1 becomes path.2, ... up to keep copies; the oldest goes). Creates the folder.
+// Never throws; false when the folder cannot be made.
+bool rotateLogFile(const std::string& path, std::uintmax_t maxBytes, int keep);
 
 // Keeps every line; tests read it.
 class MemorySink : public LogSink {

@@ -43,6 +43,22 @@ class TypeBuilder {
         return *this;
     }
 
+    // Limits the field registered last to lo..hi: for values that size memory or work (counts,
+    // lengths), where a huge one would stall or exhaust the game. Outside is a load error.
+    TypeBuilder& range(double lo, double hi) {
+        FieldInfo& f = info_.fields.back();
+        f.read = [inner = std::move(f.read), lo, hi](void* self, const Json& j, ReadContext& ctx,
+                                                     std::string& err) {
+            if (j.is_number() && !(j.get<double>() >= lo && j.get<double>() <= hi)) {
+                err = "expected a value from " + formatLimit(lo) + " to " + formatLimit(hi) +
+                      ", got " + j.dump();
+                return false;
+            }
+            return inner(self, j, ctx, err);
+        };
+        return *this;
+    }
+
     TypeBuilder& op(const char* name, void (T::*fn)()) {
         OpInfo o;
         o.name = name;
@@ -79,6 +95,11 @@ class TypeBuilder {
     }
 
   private:
+    static std::string formatLimit(double v) {
+        Json j = v;
+        if (v == static_cast<double>(static_cast<long long>(v))) j = static_cast<long long>(v);
+        return j.dump();
+    }
     template <class A>
     static std::string argTypeName() {
         if constexpr (std::is_same_v<A, bool>)

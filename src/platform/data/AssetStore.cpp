@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <system_error>
 
+#include "platform/core/JsonText.h"
 #include "platform/core/World.h"
 #include "platform/data/SceneLoader.h"
+#include "platform/os/Paths.h"
 
 #ifndef BRAWLER_ASSETS_DIR
 #define BRAWLER_ASSETS_DIR "assets"
@@ -17,12 +20,23 @@ std::map<std::string, AssetKind, std::less<>>& kinds() {
     static std::map<std::string, AssetKind, std::less<>> k;
     return k;
 }
+// Templates that copy templates: each level is a nested load.
+constexpr int kMaxTemplateNesting = 16;
+// Longer than any file name a file system takes.
+constexpr std::size_t kMaxAssetName = 200;
+
 // Asset names are file names inside their folder, never paths out of it.
 bool safeName(std::string_view n) {
-    if (n.empty() || n.find("..") != std::string_view::npos) return false;
+    if (n.empty() || n.size() > kMaxAssetName || n.find("..") != std::string_view::npos)
+        return false;
     for (char c : n)
         if (c == '/' || c == '\\' || c == '\0') return false;
     return true;
+}
+// A name in a message: escaped, and cut when it is absurdly long.
+std::string shown(std::string_view n) {
+    constexpr std::size_t kShown = 60;
+    return escapeForMessage(n.substr(0, kShown)) + (n.size() > kShown ? "..." : "");
 }
 }  // namespace
 
@@ -44,7 +58,8 @@ AssetStore::~AssetStore() = default;
 
 std::string AssetStore::defaultRoot() {
     if (const char* env = std::getenv("BRAWLER_ASSETS")) return env;
-    return BRAWLER_ASSETS_DIR;
+    // Next to the executable (installed or in a build tree), else the sources it was built from.
+    return findDataFolder(BRAWLER_ASSETS_DIR);
 }
 
 ReadContext AssetStore::readContext() {
@@ -61,12 +76,19 @@ ReadContext AssetStore::readContext() {
 SceneObject* AssetStore::templateObject(std::string_view name, std::string& err) {
     if (auto it = templateByName_.find(name); it != templateByName_.end()) return it->second;
     if (!safeName(name)) {
-        err = "bad template name \"" + std::string(name) + "\"";
+        err = "bad template name \"" + shown(name) + "\"";
         return nullptr;
     }
     const std::string key(name);
     if (loadingTemplates_[key]) {
         err = "template \"" + key + "\" contains itself";
+        return nullptr;
+    }
+    int open = 0;
+    for (const auto& entry : loadingTemplates_) open += entry.second ? 1 : 0;
+    if (open >= kMaxTemplateNesting) {
+        err = "template \"" + key + "\" is a copy inside more than " +
+              std::to_string(kMaxTemplateNesting) + " levels of templates";
         return nullptr;
     }
     const std::string path = root_ + "/templates/" + key + ".json";
@@ -86,16 +108,20 @@ std::shared_ptr<const void> AssetStore::asset(std::string_view kind, std::string
     if (auto it = assets_.find(key); it != assets_.end()) return it->second;
     const AssetKind* k = findAssetKind(kind);
     if (!k) {
-        err = "unknown asset kind \"" + std::string(kind) + "\"";
+        err = "unknown asset kind \"" + shown(kind) + "\"";
         return nullptr;
     }
     if (!safeName(name)) {
-        err = "bad asset name \"" + std::string(name) + "\"";
+        err = "bad asset name \"" + shown(name) + "\"";
         return nullptr;
     }
     std::shared_ptr<const void> a;
     const std::string path = root_ + "/" + k->folder + "/" + std::string(name) + k->extension;
-    if (std::filesystem::exists(path)) {
+    std::error_code ec;
+    const bool present = std::filesystem::exists(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        err = "cannot read " + std::string(kind) + " file " + path + " (" + ec.message() + ")";
+    } else if (present) {
         a = k->load(world_, path, err);
     } else if (k->builtin) {
         a = k->builtin(world_, std::string(name));

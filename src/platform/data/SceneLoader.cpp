@@ -1,12 +1,11 @@
 #include "platform/data/SceneLoader.h"
 
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "platform/core/FieldCodec.h"
+#include "platform/core/JsonText.h"
 #include "platform/data/AssetStore.h"
 #include "platform/data/SceneSections.h"
 
@@ -209,7 +208,7 @@ class FileBuilder {
     }
 
     SceneObject* fail(const std::string& path, const std::string& what) {
-        if (error_.empty()) error_ = file_ + ": " + path + ": " + what;
+        if (error_.empty()) error_ = escapeControl(file_ + ": " + path + ": " + what);
         return nullptr;
     }
     bool failB(const std::string& path, const std::string& what) {
@@ -228,27 +227,7 @@ class FileBuilder {
 }  // namespace
 
 bool SceneLoader::parseFile(const std::string& path, Json& out, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out = Json::parse(ss.str(), nullptr, false);
-    if (out.is_discarded()) {
-        // Parse again with exceptions for the position of the fault.
-        try {
-            Json again = Json::parse(ss.str());
-            (void)again;
-        } catch (const std::exception& e) {
-            error = path + ": not valid JSON (" + e.what() + ")";
-            return false;
-        }
-        error = path + ": not valid JSON";
-        return false;
-    }
-    return true;
+    return loadJsonFile(path, out, error);
 }
 
 SceneObject* SceneLoader::buildFile(Scene& scene, AssetStore& assets, const Json& doc,
@@ -267,7 +246,8 @@ SceneObject* SceneLoader::buildFile(Scene& scene, AssetStore& assets, const Json
         for (auto it = doc.begin(); it != doc.end() && ok; ++it) {
             if (it.key() == "objects" || it.key() == "comment") continue;
             if (!findSceneSection(it.key())) {
-                error = file + ": $." + it.key() + ": unknown field \"" + it.key() + "\"";
+                error = escapeControl(file + ": $." + it.key() + ": unknown field \"" + it.key() +
+                                      "\"");
                 return nullptr;
             }
         }
@@ -289,7 +269,7 @@ SceneObject* SceneLoader::buildFile(Scene& scene, AssetStore& assets, const Json
             if (!s) continue;
             std::string err;
             if (!s->apply(scene, it.value(), err)) {
-                error = file + ": $." + it.key() + ": " + err;
+                error = escapeControl(file + ": $." + it.key() + ": " + err);
                 b.discard();
                 return nullptr;
             }

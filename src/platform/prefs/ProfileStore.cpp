@@ -2,12 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <random>
 #include <system_error>
 
 #include "platform/core/Log.h"
@@ -25,18 +28,66 @@ constexpr int kBusyTimeoutMs = 20;
 const char* const kCompanions[] = {"-wal", "-shm", "-journal"};
 
 // Errors that mean the file itself cannot be read as a database. Anything else (busy, out of
-// memory, disk full, read-only) says nothing against the file and never moves it aside.
+// memory, disk full, an I/O error, read-only) says nothing against the file and never moves it.
 bool isDamage(int rc) {
-    switch (rc & 0xff) {
-        case SQLITE_NOTADB:
-        case SQLITE_CORRUPT:
-        case SQLITE_CANTOPEN:
-        case SQLITE_PERM:
-        case SQLITE_IOERR:
-            return true;
-        default:
-            return false;
+    const int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+std::uint32_t bigEndian32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
+}
+
+std::uint32_t littleEndian32(const unsigned char* p) {
+    return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) |
+           std::uint32_t{p[0]};
+}
+
+std::string readPrefix(const std::string& path, std::size_t bytes) {
+    std::ifstream in(path, std::ios::binary);
+    std::string out(bytes, '\0');
+    in.read(out.data(), static_cast<std::streamsize>(bytes));
+    out.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return out;
+}
+
+// SQLite's WAL checksum: pairs of 32-bit words, big-endian words when the magic's low bit is set.
+void walChecksum(const unsigned char* p, std::size_t n, bool bigEndianWords, std::uint32_t& s0,
+                 std::uint32_t& s1) {
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        const std::uint32_t a = bigEndianWords ? bigEndian32(p + i) : littleEndian32(p + i);
+        const std::uint32_t b = bigEndianWords ? bigEndian32(p + i + 4) : littleEndian32(p + i + 4);
+        s0 += a + s1;
+        s1 += b + s0;
     }
+}
+
+// The first frame that SQLite would replay from a -wal file: its page number and its bytes.
+// False when the journal holds no valid frame (SQLite then ignores it).
+bool firstWalFrame(const std::string& walPath, std::uint32_t& page, std::string& data) {
+    constexpr std::size_t kHeader = 32, kFrameHeader = 24;
+    const std::string head = readPrefix(walPath, kHeader);
+    if (head.size() < kHeader) return false;
+    const auto* h = reinterpret_cast<const unsigned char*>(head.data());
+    const std::uint32_t magic = bigEndian32(h);
+    const std::uint32_t pageSize = bigEndian32(h + 8);
+    if ((magic & ~1u) != 0x377f0682u || pageSize < 512 || pageSize > 65536) return false;
+    const std::string all = readPrefix(walPath, kHeader + kFrameHeader + pageSize);
+    if (all.size() < kHeader + kFrameHeader + pageSize) return false;
+    const auto* f = reinterpret_cast<const unsigned char*>(all.data()) + kHeader;
+    const bool big = (magic & 1u) != 0;
+    std::uint32_t s0 = 0, s1 = 0;
+    walChecksum(h, 24, big, s0, s1);
+    if (s0 != bigEndian32(h + 24) || s1 != bigEndian32(h + 28)) return false;
+    if (bigEndian32(f + 8) != bigEndian32(h + 16) || bigEndian32(f + 12) != bigEndian32(h + 20))
+        return false;
+    walChecksum(f, 8, big, s0, s1);
+    walChecksum(f + kFrameHeader, pageSize, big, s0, s1);
+    if (s0 != bigEndian32(f + 16) || s1 != bigEndian32(f + 20)) return false;
+    page = bigEndian32(f);
+    data.assign(reinterpret_cast<const char*>(f + kFrameHeader), pageSize);
+    return true;
 }
 
 // One-off statement for the checks at open time; the persistent ones live in the store.
@@ -56,12 +107,53 @@ struct Query {
     }
 };
 
+// The ids in a database header (page 1): SQLite's user_version (our profile id) at 60 and
+// application_id at 68.
+struct Ids {
+    bool present = false;
+    std::uint32_t profile = 0, application = 0;
+};
+
+Ids idsOf(const std::string& page1) {
+    Ids ids;
+    if (page1.size() < 100 || page1.compare(0, 16, std::string("SQLite format 3\0", 16)) != 0)
+        return ids;
+    const auto* p = reinterpret_cast<const unsigned char*>(page1.data());
+    ids.present = true;
+    ids.profile = bigEndian32(p + 60);
+    ids.application = bigEndian32(p + 68);
+    return ids;
+}
+
+// Whether the -wal next to a profile belongs to it. Every commit of ours rewrites page 1, and
+// SQLite writes a commit's pages in page order, so the first frame of a journal of ours is page
+// 1 carrying the file's own ids. A journal of some other database would be replayed into the
+// profile as if it were its own.
+bool journalBelongs(const std::string& path, const Ids& file) {
+    std::uint32_t page = 0;
+    std::string data;
+    if (!firstWalFrame(path + "-wal", page, data)) return true;  // nothing SQLite would replay
+    if (!file.present) return false;  // frames for a file that has no header of its own
+    if (file.application != static_cast<std::uint32_t>(ProfileStore::kApplicationId))
+        return true;  // a profile from before the ids: checked after opening instead
+    const Ids journal = idsOf(data);
+    return page == 1 && journal.present && journal.application == file.application &&
+           journal.profile == file.profile;
+}
+
+int newProfileId() {
+    std::random_device rd;
+    std::uniform_int_distribution<int> pick(1, std::numeric_limits<int>::max());
+    return pick(rd);
+}
+
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-// quick_check reports many lines under a "*** in database main ***" heading; the log gets one.
+// integrity_check reports many lines under a "*** in database main ***" heading; the log gets
+// one.
 std::string firstProblem(const std::string& verdict) {
     std::size_t start = 0;
     while (start < verdict.size()) {
@@ -194,6 +286,8 @@ bool ProfileStore::open(const std::string& path, Log* log) {
     values_.clear();
     dirty_.clear();
     commitFailing_ = false;
+    retryPath_.clear();
+    blind_ = false;
 
     if (path.empty()) {
         logError("profile: no file name given; changes will not be saved");
@@ -209,13 +303,22 @@ bool ProfileStore::open(const std::string& path, Log* log) {
     }
 
     std::string why;
-    const Attach first = attach(path, why);
-    if (first == Attach::Ok) return true;
-    if (first == Attach::Failed) {
-        logError("cannot open profile " + path + " (" + why + "); changes will not be saved");
-        return false;
+    switch (attach(path, why)) {
+        case Attach::Ok:
+            return true;
+        case Attach::Damaged:
+            return openAside(path, why);
+        case Attach::Unavailable:
+            playFromMemory(path, why);
+            return false;
+        case Attach::Failed:
+            break;
     }
+    logError("cannot open profile " + path + " (" + why + "); changes will not be saved");
+    return false;
+}
 
+bool ProfileStore::openAside(const std::string& path, const std::string& why) {
     std::string err;
     const std::string aside = moveAside(path, err);
     if (aside.empty()) {
@@ -235,49 +338,148 @@ bool ProfileStore::open(const std::string& path, Log* log) {
     return true;
 }
 
-ProfileStore::Attach ProfileStore::attach(const std::string& path, std::string& why) {
+// The file is fine but cannot be written now. Its rows are read without writing anything
+// (through its journal if possible, else the main file alone), and the store tries the file
+// again whenever there is something to save.
+void ProfileStore::playFromMemory(const std::string& path, const std::string& why) {
+    retryPath_ = path;
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            static const char* hex = "0123456789abcdef";
+            uri += '%';
+            uri += hex[(static_cast<unsigned char>(c) >> 4) & 0xf];
+            uri += hex[static_cast<unsigned char>(c) & 0xf];
+        } else {
+            uri += c;
+        }
+    }
+    blind_ = true;
+    for (const std::string& name : {uri, uri + "?immutable=1"}) {
+        if (sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+            SQLITE_OK) {
+            values_.clear();
+            blind_ = loadRows() != SQLITE_DONE;
+        }
+        closeDb();
+        if (!blind_) break;
+    }
+    if (blind_) values_.clear();
+    logError("profile " + path + " cannot be used now (" + why + "); it stays where it is, " +
+             (blind_ ? "the game plays on a blank profile" : "the game plays on from memory") +
+             " and saving is tried again every frame");
+}
+
+// Tries the file that could not be used at open again; the writes made meanwhile go on top of
+// its rows (under them when the rows could not be read: the file knows better).
+bool ProfileStore::reattach() {
+    auto memory = std::move(values_);
+    const auto written = dirty_;
+    values_.clear();
+    std::string why;
+    if (attach(retryPath_, why) != Attach::Ok) {
+        values_ = std::move(memory);
+        dirty_ = written;
+        return false;
+    }
+    for (const std::string& key : written) {
+        if (blind_ && values_.count(key)) continue;
+        if (const auto it = memory.find(key); it != memory.end()) values_[key] = it->second;
+    }
+    for (const std::string& key : written) dirty_.insert(key);
+    logInfo("profile " + path_ + " can be used again; saving " + std::to_string(dirty_.size()) +
+            " changes");
+    retryPath_.clear();
+    blind_ = false;
+    return true;
+}
+
+int ProfileStore::sqlError(int rc, std::string& why) const {
+    why = oneLine(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+    return rc;
+}
+
+struct ProfileStore::FileHeader {
+    Ids ids;
+};
+
+ProfileStore::Attach ProfileStore::checkFile(const std::string& path, bool& existed,
+                                             FileHeader& header, std::string& why) const {
     std::error_code ec;
     const auto status = fs::status(path, ec);
-    const bool existed = !ec && fs::exists(status);
+    existed = !ec && fs::exists(status);
     if (existed && !fs::is_regular_file(status)) {
         why = "it is not a regular file";
         return Attach::Failed;
     }
+    if (!existed) return Attach::Ok;
+    header.ids = idsOf(readPrefix(path, 100));
+    if (!journalBelongs(path, header.ids)) {
+        why = "its journal " + path + "-wal belongs to another database";
+        return Attach::Damaged;
+    }
+    return Attach::Ok;
+}
 
-    // Only a file that was there can be damaged; failing to create one is another matter.
-    const auto fail = [&](int rc, const std::string& what) {
-        why = oneLine(what);
+ProfileStore::Attach ProfileStore::attach(const std::string& path, std::string& why) {
+    bool existed = false;
+    FileHeader header;
+    if (const Attach a = checkFile(path, existed, header, why); a != Attach::Ok) return a;
+    int rc = openDb(path, why);
+    if (rc == SQLITE_OK) rc = checkIntegrity(why);
+    if (rc == SQLITE_OK) rc = checkTables(why);
+    if (rc == SQLITE_OK) rc = checkIdentity(header, why);
+    if (rc == SQLITE_OK) rc = prepareForWrites(path, why);
+    if (rc == SQLITE_OK) rc = prepareStatements(why);
+    if (rc == SQLITE_OK) {
+        path_ = path;
+        rc = loadRows();
+        if (rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+        } else {
+            values_.clear();
+            sqlError(rc, why);
+        }
+    }
+    if (rc != SQLITE_OK) {
         closeDb();
-        return existed && isDamage(rc) ? Attach::Damaged : Attach::Failed;
-    };
-    const auto sqlFail = [&](int rc) {
-        return fail(rc, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
-    };
+        // Only a file that was there can be damaged; failing to create one is another matter.
+        return existed && isDamage(rc) ? Attach::Damaged : Attach::Unavailable;
+    }
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    return Attach::Ok;
+}
 
-    int rc =
+int ProfileStore::openDb(const std::string& path, std::string& why) {
+    const int rc =
         sqlite3_open_v2(path.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) return sqlFail(rc);
+    if (rc != SQLITE_OK) return sqlError(rc, why);
     // Until the file has passed its checks, closing must not checkpoint a journal into it:
     // a file that goes aside keeps the bytes it had.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    return SQLITE_OK;
+}
 
-    {
-        Query q(db_, "PRAGMA quick_check");
-        if (!q.ok()) return sqlFail(q.rc);
-        if (q.step() != SQLITE_ROW) return sqlFail(q.rc);
-        const std::string verdict = q.text(0);
-        if (verdict != "ok") {
-            return fail(SQLITE_CORRUPT, "integrity check failed: " + firstProblem(verdict));
-        }
-    }
+int ProfileStore::checkIntegrity(std::string& why) {
+    // The full check: quick_check misses rows missing from the key's index, and such a file
+    // fails the first write of that key. A profile is small, so this takes a millisecond.
+    Query q(db_, "PRAGMA integrity_check(10)");
+    if (!q.ok()) return sqlError(q.rc, why);
+    if (q.step() != SQLITE_ROW) return sqlError(q.rc, why);
+    const std::string verdict = q.text(0);
+    if (verdict == "ok") return SQLITE_OK;
+    why = oneLine("integrity check failed: " + firstProblem(verdict));
+    return SQLITE_CORRUPT;
+}
 
+int ProfileStore::checkTables(std::string& why) {
     bool haveTable = false;
     std::string otherTables;
     {
         Query q(db_, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
-        if (!q.ok()) return sqlFail(q.rc);
+        if (!q.ok()) return sqlError(q.rc, why);
         while (q.step() == SQLITE_ROW) {
             const std::string name = q.text(0);
             if (name == "profile") {
@@ -286,71 +488,117 @@ ProfileStore::Attach ProfileStore::attach(const std::string& path, std::string& 
                 otherTables += (otherTables.empty() ? "" : ", ") + name;
             }
         }
-        if (q.rc != SQLITE_DONE) return sqlFail(q.rc);
+        if (q.rc != SQLITE_DONE) return sqlError(q.rc, why);
     }
-    if (haveTable) {
-        Query q(db_, "PRAGMA table_info(profile)");
-        if (!q.ok()) return sqlFail(q.rc);
-        std::string columns;
-        bool keyOk = false;
-        bool valueOk = false;
-        int count = 0;
-        while (q.step() == SQLITE_ROW) {
-            const std::string name = q.text(1);
-            const std::string type = lower(q.text(2));
-            const bool pk = sqlite3_column_int(q.stmt, 5) != 0;
-            columns += (columns.empty() ? "" : ", ") + name;
-            if (!type.empty()) columns += " " + q.text(2);
-            if (pk) columns += " PRIMARY KEY";
-            if (name == "key") keyOk = pk && type == "text";
-            if (name == "value") valueOk = !pk;
-            ++count;
-        }
-        if (q.rc != SQLITE_DONE) return sqlFail(q.rc);
-        if (count != 2 || !keyOk || !valueOk) {
-            return fail(SQLITE_CORRUPT, "its profile table has the columns (" + columns +
-                                            ") instead of (key TEXT PRIMARY KEY, value)");
-        }
-    } else if (!otherTables.empty()) {
-        return fail(SQLITE_CORRUPT,
-                    "it holds another program's tables (" + otherTables + ") and no profile");
-    }
+    if (haveTable) return checkColumns(why);
+    if (otherTables.empty()) return SQLITE_OK;
+    why = oneLine("it holds another program's tables (" + otherTables + ") and no profile");
+    return SQLITE_CORRUPT;
+}
 
+int ProfileStore::checkColumns(std::string& why) {
+    Query q(db_, "PRAGMA table_info(profile)");
+    if (!q.ok()) return sqlError(q.rc, why);
+    std::string columns;
+    bool keyOk = false;
+    bool valueOk = false;
+    int count = 0;
+    while (q.step() == SQLITE_ROW) {
+        const std::string name = q.text(1);
+        const std::string type = lower(q.text(2));
+        const bool pk = sqlite3_column_int(q.stmt, 5) != 0;
+        columns += (columns.empty() ? "" : ", ") + name;
+        if (!type.empty()) columns += " " + q.text(2);
+        if (pk) columns += " PRIMARY KEY";
+        if (name == "key") keyOk = pk && type == "text";
+        if (name == "value") valueOk = !pk;
+        ++count;
+    }
+    if (q.rc != SQLITE_DONE) return sqlError(q.rc, why);
+    if (count == 2 && keyOk && valueOk) return SQLITE_OK;
+    why = oneLine("its profile table has the columns (" + columns +
+                  ") instead of (key TEXT PRIMARY KEY, value)");
+    return SQLITE_CORRUPT;
+}
+
+// The ids SQLite reads (through the journal) must be the ones in the file itself: a journal
+// of another profile carries another id on its page 1.
+int ProfileStore::checkIdentity(const FileHeader& header, std::string& why) {
+    int ids[2] = {0, 0};
+    const char* const pragmas[2] = {"PRAGMA application_id", "PRAGMA user_version"};
+    for (int i = 0; i < 2; ++i) {
+        Query q(db_, pragmas[i]);
+        if (!q.ok()) return sqlError(q.rc, why);
+        if (q.step() != SQLITE_ROW) return sqlError(q.rc, why);
+        ids[i] = sqlite3_column_int(q.stmt, 0);
+    }
+    const auto [application, profile] = ids;
+    if (application != 0 && application != kApplicationId) {
+        why = "it belongs to another program (application id " + std::to_string(application) + ")";
+        return SQLITE_CORRUPT;
+    }
+    const Ids& file = header.ids;
+    if (file.present && file.application == static_cast<std::uint32_t>(kApplicationId) &&
+        (static_cast<std::uint32_t>(application) != file.application ||
+         static_cast<std::uint32_t>(profile) != file.profile)) {
+        why = "its journal belongs to another database";
+        return SQLITE_CORRUPT;
+    }
+    profileId_ = application == kApplicationId ? profile : 0;
+    return SQLITE_OK;
+}
+
+int ProfileStore::prepareForWrites(const std::string& path, std::string& why) {
+    // (Known once the header has been read.) SQLite falls back to reading a file it may not write
+    // (its permissions, or a header that says a newer format): the game can play from it but not
+    // save into it.
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        why = "it can be read but not written";
+        return SQLITE_READONLY;
+    }
     {
         Query q(db_, "PRAGMA journal_mode = WAL");
-        if (!q.ok()) return sqlFail(q.rc);
-        if (q.step() != SQLITE_ROW) return sqlFail(q.rc);
+        if (!q.ok()) return sqlError(q.rc, why);
+        if (q.step() != SQLITE_ROW) return sqlError(q.rc, why);
         const std::string mode = lower(q.text(0));
         // Some file systems cannot share the WAL index; the default journal is still safe.
         if (mode != "wal") logInfo("profile " + path + ": WAL unavailable, journal is " + mode);
     }
-    rc = sqlite3_exec(db_,
-                      "PRAGMA synchronous = NORMAL;"
-                      "CREATE TABLE IF NOT EXISTS profile (key TEXT PRIMARY KEY NOT NULL, value)",
-                      nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return sqlFail(rc);
+    int rc =
+        sqlite3_exec(db_,
+                     "PRAGMA synchronous = NORMAL;"
+                     "CREATE TABLE IF NOT EXISTS profile (key TEXT PRIMARY KEY NOT NULL, value)",
+                     nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return sqlError(rc, why);
+    if (profileId_ != 0) return SQLITE_OK;
+    // A new profile (or one from before the ids) gets them, and the main file gets them at
+    // once, so the file always says which journal is its own.
+    const int id = newProfileId();
+    const std::string stamp = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                              "; PRAGMA user_version = " + std::to_string(id) +
+                              "; PRAGMA wal_checkpoint(TRUNCATE)";
+    rc = sqlite3_exec(db_, stamp.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return sqlError(rc, why);
+    profileId_ = id;
+    return SQLITE_OK;
+}
 
-    const auto prepare = [&](const char* sql, sqlite3_stmt** out) {
-        return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
+int ProfileStore::prepareStatements(std::string& why) {
+    const auto prepare = [&](const std::string& sql, sqlite3_stmt** out) {
+        return sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
     };
+    int rc = SQLITE_OK;
     if ((rc = prepare("BEGIN IMMEDIATE", &begin_)) != SQLITE_OK ||
         (rc = prepare("INSERT INTO profile (key, value) VALUES (?1, ?2) "
                       "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
                       &upsert_)) != SQLITE_OK ||
+        (rc = prepare("PRAGMA user_version = " + std::to_string(profileId_), &stamp_)) !=
+            SQLITE_OK ||
         (rc = prepare("COMMIT", &commit_)) != SQLITE_OK ||
         (rc = prepare("ROLLBACK", &rollback_)) != SQLITE_OK) {
-        return sqlFail(rc);
+        return sqlError(rc, why);
     }
-
-    path_ = path;
-    rc = loadRows();
-    if (rc != SQLITE_DONE) {
-        values_.clear();
-        path_.clear();
-        return sqlFail(rc);
-    }
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    return Attach::Ok;
+    return SQLITE_OK;
 }
 
 int ProfileStore::loadRows() {
@@ -391,7 +639,7 @@ bool ProfileStore::acceptable(const std::string& key, std::size_t valueBytes) co
 }
 
 void ProfileStore::markDirty(const std::string& key) {
-    if (db_) dirty_.insert(key);
+    if (db_ || !retryPath_.empty()) dirty_.insert(key);
 }
 
 int ProfileStore::getInt(const std::string& key, int defaultValue) const {
@@ -425,12 +673,13 @@ bool ProfileStore::hasKey(const std::string& key) const {
 }
 
 void ProfileStore::save() {
+    if (!db_ && !retryPath_.empty() && !dirty_.empty() && !reattach()) return;
     commit(true);
 }
 
 void ProfileStore::commitFrame() {
     if (dirty_.empty()) return;
-    commit(true);
+    save();
 }
 
 std::vector<std::pair<std::string, ProfileValue>> ProfileStore::entries() const {
@@ -463,6 +712,7 @@ bool ProfileStore::commit(bool report) {
             if (!run(upsert_)) break;
         }
         sqlite3_clear_bindings(upsert_);
+        if (failure.empty()) run(stamp_);
         if (failure.empty()) run(commit_);
         if (!failure.empty() && !sqlite3_get_autocommit(db_)) {
             sqlite3_step(rollback_);
@@ -488,6 +738,12 @@ bool ProfileStore::commit(bool report) {
 }
 
 void ProfileStore::close() {
+    if (!db_ && !retryPath_.empty() && !dirty_.empty() && !reattach()) {
+        logError("profile " + retryPath_ + " could still not be used; " +
+                 std::to_string(dirty_.size()) + " changes were not saved");
+        dirty_.clear();
+    }
+    retryPath_.clear();
     if (!db_) return;
     if (!commit(false)) {
         logError("profile " + path_ + " closed with " + std::to_string(dirty_.size()) +
@@ -497,7 +753,7 @@ void ProfileStore::close() {
 }
 
 void ProfileStore::closeDb() {
-    for (sqlite3_stmt** s : {&begin_, &upsert_, &commit_, &rollback_}) {
+    for (sqlite3_stmt** s : {&begin_, &upsert_, &stamp_, &commit_, &rollback_}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }

@@ -43,12 +43,21 @@ class ProfileStore {
     // held before is committed to its old file (if any) and replaced by the new file's rows.
     //
     // A file that cannot be read as a profile (not a database, a failed integrity check, the
-    // tables of some other program) is never deleted: one error line goes to the log, the file
-    // and its -wal/-shm companions are moved aside to "<path>.damaged-YYYYMMDD-HHMMSS[-N]", and
-    // the store carries on with a fresh, empty profile at path. Returns true when a file is in
-    // use; on false the store stays in memory only and the log says why.
+    // tables of some other program, a -wal journal that belongs to another database) is never
+    // deleted: one error line goes to the log, the file and its -wal/-shm companions are moved
+    // aside to "<path>.damaged-YYYYMMDD-HHMMSS[-N]", and the store carries on with a fresh,
+    // empty profile at path.
+    //
+    // A file that is fine but cannot be used now (a full disk, an I/O error, a lock held by
+    // another program) stays where it is: one error line, the rows that can be read are played
+    // from memory, and every commitFrame() with writes tries the file again.
+    //
+    // Returns true when a file is in use; on false the store is in memory and the log says why.
     // log may be null; otherwise it must outlive the store.
     bool open(const std::string& path, Log* log);
+
+    // Every profile written by the game carries this SQLite application_id.
+    static constexpr int kApplicationId = 0x42726177;  // "Braw"
 
     // $XDG_DATA_HOME/brawler/profile.db, or $HOME/.local/share/brawler/profile.db, or
     // brawler/profile.db under the working folder when neither is set.
@@ -76,13 +85,27 @@ class ProfileStore {
     // The file in use; empty for an in-memory store.
     const std::string& path() const { return path_; }
     bool isOpen() const { return db_ != nullptr; }
-    // Writes not yet committed to the file (always 0 for an in-memory store).
+    // Writes not yet committed to a file (0 for a store that has no file to go to).
     std::size_t pendingCount() const { return dirty_.size(); }
 
   private:
-    enum class Attach { Ok, Damaged, Failed };
+    enum class Attach { Ok, Damaged, Unavailable, Failed };
+    struct FileHeader;
 
     Attach attach(const std::string& path, std::string& why);
+    Attach checkFile(const std::string& path, bool& existed, FileHeader& header,
+                     std::string& why) const;
+    int openDb(const std::string& path, std::string& why);
+    int checkIntegrity(std::string& why);
+    int checkTables(std::string& why);
+    int checkColumns(std::string& why);
+    int checkIdentity(const FileHeader& header, std::string& why);
+    int prepareForWrites(const std::string& path, std::string& why);
+    int prepareStatements(std::string& why);
+    int sqlError(int rc, std::string& why) const;
+    bool openAside(const std::string& path, const std::string& why);
+    void playFromMemory(const std::string& path, const std::string& why);
+    bool reattach();
     int loadRows();            // SQLITE_DONE, or the error that stopped it
     bool commit(bool report);  // report: log a failure (once per run of failures)
     void close();              // commits, then closes
@@ -99,6 +122,10 @@ class ProfileStore {
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
+    sqlite3_stmt* stamp_ = nullptr;  // rewrites the profile id, so every commit carries page 1
+    int profileId_ = 0;              // this file's own id (SQLite's user_version)
+    std::string retryPath_;          // a file that could not be used yet; tried again
+    bool blind_ = false;             // ... and whose rows could not be read either
 
     std::map<std::string, ProfileValue> values_;
     std::set<std::string> dirty_;

@@ -84,7 +84,7 @@ void ParticleBurst::evaluate(double now, Vec3 origin, Vec3 up, std::vector<Parti
 
 using namespace brawler;
 BRAWLER_COMPONENT(ParticleBurst) {
-    t.field("count", &ParticleBurst::count);
+    t.field("count", &ParticleBurst::count).range(0, 4096);
     t.field("color", &ParticleBurst::color);
     t.field("speed", &ParticleBurst::speed);
     t.field("lifetime", &ParticleBurst::lifetime);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <system_error>
 
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -181,7 +182,8 @@ GLuint Renderer::texture(const std::string& folder, const std::string& name) {
     GLuint t = 0;
     const std::string path = assetsRoot + "/" + key + ".png";
     int w = 0, h = 0, n = 0;
-    if (std::filesystem::exists(path)) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) {
         if (stbi_uc* px = stbi_load(path.c_str(), &w, &h, &n, 4)) {
             t = makeTexture(w, h, GL_RGBA, px, folder == "textures");
             stbi_image_free(px);

@@ -1,5 +1,6 @@
 #include "platform/render/Window.h"
 
+#include <GLES3/gl3.h>
 #include <SDL.h>
 
 #include <algorithm>
@@ -53,13 +54,28 @@ Vec2 Window::drawableSize() const {
 }
 
 void Window::swap() {
-    if (window_) SDL_GL_SwapWindow(window_);
+    if (!window_) return;
+    SDL_GL_SwapWindow(window_);
+    if (!vsync_) glFinish();
 }
 
 void Window::setVsync(bool on) {
     // Adaptive sync first (late frames tear instead of halving the rate), then plain vsync.
-    if (on && SDL_GL_SetSwapInterval(-1) == 0) return;
-    SDL_GL_SetSwapInterval(on ? 1 : 0);
+    if (!on || SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(on ? 1 : 0);
+    // An offscreen surface has no display to wait for, whatever the interval says.
+    vsync_ = on && SDL_GL_GetSwapInterval() != 0 && !isOffscreen();
+}
+
+bool Window::isOffscreen() const {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && SDL_strcmp(driver, "offscreen") == 0;
+}
+
+int Window::refreshRate() const {
+    SDL_DisplayMode mode;
+    const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0) return 0;
+    return mode.refresh_rate;
 }
 
 void Window::setFullscreen(bool on) {

@@ -33,8 +33,16 @@ class Window {
 
     // Pixels of the drawing surface (differs from the window size on high-density screens).
     Vec2 drawableSize() const;
+    // Shows the frame. Without vsync it also waits for the driver to finish it, so frames never
+    // pile up in a software driver's queue.
     void swap();
     void setVsync(bool on);
+    // Whether swap() waits for the display (false with vsync off, or when the driver ignores it).
+    bool vsyncInEffect() const { return vsync_; }
+    // SDL's offscreen driver: nothing is shown (no display, or SDL_VIDEODRIVER=offscreen).
+    bool isOffscreen() const;
+    // The refresh rate of the window's display in Hz, 0 when unknown.
+    int refreshRate() const;
     void setFullscreen(bool on);
     void resize(int width, int height);
     // True when the event closes the game (the window's close button or the system's quit).
@@ -44,6 +52,7 @@ class Window {
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool sdlStarted_ = false;
+    bool vsync_ = false;
 };
 
 }  // namespace brawler

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -125,6 +126,75 @@ TEST_F(LoaderTest, BrokenFilesFailWholeWithOneMessage) {
         EXPECT_EQ(err.find('\n'), std::string::npos) << err;
         EXPECT_EQ(tw.world.activeSceneName(), "test");  // the running scene stays
         EXPECT_TRUE(Probe::journal().empty()) << "half a scene woke for: " << c.text;
+    }
+}
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// Files a fuzzer or a careless tool would write: each is one message, never a crash, and no
+// value is silently cut to fit.
+TEST_F(LoaderTest, HostileFilesGiveOneMessageAndNoCrash) {
+    for (int i = 0; i < 20; ++i)
+        write("templates/Chain" + std::to_string(i) + ".json",
+              R"({"name": "C", "children": [{"template": "Chain)" + std::to_string(i + 1) +
+                  R"("}]})");
+    write("templates/Chain20.json", R"({"name": "End"})");
+    const auto probe = [](const std::string& fields) {
+        return R"({"objects": [{"components": [{"type": "Probe", "fields": )" + fields + "}]}]}";
+    };
+    struct Case {
+        std::string text;
+        const char* message;  // after "<file>: "
+    };
+    const Case cases[] = {
+        {R"({"objects": [)" + repeat(R"({"children": [)", 20000) + "{}" + repeat("]}", 20000) +
+             "]}",
+         "levels of nested arrays and objects"},
+        {probe(R"({"label": )" + repeat("[", 100000) + repeat("]", 100000) + "}"),
+         "levels of nested arrays and objects"},
+        {probe(R"({"value": 4294967298})"),
+         "fields.value: expected an integer from -2147483648 to 2147483647, got 4294967298"},
+        {probe(R"({"value": -2147483649})"), "fields.value: expected an integer from"},
+        {probe(R"({"budget": 101})"), "fields.budget: expected a value from 0 to 100, got 101"},
+        {probe(R"({"budget": -1})"), "fields.budget: expected a value from 0 to 100, got -1"},
+        {probe(R"({"numbers": [)" + repeat("1, ", 5000) + "1]}"),
+         "fields.numbers: expected at most 4096 elements, got 5001"},
+        {probe("{\"speed\":\n 1e400}"), "line 2, column 6: number overflow"},
+        {R"({"objects": [{"template": "Chain0"}]})", "levels of templates"},
+        {R"({"objects": [{"template": ")" + std::string(5000, 'a') + R"("}]})",
+         "bad template name"},
+    };
+    for (const Case& c : cases) {
+        write("scenes/bad.json", c.text);
+        std::string err;
+        EXPECT_FALSE(load("bad", err)) << c.text.substr(0, 80);
+        EXPECT_NE(err.find(c.message), std::string::npos) << "got: " << err.substr(0, 300);
+        EXPECT_LT(err.size(), 4000u);  // the chain of templates names each level
+        EXPECT_EQ(err.find('\n'), std::string::npos) << err;
+        EXPECT_TRUE(Probe::journal().empty());
+    }
+    // The values at the edges of the range are fine.
+    write("scenes/edge.json", probe(R"({"value": -2147483648, "budget": 100})"));
+    std::string err;
+    ASSERT_TRUE(load("edge", err)) << err;
+    Probe* p = tw.scene().find("Object")->getComponent<Probe>();
+    EXPECT_EQ(p->value, INT_MIN);
+    EXPECT_EQ(p->budget, 100);
+}
+
+TEST_F(LoaderTest, AnAssetNameLongerThanAPathIsABadNameNotACrash) {
+    std::string err;
+    AssetStore& assets = tw.world.service<AssetStore>();
+    for (const char* kind : {"material", "clip", "sound", "controller"}) {
+        SCOPED_TRACE(kind);
+        err.clear();
+        EXPECT_EQ(assets.asset(kind, std::string(5000, 'm'), err), nullptr);
+        EXPECT_NE(err.find("bad asset name"), std::string::npos) << err.substr(0, 200);
+        EXPECT_LT(err.size(), 200u);
     }
 }
 

@@ -337,8 +337,26 @@ void brokenPages(const fs::path& p) {
     writeBytes(p, bytes);
 }
 
+// Found by fuzzing: a row whose key is missing from the key's index passes quick_check, then
+// the first write of that key fails as "malformed".
+void rowMissingFromIndex(const fs::path& p) {
+    RawDb raw(p);
+    raw.exec("CREATE TABLE profile (key TEXT PRIMARY KEY NOT NULL, value)");
+    raw.exec("INSERT INTO profile VALUES ('Uang', 5), ('nickname', 'Rina')");
+    raw.exec("CREATE TABLE spare (key TEXT PRIMARY KEY NOT NULL, value)");
+    // The two key indexes swap their pages: the profile's rows lose their index entries.
+    raw.exec(
+        "CREATE TEMP TABLE roots AS SELECT name, rootpage FROM sqlite_master "
+        "WHERE name LIKE 'sqlite_autoindex_%'");
+    raw.exec(
+        "PRAGMA writable_schema = ON; UPDATE sqlite_master SET rootpage = (SELECT rootpage "
+        "FROM temp.roots WHERE roots.name <> sqlite_master.name) "
+        "WHERE name LIKE 'sqlite_autoindex_%'");
+}
+
 TEST_F(ProfileStoreTest, DamagedFileIsKeptAsideAndAFreshProfileStarts) {
     const Damage cases[] = {
+        {"a row missing from the key's index", rowMissingFromIndex},
         {"garbage bytes", garbage},
         {"another program's database", otherProgram},
         {"wrong columns", wrongColumns},
@@ -486,6 +504,280 @@ TEST_F(ProfileStoreTest, OversizedTextIsRefusedAndTheOldValueStays) {
     store.save();
     EXPECT_EQ(store.pendingCount(), 0u);
     EXPECT_EQ(errorCount(*sink_), 1);
+}
+
+// A file system that fails on demand: SQLite's default VFS with its writes (or reads, or the
+// mapping of the WAL index) answered by an error, the way a full or failing disk answers.
+class FaultyDisk {
+  public:
+    enum class Fault { None, Full, WriteIoError, ReadIoError };
+
+    FaultyDisk() {
+        real_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *real_;
+        vfs_.zName = "faulty-disk";
+        vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+        vfs_.xOpen = &FaultyDisk::open;
+        vfs_.pAppData = real_;
+        EXPECT_EQ(sqlite3_vfs_register(&vfs_, 1), SQLITE_OK);
+    }
+    ~FaultyDisk() {
+        sqlite3_vfs_unregister(&vfs_);
+        fault = Fault::None;
+    }
+    FaultyDisk(const FaultyDisk&) = delete;
+    FaultyDisk& operator=(const FaultyDisk&) = delete;
+
+    static inline Fault fault = Fault::None;
+
+  private:
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* real;
+    };
+    static sqlite3_file* inner(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+    static int writeFault() {
+        if (fault == Fault::Full) return SQLITE_FULL;
+        if (fault == Fault::WriteIoError) return SQLITE_IOERR_WRITE;
+        return SQLITE_OK;
+    }
+
+    static int open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags,
+                    int* outFlags) {
+        File* file = reinterpret_cast<File*>(f);
+        file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+        auto* real = static_cast<sqlite3_vfs*>(vfs->pAppData);
+        const int rc = real->xOpen(real, name, file->real, flags, outFlags);
+        file->base.pMethods = rc == SQLITE_OK && file->real->pMethods ? &kMethods : nullptr;
+        return rc;
+    }
+
+    static const sqlite3_io_methods kMethods;
+    static int xClose(sqlite3_file* f) { return inner(f)->pMethods->xClose(inner(f)); }
+    static int xRead(sqlite3_file* f, void* p, int n, sqlite3_int64 at) {
+        if (fault == Fault::ReadIoError) return SQLITE_IOERR_READ;
+        return inner(f)->pMethods->xRead(inner(f), p, n, at);
+    }
+    static int xWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 at) {
+        if (const int rc = writeFault()) return rc;
+        return inner(f)->pMethods->xWrite(inner(f), p, n, at);
+    }
+    static int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
+        if (const int rc = writeFault()) return rc;
+        return inner(f)->pMethods->xTruncate(inner(f), size);
+    }
+    static int xSync(sqlite3_file* f, int flags) {
+        return inner(f)->pMethods->xSync(inner(f), flags);
+    }
+    static int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
+        return inner(f)->pMethods->xFileSize(inner(f), size);
+    }
+    static int xLock(sqlite3_file* f, int l) { return inner(f)->pMethods->xLock(inner(f), l); }
+    static int xUnlock(sqlite3_file* f, int l) { return inner(f)->pMethods->xUnlock(inner(f), l); }
+    static int xCheckReservedLock(sqlite3_file* f, int* out) {
+        return inner(f)->pMethods->xCheckReservedLock(inner(f), out);
+    }
+    static int xFileControl(sqlite3_file* f, int op, void* arg) {
+        return inner(f)->pMethods->xFileControl(inner(f), op, arg);
+    }
+    static int xSectorSize(sqlite3_file* f) { return inner(f)->pMethods->xSectorSize(inner(f)); }
+    static int xDeviceCharacteristics(sqlite3_file* f) {
+        return inner(f)->pMethods->xDeviceCharacteristics(inner(f));
+    }
+    // A full disk cannot grow the WAL index either.
+    static int xShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+        if (fault == Fault::Full || fault == Fault::WriteIoError) return SQLITE_IOERR_SHMMAP;
+        return inner(f)->pMethods->xShmMap(inner(f), region, size, extend, out);
+    }
+    static int xShmLock(sqlite3_file* f, int offset, int n, int flags) {
+        return inner(f)->pMethods->xShmLock(inner(f), offset, n, flags);
+    }
+    static void xShmBarrier(sqlite3_file* f) { inner(f)->pMethods->xShmBarrier(inner(f)); }
+    static int xShmUnmap(sqlite3_file* f, int del) {
+        return inner(f)->pMethods->xShmUnmap(inner(f), del);
+    }
+    static int xFetch(sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
+        *out = nullptr;  // no memory mapping: every read goes through xRead
+        (void)f, (void)at, (void)n;
+        return SQLITE_OK;
+    }
+    static int xUnfetch(sqlite3_file* f, sqlite3_int64 at, void* p) {
+        return inner(f)->pMethods->xUnfetch(inner(f), at, p);
+    }
+
+    sqlite3_vfs* real_ = nullptr;
+    sqlite3_vfs vfs_{};
+};
+
+const sqlite3_io_methods FaultyDisk::kMethods = {3,
+                                                 xClose,
+                                                 xRead,
+                                                 xWrite,
+                                                 xTruncate,
+                                                 xSync,
+                                                 xFileSize,
+                                                 xLock,
+                                                 xUnlock,
+                                                 xCheckReservedLock,
+                                                 xFileControl,
+                                                 xSectorSize,
+                                                 xDeviceCharacteristics,
+                                                 xShmMap,
+                                                 xShmLock,
+                                                 xShmBarrier,
+                                                 xShmUnmap,
+                                                 xFetch,
+                                                 xUnfetch};
+
+void makeProfile(const fs::path& path, int money, const std::string& nickname) {
+    ProfileStore store;
+    ASSERT_TRUE(store.open(path, nullptr));
+    store.setInt("Uang", money);
+    store.setString("nickname", nickname);
+}
+
+// A header that says the file was written by a newer SQLite format: it can be read, not written.
+void setWriteVersion(const fs::path& p, char version) {
+    std::string bytes = readBytes(p);
+    bytes[18] = version;
+    writeBytes(p, bytes);
+}
+
+TEST_F(ProfileStoreTest, AFullOrFailingDiskIsNotDamageTheGamePlaysOnAndSavesLater) {
+    using Fault = FaultyDisk::Fault;
+    struct Case {
+        const char* name;
+        Fault fault;
+        bool readOnlyFormat;  // found by fuzzing: every save failed, one line per run of them
+        int moneyInPlay;      // what the game sees while the file cannot be used
+    };
+    const Case cases[] = {
+        {"disk full", Fault::Full, false, 1234},
+        {"I/O error on writes", Fault::WriteIoError, false, 1234},
+        {"I/O error on reads", Fault::ReadIoError, false, 0},
+        {"a file that can only be read", Fault::None, true, 1234},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        sink_->lines.clear();
+        makeProfile(path_, 1234, "Rina");
+        if (c.readOnlyFormat) setWriteVersion(path_, 3);
+        const std::string before = readBytes(path_);
+        {
+            FaultyDisk disk;
+            FaultyDisk::fault = c.fault;
+            ProfileStore store;
+            EXPECT_FALSE(store.open(path_, &log_));
+            ASSERT_EQ(errorCount(*sink_), 1);
+            const std::string line = firstError(*sink_);
+            EXPECT_NE(line.find(path_.string()), std::string::npos) << line;
+            EXPECT_NE(line.find("stays where it is"), std::string::npos) << line;
+            EXPECT_EQ(line.find("damaged"), std::string::npos) << line;
+            EXPECT_TRUE(damagedCopies().empty());
+            EXPECT_EQ(readBytes(path_), before);
+            EXPECT_EQ(store.getInt("Uang", 0), c.moneyInPlay);
+
+            store.setInt("Uang", store.getInt("Uang", 0) + 5);
+            store.commitFrame();
+            store.commitFrame();
+            EXPECT_EQ(store.pendingCount(), 1u);
+            EXPECT_EQ(errorCount(*sink_), 1) << "a failure that lasts is reported once";
+
+            FaultyDisk::fault = Fault::None;  // space again
+            if (c.readOnlyFormat) setWriteVersion(path_, 1);
+            store.commitFrame();
+            EXPECT_EQ(store.pendingCount(), 0u);
+            EXPECT_TRUE(store.isOpen());
+        }
+        ProfileStore reopened;
+        ASSERT_TRUE(reopened.open(path_, &log_));
+        // A write made while the file could not be read gives way to the file's own value.
+        EXPECT_EQ(reopened.getInt("Uang", 0), c.moneyInPlay == 0 ? 1234 : 1239);
+        EXPECT_EQ(reopened.getString("nickname"), "Rina");
+        EXPECT_EQ(errorCount(*sink_), 1);
+    }
+}
+
+// Copies the -wal of a database that is still open (so its journal is not yet checkpointed)
+// next to the profile.
+using MakeJournal = void (*)(const fs::path& scratch);
+
+void otherProfileJournal(const fs::path& scratch) {
+    ProfileStore other;
+    ASSERT_TRUE(other.open(scratch, nullptr));
+    other.setInt("Uang", 1000149);
+    other.commitFrame();
+    fs::copy_file(scratch.string() + "-wal", scratch.string() + "-copy");
+}
+
+void otherProgramJournal(const fs::path& scratch) {
+    RawDb raw(scratch);
+    raw.exec("PRAGMA journal_mode = WAL; CREATE TABLE profile (key TEXT PRIMARY KEY, value)");
+    raw.exec("INSERT INTO profile VALUES ('Uang', 1000149)");
+    fs::copy_file(scratch.string() + "-wal", scratch.string() + "-copy");
+}
+
+// Its first frame is not page 1: the tables were checkpointed, then one row changed.
+void journalWithoutPageOne(const fs::path& scratch) {
+    RawDb raw(scratch);
+    raw.exec("PRAGMA journal_mode = WAL; CREATE TABLE profile (key TEXT PRIMARY KEY, value)");
+    raw.exec("INSERT INTO profile VALUES ('Uang', 1); PRAGMA wal_checkpoint(TRUNCATE)");
+    raw.exec("UPDATE profile SET value = 1000149");
+    fs::copy_file(scratch.string() + "-wal", scratch.string() + "-copy");
+}
+
+TEST_F(ProfileStoreTest, AJournalOfAnotherDatabaseIsDamageAndIsNeverReplayed) {
+    const std::pair<const char*, MakeJournal> cases[] = {
+        {"another profile's journal", otherProfileJournal},
+        {"another program's journal", otherProgramJournal},
+        {"a journal that starts past page 1", journalWithoutPageOne},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        sink_->lines.clear();
+        makeProfile(path_, 1234, "Rina");
+        const fs::path scratch = dir_ / "scratch.db";
+        make(scratch);
+        fs::rename(scratch.string() + "-copy", path_.string() + "-wal");
+        const std::string file = readBytes(path_), journal = readBytes(path_.string() + "-wal");
+
+        ProfileStore store;
+        ASSERT_TRUE(store.open(path_, &log_));
+        EXPECT_NE(store.getInt("Uang", 0), 1000149);
+        EXPECT_TRUE(store.entries().empty());
+        ASSERT_EQ(errorCount(*sink_), 1);
+        EXPECT_NE(firstError(*sink_).find("journal"), std::string::npos) << firstError(*sink_);
+        const auto copies = damagedCopies();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(readBytes(copies[0]), file);
+        EXPECT_EQ(readBytes(copies[0].string() + "-wal"), journal);
+    }
+}
+
+TEST_F(ProfileStoreTest, AProfileFromBeforeTheIdsGetsThemAndKeepsItsRows) {
+    {
+        RawDb raw(path_);
+        raw.exec("CREATE TABLE profile (key TEXT PRIMARY KEY NOT NULL, value)");
+        raw.exec("INSERT INTO profile VALUES ('Uang', 77)");
+    }
+    {
+        ProfileStore store;
+        ASSERT_TRUE(store.open(path_, &log_));
+        EXPECT_EQ(store.getInt("Uang", 0), 77);
+    }
+    const std::string header = readBytes(path_).substr(0, 100);
+    ASSERT_EQ(header.size(), 100u);
+    const auto at = [&](int i) {
+        return (static_cast<std::uint32_t>(static_cast<unsigned char>(header[i])) << 24) |
+               (static_cast<std::uint32_t>(static_cast<unsigned char>(header[i + 1])) << 16) |
+               (static_cast<std::uint32_t>(static_cast<unsigned char>(header[i + 2])) << 8) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(header[i + 3]));
+    };
+    EXPECT_EQ(at(68), static_cast<std::uint32_t>(ProfileStore::kApplicationId));
+    EXPECT_NE(at(60), 0u) << "a profile id";
+    EXPECT_EQ(errorCount(*sink_), 0) << firstError(*sink_);
 }
 
 class EnvGuard {

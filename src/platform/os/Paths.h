@@ -1,0 +1,22 @@
+#pragma once
+// Where the program and its data are, and the user's folders.
+#include <string>
+#include <vector>
+
+namespace brawler {
+
+// The folder of the running executable with a trailing '/', "" when the system does not say.
+std::string executableDir();
+
+// The folders the data may be in, best first: "../share/brawler" next to an installed
+// executable, "assets" next to it (a build tree's link to the sources), "../assets" (a build
+// folder inside the source tree), then fallback (the source tree the program was built from).
+std::vector<std::string> dataFolderCandidates(const std::string& fallback);
+
+// The first candidate that holds a scenes folder; fallback when none does.
+std::string findDataFolder(const std::string& fallback);
+
+// $XDG_STATE_HOME/brawler, else ~/.local/state/brawler; "" when neither is known.
+std::string stateFolder();
+
+}  // namespace brawler
