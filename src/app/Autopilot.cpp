@@ -7,6 +7,7 @@
 #include "enemies/AIMusuhController.h"
 #include "fighter/L_P_Controller.h"
 #include "platform/core/World.h"
+#include "platform/ui/Clickable.h"
 #include "platform/ui/TextLabel.h"
 
 namespace brawler {
@@ -65,12 +66,29 @@ void Autopilot::observe() {
     playerDown_ = down;
 }
 
+// Online every member's fighter is tagged "Player": ours is the one the controls follow.
+SceneObject* Autopilot::ownFighter() const {
+    if (world_.activeSceneName() != names::kSceneOnline)
+        return world_.scene().findWithTag(names::kTagPlayer);
+    L_P_Controller* p = L_P_Controller::instance.get();
+    return p && p->object().compareTag(names::kTagPlayer) ? &p->object() : nullptr;
+}
+
+void Autopilot::pressPlay(double time) {
+    if (time < nextPlayPress_) return;
+    nextPlayPress_ = time + 3.0;
+    SceneObject* button = world_.scene().find("PlayButton");
+    if (!button || !button->activeInHierarchy()) return;
+    if (auto* c = button->getComponent<Clickable>()) c->click();
+}
+
 void Autopilot::sample(double time, Input& input) {
     release(input);
+    if (world_.activeSceneName() == names::kSceneLauncher) return pressPlay(time);
     observe();
     input.setAxisContribution(kSource, names::kAxisHorizontal, 0.0f);
     input.setAxisContribution(kSource, names::kAxisVertical, 0.0f);
-    SceneObject* me = world_.scene().findWithTag(names::kTagPlayer);
+    SceneObject* me = ownFighter();
     if (!me || !me->getComponent<L_P_Controller>()) return;
 
     float enemyDist = 0.0f, coinDist = 0.0f;

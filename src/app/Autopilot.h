@@ -2,7 +2,9 @@
 // Plays the arena the way a person would, through the same inputs a person has: turns toward
 // the nearest enemy with the look axis, walks up to it, attacks in reach, uses the skill when
 // the cool-down label is empty, jumps now and then, and picks up coins when no enemy is near.
-// It reads the scene as a player reads the screen and never calls the fighter's own code.
+// It reads the scene as a player reads the screen and never calls the fighter's own code. In the
+// online launcher it presses play (again, a while after a failed attempt) and then fights in
+// the room's arena.
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +31,8 @@ class Autopilot : public InputSource {
     void release(Input& input);
     void observe();
     SceneObject* nearest(const char* tag, SceneObject& from, float& distance) const;
+    SceneObject* ownFighter() const;
+    void pressPlay(double time);
 
     World& world_;
     Random random_;
@@ -38,6 +42,7 @@ class Autopilot : public InputSource {
     int defeated_ = 0;
     int timesDefeated_ = 0;
     bool playerDown_ = false;
+    double nextPlayPress_ = 1.0;
 };
 
 }  // namespace brawler

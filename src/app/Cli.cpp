@@ -52,6 +52,8 @@ int runCli(int argc, char** argv) {
                  "Dump the scene and the profile after the last frame");
     app.add_flag("--autopilot", opt.autopilot,
                  "A bot plays the fighter (prints a summary at the end)");
+    app.add_flag("--realtime", opt.realtime,
+                 "Headless: keep the frames to the wall clock (always on while in online play)");
     app.add_flag("--quiet", opt.quietLog,
                  "Do not print the developer log (errors still go to stderr)");
     auto* width = app.add_option("--width", win.window.width, "Window width in pixels")

@@ -1,7 +1,11 @@
 #include "app/HeadlessRunner.h"
 
+#include <chrono>
+#include <thread>
+
 #include "app/GameSession.h"
 #include "platform/core/World.h"
+#include "platform/net/RoomService.h"
 
 namespace brawler {
 
@@ -16,7 +20,24 @@ int HeadlessRunner::run() {
     world.setFixedFrameTime(kFrameTime);
     if (onWorldReady) onWorldReady(world);
     if (!session.loadFirstScene()) return 2;
-    for (long f = 0; f < options_.frames && !world.quitRequested(); ++f) world.frame(kFrameTime);
+    // A run that talks to a room cannot run ahead of it: from the moment it is connected (or
+    // from the start with --realtime) each frame waits for its moment on the wall clock.
+    using Clock = std::chrono::steady_clock;
+    bool paced = false;
+    Clock::time_point anchor;
+    long anchorFrame = 0;
+    for (long f = 0; f < options_.frames && !world.quitRequested(); ++f) {
+        if (!paced && (options_.realtime || world.service<RoomService>().isConnected())) {
+            paced = true;
+            anchor = Clock::now();
+            anchorFrame = f;
+        }
+        if (paced)
+            std::this_thread::sleep_until(
+                anchor + std::chrono::duration_cast<Clock::duration>(
+                             std::chrono::duration<double>((f - anchorFrame) * kFrameTime)));
+        world.frame(kFrameTime);
+    }
     session.finish(onFinished);
     return 0;
 }

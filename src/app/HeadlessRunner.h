@@ -20,6 +20,8 @@ struct RunOptions {
     bool dumpAtEnd = false;
     bool quietLog = false;
     bool autopilot = false;  // a bot plays the fighter through its inputs
+    // Frames keep to the wall clock (always while connected to a room server).
+    bool realtime = false;
     // The room server of online play ("HOST:PORT"); empty: the game hosts one itself.
     std::string roomServer;
 };

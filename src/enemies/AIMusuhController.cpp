@@ -1,6 +1,7 @@
 #include "enemies/AIMusuhController.h"
 
 #include "common/DamageRuleFields.h"
+#include "common/EnemyTally.h"
 #include "common/Effects.h"
 #include "common/Knockback.h"
 #include "common/PlaySite.h"
@@ -271,8 +272,11 @@ Routine AIMusuhController::Meninggal() {
 void AIMusuhController::onDestroy() {
     if (!Dead) return;
     if (object().compareTag(names::kTagEnemy)) {
-        if (playSite(*this) == PlaySite::Arena)
+        if (playSite(*this) == PlaySite::Arena) {
             if (auto* spawner = GameManagersAI::instance.get()) spawner->OnEnemyDestroyed(object());
+        } else if (playSite(*this) == PlaySite::Online) {
+            if (EnemyTally* arena = EnemyTally::current()) arena->OnEnemyDestroyed(object());
+        }
     }
 }
 

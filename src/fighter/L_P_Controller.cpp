@@ -49,18 +49,22 @@ void L_P_Controller::onCreate() {
     cooldownGO = scene().find(names::kCooldownText);
     cooldownText = cooldownGO ? cooldownGO->getComponent<TextLabel>() : nullptr;
     log().info(cooldownGO ? cooldownGO->name() : std::string("Null"));
-    instance = this;
+    // Online, the buttons, the movement and the enemies follow this member's own fighter.
+    if (site != PlaySite::Online || ownedHere(*this)) instance = this;
 }
 
 void L_P_Controller::onEnable() {
     if (playSite(*this) == PlaySite::Elsewhere) return;
     DataPlayerGame.HP = 100;
     DataPlayerGame.MaxHp = 100;
-    if (auto* bar = L_Button::instance.get()) bar->UpdateText(100.0f, 100.0f);
+    // The health bar and the cool-down label show this member's own fighter only.
+    if (playSite(*this) != PlaySite::Online || ownedHere(*this))
+        if (auto* bar = L_Button::instance.get()) bar->UpdateText(100.0f, 100.0f);
     rb = getComponent<RigidBody>();
 }
 
 void L_P_Controller::onUpdate() {
+    if (playSite(*this) == PlaySite::Online && !ownedHere(*this)) return;
     if (timer > 0.0f) {
         timer -= static_cast<float>(deltaTime());
         if (cooldownGO)

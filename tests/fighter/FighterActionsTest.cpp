@@ -148,7 +148,7 @@ struct OnlineActions : FighterFixture {
     OnlineActions() : FighterFixture("mabar") {}
 };
 
-TEST_F(OnlineActions, OnlyTheOwnedFighterActsButEveryCopyKeepsItsHealthAndLabel) {
+TEST_F(OnlineActions, OnlyTheOwnedFighterActsAndWritesTheLabelButEveryCopyKeepsItsHealth) {
     auto& room = tw.world.replaceService<RoomService>(std::make_unique<RecordingRoom>(tw.world));
     SceneObject& copy = tw.scene().instantiate(player->object(), Vec3(3, 0, 0), identityQuat());
     copy.addComponent<NetworkView>().ownerMember = 2;
@@ -162,12 +162,15 @@ TEST_F(OnlineActions, OnlyTheOwnedFighterActsButEveryCopyKeepsItsHealthAndLabel)
     EXPECT_FALSE(other->IsLompat);
     EXPECT_EQ(other->DataPlayerGame.HP, 100);
     other->timer = 5.0f;
+    cooldown->text = "as the owned fighter left it";
     tw.frames(1);
-    EXPECT_EQ(cooldown->text, "Cooldown: 5");
-    // The owned one acts.
+    EXPECT_EQ(cooldown->text, "as the owned fighter left it");
+    // The owned one acts and keeps the label.
     room.ownsEverything = true;
     other->v_Nyerang();
     EXPECT_TRUE(other->IsNyerang);
+    tw.frames(1);
+    EXPECT_EQ(cooldown->text, "Cooldown: 5");
 }
 
 }  // namespace

@@ -45,7 +45,10 @@ void RoomService::loadRoomScene(const std::string& scene) {
 NetworkView* RoomService::copyTemplate(const std::string& templateName, Vec3 position,
                                        Quat rotation) {
     std::string err;
-    SceneObject* original = world_.service<AssetStore>().templateObject(templateName, err);
+    auto known = registered_.find(templateName);
+    SceneObject* original = known != registered_.end() && known->second
+                                ? known->second.get()
+                                : world_.service<AssetStore>().templateObject(templateName, err);
     if (!original) {
         world_.log().error("networked creation of " + templateName + ": " + err);
         return nullptr;
