@@ -20,14 +20,15 @@ int HeadlessRunner::run() {
     world.setFixedFrameTime(kFrameTime);
     if (onWorldReady) onWorldReady(world);
     if (!session.loadFirstScene()) return 2;
-    // A run that talks to a room cannot run ahead of it: from the moment it is connected (or
+    // A run that talks to a room cannot run ahead of it: from the moment it connects (or
     // from the start with --realtime) each frame waits for its moment on the wall clock.
     using Clock = std::chrono::steady_clock;
     bool paced = false;
     Clock::time_point anchor;
     long anchorFrame = 0;
     for (long f = 0; f < options_.frames && !world.quitRequested(); ++f) {
-        if (!paced && (options_.realtime || world.service<RoomService>().isConnected())) {
+        const RoomService& room = world.service<RoomService>();
+        if (!paced && (options_.realtime || room.isConnecting() || room.isConnected())) {
             paced = true;
             anchor = Clock::now();
             anchorFrame = f;

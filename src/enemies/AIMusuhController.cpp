@@ -1,8 +1,8 @@
 #include "enemies/AIMusuhController.h"
 
 #include "common/DamageRuleFields.h"
-#include "common/EnemyTally.h"
 #include "common/Effects.h"
+#include "common/EnemyTally.h"
 #include "common/Knockback.h"
 #include "common/PlaySite.h"
 #include "enemies/GameManagersAI.h"

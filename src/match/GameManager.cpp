@@ -70,8 +70,7 @@ Routine GameManager::SpawnRandomEnemyWithDelay(float delay) {
     if (static_cast<int>(spawnedEnemiesJaring.size()) >= SizeSpawn) co_return;
     if (MusuhAI.empty() || spawnPoints.empty()) co_return;
     // Never the same template twice in a row; with a single template it is taken every time.
-    const int index =
-        random().rangeNoRepeat(0, static_cast<int>(MusuhAI.size()), lastIndexSpawned);
+    const int index = random().rangeNoRepeat(0, static_cast<int>(MusuhAI.size()), lastIndexSpawned);
     lastIndexSpawned = index;
     SceneObject* tpl = MusuhAI[static_cast<std::size_t>(index)].get();
     SceneObject* point = random().pick(spawnPoints)->get();

@@ -16,6 +16,7 @@ namespace brawler {
 
 namespace {
 constexpr std::size_t kMaxFrames = 32;
+constexpr std::size_t kBitsPerNumber = 24;
 
 float num(const Json& v) {
     return v.is_number() ? v.get<float>() : 0.0f;
@@ -48,27 +49,50 @@ void TransformSync::onLateUpdate() {
     lastTime_ = now;
 }
 
+// Eleven numbers (the owner's time, position, rotation, velocity), then the animator's
+// parameter count and their values packed 24 to a number.
 void TransformSync::onStreamWrite(StateStream& s) {
     const Vec3 p = transform().position();
     const Quat q = transform().rotation();
-    s.send(Json::array({world().time(), p.x, p.y, p.z, q.w, q.x, q.y, q.z, velocity_.x,
-                        velocity_.y, velocity_.z}));
-    Json anim = Json::array();
-    if (Animator* a = syncAnimator ? getComponent<Animator>() : nullptr)
-        for (std::uint8_t v : a->written.values) anim.push_back(v);
-    s.send(anim);
+    for (double v :
+         {world().time(), double(p.x), double(p.y), double(p.z), double(q.w), double(q.x),
+          double(q.y), double(q.z), double(velocity_.x), double(velocity_.y), double(velocity_.z)})
+        s.send(v);
+    const Animator* a = syncAnimator ? getComponent<Animator>() : nullptr;
+    const std::vector<std::uint8_t> none;
+    const std::vector<std::uint8_t>& values = a ? a->written.values : none;
+    s.send(static_cast<int>(values.size()));
+    for (std::size_t i = 0; i < values.size(); i += kBitsPerNumber) {
+        int packed = 0;
+        for (std::size_t b = 0; b < kBitsPerNumber && i + b < values.size(); ++b)
+            if (values[i + b]) packed |= 1 << b;
+        s.send(packed);
+    }
 }
 
 void TransformSync::onStreamRead(StateStream& s) {
-    const Json t = s.receive();
-    const Json anim = s.receive();
-    if (!t.is_array() || t.size() != 11 || !t[0].is_number()) return;  // not ours: ignored
+    float v[10];
+    Json first = s.receive();
+    if (!first.is_number()) return;  // not ours: ignored
+    const double sent = first.get<double>();
+    for (float& x : v) x = num(s.receive());
     Frame f;
-    f.sent = t[0].get<double>();
-    f.position = Vec3(num(t[1]), num(t[2]), num(t[3]));
-    f.rotation = glm::normalize(Quat(num(t[4]), num(t[5]), num(t[6]), num(t[7])));
-    if (!std::isfinite(f.rotation.w)) f.rotation = identityQuat();
-    f.velocity = Vec3(num(t[8]), num(t[9]), num(t[10]));
+    f.sent = sent;
+    f.position = Vec3(v[0], v[1], v[2]);
+    f.rotation = Quat(v[3], v[4], v[5], v[6]);
+    f.rotation = glm::length(f.rotation) > 1e-4f && std::isfinite(glm::length(f.rotation))
+                     ? glm::normalize(f.rotation)
+                     : identityQuat();
+    f.velocity = Vec3(v[7], v[8], v[9]);
+    const Json count = s.receive();
+    std::vector<std::uint8_t> values;
+    const int n = count.is_number_integer() ? std::clamp(count.get<int>(), 0, 1024) : 0;
+    for (int i = 0; i < n; i += static_cast<int>(kBitsPerNumber)) {
+        const Json packed = s.receive();
+        const int bits = packed.is_number_integer() ? packed.get<int>() : 0;
+        for (int b = 0; b < static_cast<int>(kBitsPerNumber) && i + b < n; ++b)
+            values.push_back((bits >> b) & 1);
+    }
     if (!frames_.empty() && f.sent <= frames_.back().sent) return;
     const double o = world().time() - f.sent;
     // The smallest delay seen is the truest; later ones drift it up only slowly.
@@ -78,11 +102,7 @@ void TransformSync::onStreamRead(StateStream& s) {
         offset_ += (o - offset_) * 0.02;
     frames_.push_back(f);
     while (frames_.size() > kMaxFrames) frames_.pop_front();
-    if (anim.is_array() && syncAnimator) {
-        std::vector<std::uint8_t> values;
-        for (const Json& v : anim) values.push_back(v.is_number_integer() && v.get<int>() != 0);
-        applyAnimator(values);
-    }
+    if (syncAnimator) applyAnimator(values);
 }
 
 // Each parameter the owner changed is written here too; a trigger fires on its rising edge.

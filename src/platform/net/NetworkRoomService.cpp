@@ -33,6 +33,7 @@ void NetworkRoomService::afterInput() {
         for (const std::string& line : embedded_->takeLog())
             world().log().info("room server: " + line);
     client_.poll(0);
+    leftScene();
     // After a scene load request the rest waits for the new scene (the next frame).
     while (!inbox_.empty() && !world().loadPending()) {
         Inbound in = std::move(inbox_.front());
@@ -44,6 +45,19 @@ void NetworkRoomService::afterInput() {
     }
     if (inRoom_ && !world().loadPending()) writeStreams();
     client_.poll(0);
+}
+
+// Networked objects belong to the scene they were made in: when this member's scene changes,
+// its own ones went with the old scene here, so they go on every other member too (and from
+// the room's cache, so later joiners do not get them either).
+void NetworkRoomService::leftScene() {
+    Scene* now = &world().scene();
+    if (now == lastScene_) return;
+    lastScene_ = now;
+    if (!inRoom_) return;
+    std::erase_if(views_,
+                  [&](const auto& v) { return !v.second || v.second->ownerMember == member_; });
+    client_.removeObjects(0);
 }
 
 void NetworkRoomService::handle(const wire::Message& m) {
@@ -154,10 +168,8 @@ void NetworkRoomService::onCreate(const wire::Creation& c) {
     const Quat rot = c.rotation() ? Quat(c.rotation()->w(), c.rotation()->x(), c.rotation()->y(),
                                          c.rotation()->z())
                                   : identityQuat();
-    NetworkView* v = copyTemplate(c.template_name()->str(), pos, rot);
+    NetworkView* v = copyTemplate(c.template_name()->str(), pos, rot, c.owner(), id);
     if (!v) return;
-    v->viewId = id;
-    v->ownerMember = c.owner();
     v->group = c.group();
     v->instantiationData = decodeValues(c.data());
     views_[id] = v;
@@ -340,10 +352,8 @@ SceneObject* NetworkRoomService::instantiate(const std::string& templateName, Ve
     if (!inRoom_) return RoomService::instantiate(templateName, position, rotation, group, data);
     nextView_ = nextView_ % (kViewBlock - 1) + 1;
     const int id = member_ * kViewBlock + nextView_;
-    NetworkView* v = copyTemplate(templateName, position, rotation);
+    NetworkView* v = copyTemplate(templateName, position, rotation, member_, id);
     if (!v) return nullptr;
-    v->viewId = id;
-    v->ownerMember = member_;
     v->group = group;
     v->instantiationData = data;
     views_[id] = v;

@@ -24,6 +24,8 @@
 
 namespace brawler {
 
+class Scene;
+
 namespace net {
 class EmbeddedRoomServer;
 }
@@ -48,6 +50,7 @@ class NetworkRoomService : public RoomService {
     void afterInput() override;
 
     bool isConnected() const override { return welcomed_; }
+    bool isConnecting() const override { return !welcomed_ && client_.connecting(); }
     bool isHost() const override { return inRoom_ ? host_ == member_ : true; }
     int localMember() const override { return inRoom_ ? member_ : 1; }
     std::string nicknameOf(int member) const override;
@@ -92,6 +95,7 @@ class NetworkRoomService : public RoomService {
     void onStream(const wire::Stream& s);
     void onClosed(const std::string& cause);
     void followScene(const std::string& scene);
+    void leftScene();
     void writeStreams();
     void forgetRoom();
     NetworkView* view(int viewId);
@@ -113,6 +117,7 @@ class NetworkRoomService : public RoomService {
     std::map<int, std::uint32_t> sentSeq_;   // the last stream frame written, by view id
     int nextView_ = 0;
     double nextWrite_ = 0.0;
+    const Scene* lastScene_ = nullptr;  // the scene seen last frame (alive until replaced)
 };
 
 }  // namespace brawler

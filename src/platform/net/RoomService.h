@@ -61,6 +61,8 @@ class RoomService : public Service {
     explicit RoomService(World& world) : world_(world) {}
 
     virtual bool isConnected() const { return false; }
+    // A connection has been asked for and is on its way.
+    virtual bool isConnecting() const { return false; }
     virtual bool isHost() const { return true; }
     virtual int localMember() const { return 1; }
     virtual bool isMine(const NetworkView& view) const;
@@ -114,8 +116,11 @@ class RoomService : public Service {
 
   protected:
     void notify(const std::function<void(RoomListener&)>& event);
-    // The local copy of a template, with a network view (added when the template has none).
-    NetworkView* copyTemplate(const std::string& templateName, Vec3 position, Quat rotation);
+    // The local copy of a template, with a network view (added when the template has none)
+    // that carries its owner and id before the copy's components are created, so their
+    // onCreate already knows whose the object is.
+    NetworkView* copyTemplate(const std::string& templateName, Vec3 position, Quat rotation,
+                              int owner, int viewId = 0);
 
   private:
     World& world_;
