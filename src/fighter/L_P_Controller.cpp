@@ -350,6 +350,9 @@ Routine L_P_Controller::v_Meninggal() {
 }
 
 void L_P_Controller::v_ResetSemuaMusuhdanPelanggan() {
+    // Online the enemies are the room's: sweeping them here would leave this member without
+    // copies the others still fight, and its manager would never replace its own.
+    if (playSite(*this) == PlaySite::Online) return;
     for (SceneObject* e : scene().findAllWithTag(names::kTagEnemy)) scene().remove(*e);
 }
 

@@ -151,7 +151,8 @@ TEST(LoadingIndicator, TheBrightDotGoesRoundWhileRunningAndTheRingHidesWhenStopp
     auto brightest = [&] {
         int best = 0;
         for (int i = 1; i < 4; ++i)
-            if (dots[static_cast<std::size_t>(i)]->color.a > dots[static_cast<std::size_t>(best)]->color.a)
+            if (dots[static_cast<std::size_t>(i)]->color.a >
+                dots[static_cast<std::size_t>(best)]->color.a)
                 best = i;
         return best;
     };
