@@ -396,8 +396,8 @@ def enemy_template(name, look, hp, attacks, time_attack, speed):
 
 
 def nickname_label():
-    return node("Nickname", (0, 2.25, 0), components=[
-        comp("Canvas", worldSpace=True, worldScale=0.01, referenceResolution=[260, 40]),
+    return node("Nickname", (0, 2.1, 0), components=[
+        comp("Canvas", worldSpace=True, worldScale=0.007, referenceResolution=[260, 40]),
         comp("HadapPlayer"),
     ], children=[
         node("Plate", components=[comp("Image", size=[200, 34], color=[0.05, 0.06, 0.1, 0.55])]),

@@ -10,6 +10,7 @@
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/World.h"
 #include "platform/input/SdlInput.h"
+#include "platform/net/RoomService.h"
 #include "platform/render/RenderService.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
@@ -30,6 +31,28 @@ WindowOptions windowOptions(const WindowRunOptions& o, const Settings& s) {
     if (!o.vsyncGiven) w.vsync = s.vsync;
     if (!o.msaaGiven) w.msaa = s.msaa;
     return w;
+}
+
+// Fixed frames run as fast as they can be drawn; talking to a room they may not run ahead of
+// the wall clock (the room's other members live by it).
+struct Pacing {
+    bool on = false;
+    Uint64 anchor = 0;
+    double anchorTime = 0.0;
+};
+
+void keepToWallClock(World& world, Pacing& p) {
+    const RoomService& room = world.service<RoomService>();
+    if (!p.on && (room.isConnecting() || room.isConnected())) {
+        p.on = true;
+        p.anchor = SDL_GetPerformanceCounter();
+        p.anchorTime = world.time();
+    }
+    if (!p.on) return;
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    const double due = world.time() - p.anchorTime;
+    const double now = static_cast<double>(SDL_GetPerformanceCounter() - p.anchor) / freq;
+    if (due > now) SDL_Delay(static_cast<Uint32>((due - now) * 1000.0));
 }
 
 }  // namespace
@@ -83,6 +106,7 @@ int WindowRunner::run() {
     if (onWorldReady) onWorldReady(world);
     if (!session.loadFirstScene()) return 2;
 
+    Pacing pacing;
     std::size_t nextShot = 0;
     long frames = 0;
     Uint64 last = SDL_GetPerformanceCounter();
@@ -108,6 +132,7 @@ int WindowRunner::run() {
         renderer.scenePrep().painter().pointer = world.input().pointerPosition();
 
         const double shown = world.time();  // game time of the frame about to be drawn
+        if (fixed) keepToWallClock(world, pacing);
         world.frame(dt);
         ++frames;
         while (nextShot < shots.size() && shown + 1e-9 >= shots[nextShot].at) {

@@ -161,10 +161,11 @@ TEST_F(OnlineActions, OnlyTheOwnedFighterActsAndWritesTheLabelButEveryCopyKeepsI
     EXPECT_FALSE(other->isSkillActive);
     EXPECT_FALSE(other->IsLompat);
     EXPECT_EQ(other->DataPlayerGame.HP, 100);
+    // The label shows this member's own fighter (the one without a view), never the copy.
     other->timer = 5.0f;
-    cooldown->text = "as the owned fighter left it";
+    player->timer = 7.0f;
     tw.frames(1);
-    EXPECT_EQ(cooldown->text, "as the owned fighter left it");
+    EXPECT_EQ(cooldown->text, "Cooldown: 7");
     // The owned one acts and keeps the label.
     room.ownsEverything = true;
     other->v_Nyerang();

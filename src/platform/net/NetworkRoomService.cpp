@@ -58,6 +58,16 @@ void NetworkRoomService::leftScene() {
     std::erase_if(views_,
                   [&](const auto& v) { return !v.second || v.second->ownerMember == member_; });
     client_.removeObjects(0);
+    // The copies of the others' objects went with the old scene too; they are still in the
+    // room, so they come back here (their streams put them in place).
+    for (const auto& [id, k] : others_) {
+        if (views_.count(id) && views_[id]) continue;
+        NetworkView* v = copyTemplate(k.templateName, k.position, k.rotation, k.owner, id);
+        if (!v) continue;
+        v->group = k.group;
+        v->instantiationData = k.data;
+        views_[id] = v;
+    }
 }
 
 void NetworkRoomService::handle(const wire::Message& m) {
@@ -168,6 +178,8 @@ void NetworkRoomService::onCreate(const wire::Creation& c) {
     const Quat rot = c.rotation() ? Quat(c.rotation()->w(), c.rotation()->x(), c.rotation()->y(),
                                          c.rotation()->z())
                                   : identityQuat();
+    others_[id] = {c.template_name()->str(), pos, rot, c.owner(), c.group(),
+                   decodeValues(c.data())};
     NetworkView* v = copyTemplate(c.template_name()->str(), pos, rot, c.owner(), id);
     if (!v) return;
     v->group = c.group();
@@ -176,6 +188,9 @@ void NetworkRoomService::onCreate(const wire::Creation& c) {
 }
 
 void NetworkRoomService::onRemove(int member, int viewId) {
+    std::erase_if(others_, [&](const auto& k) {
+        return viewId != 0 ? k.first == viewId : k.second.owner == member;
+    });
     removeLocal([&](const NetworkView& v) {
         return viewId != 0 ? v.viewId == viewId : v.ownerMember == member;
     });
@@ -207,6 +222,7 @@ void NetworkRoomService::onClosed(const std::string& cause) {
 }
 
 void NetworkRoomService::forgetRoom() {
+    others_.clear();
     inRoom_ = false;
     room_.clear();
     member_ = host_ = 0;

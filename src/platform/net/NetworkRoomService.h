@@ -113,8 +113,18 @@ class NetworkRoomService : public RoomService {
     int member_ = 0, host_ = 0;
     std::vector<RoomMember> members_;
     std::map<int, Ref<NetworkView>> views_;  // networked creations, by view id
-    std::map<int, std::uint32_t> lastSeq_;   // the newest stream frame read, by view id
-    std::map<int, std::uint32_t> sentSeq_;   // the last stream frame written, by view id
+    // The other members' creations still in the room, so a scene change here can make the
+    // copies again (the room's cache only replays them to joiners).
+    struct Known {
+        std::string templateName;
+        Vec3 position{0.0f};
+        Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        int owner = 0, group = 0;
+        Json data;
+    };
+    std::map<int, Known> others_;
+    std::map<int, std::uint32_t> lastSeq_;  // the newest stream frame read, by view id
+    std::map<int, std::uint32_t> sentSeq_;  // the last stream frame written, by view id
     int nextView_ = 0;
     double nextWrite_ = 0.0;
     const Scene* lastScene_ = nullptr;  // the scene seen last frame (alive until replaced)
