@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "common/PlaySite.h"
 #include "platform/animation/Animator.h"
@@ -16,11 +18,85 @@ namespace brawler {
 
 namespace {
 constexpr std::size_t kMaxFrames = 32;
-constexpr std::size_t kBitsPerNumber = 24;
 
-float num(const Json& v) {
-    return v.is_number() ? v.get<float>() : 0.0f;
+struct Packer {
+    std::vector<std::uint8_t> bytes;
+    void u8(std::uint8_t v) { bytes.push_back(v); }
+    void u32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    void f32(float v) {
+        std::uint32_t u = 0;
+        std::memcpy(&u, &v, 4);
+        u32(u);
+    }
+    void i16(float v) {
+        const auto x = static_cast<std::int16_t>(std::clamp(std::lround(v), -32767L, 32767L));
+        const auto u = static_cast<std::uint16_t>(x);
+        u8(static_cast<std::uint8_t>(u & 0xff)), u8(static_cast<std::uint8_t>(u >> 8));
+    }
+};
+
+struct Unpacker {
+    std::vector<std::uint8_t> bytes;
+    std::size_t at = 0;
+    bool ok = true;
+    std::uint8_t u8() {
+        if (at >= bytes.size()) return ok = false, 0;
+        return bytes[at++];
+    }
+    std::uint32_t u32() {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(u8()) << (8 * i);
+        return v;
+    }
+    float f32() {
+        const std::uint32_t u = u32();
+        float v = 0.0f;
+        std::memcpy(&v, &u, 4);
+        return v;
+    }
+    float i16() {
+        const std::uint16_t lo = u8(), hi = u8();
+        return static_cast<float>(
+            static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8))));
+    }
+};
+
+constexpr const char* kB64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64Encode(const std::vector<std::uint8_t>& in) {
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, in.size() - i);
+        std::uint32_t v = static_cast<std::uint32_t>(in[i]) << 16;
+        if (n > 1) v |= static_cast<std::uint32_t>(in[i + 1]) << 8;
+        if (n > 2) v |= in[i + 2];
+        out += kB64[(v >> 18) & 63];
+        out += kB64[(v >> 12) & 63];
+        out += n > 1 ? kB64[(v >> 6) & 63] : '=';
+        out += n > 2 ? kB64[v & 63] : '=';
+    }
+    return out;
 }
+
+std::vector<std::uint8_t> base64Decode(const std::string& in) {
+    std::vector<std::uint8_t> out;
+    std::uint32_t v = 0;
+    int bits = 0;
+    for (char c : in) {
+        const char* p = c ? std::strchr(kB64, c) : nullptr;
+        if (!p) break;  // '=' or anything else ends it
+        v = (v << 6) | static_cast<std::uint32_t>(p - kB64);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<std::uint8_t>((v >> bits) & 0xff));
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 bool TransformSync::copy() const {
@@ -49,50 +125,59 @@ void TransformSync::onLateUpdate() {
     lastTime_ = now;
 }
 
-// Eleven numbers (the owner's time, position, rotation, velocity), then the animator's
-// parameter count and their values packed 24 to a number.
+// One text value per tick: the owner's time in milliseconds (4 bytes), position (3 floats),
+// rotation (4 x int16), velocity (3 x int16, cm/s), the animator's parameter count (1 byte)
+// and their values (a bit each), in base64. A tick that changes nothing is not sent, but the
+// state goes out at least once a second so late copies find their place.
 void TransformSync::onStreamWrite(StateStream& s) {
     const Vec3 p = transform().position();
-    const Quat q = transform().rotation();
-    for (double v :
-         {world().time(), double(p.x), double(p.y), double(p.z), double(q.w), double(q.x),
-          double(q.y), double(q.z), double(velocity_.x), double(velocity_.y), double(velocity_.z)})
-        s.send(v);
+    const Quat q = glm::normalize(transform().rotation());
     const Animator* a = syncAnimator ? getComponent<Animator>() : nullptr;
     const std::vector<std::uint8_t> none;
-    const std::vector<std::uint8_t>& values = a ? a->written.values : none;
-    s.send(static_cast<int>(values.size()));
-    for (std::size_t i = 0; i < values.size(); i += kBitsPerNumber) {
-        int packed = 0;
-        for (std::size_t b = 0; b < kBitsPerNumber && i + b < values.size(); ++b)
-            if (values[i + b]) packed |= 1 << b;
-        s.send(packed);
+    const std::vector<std::uint8_t>& anim = a ? a->written.values : none;
+    Packer out;
+    out.u32(static_cast<std::uint32_t>(std::llround(world().time() * 1000.0)));
+    for (float v : {p.x, p.y, p.z}) out.f32(v);
+    for (float v : {q.w, q.x, q.y, q.z}) out.i16(v * 32767.0f);
+    for (float v : {velocity_.x, velocity_.y, velocity_.z}) out.i16(v * 100.0f);
+    const std::size_t n = std::min<std::size_t>(anim.size(), 255);
+    out.u8(static_cast<std::uint8_t>(n));
+    for (std::size_t i = 0; i < n; i += 8) {
+        std::uint8_t bits = 0;
+        for (std::size_t b = 0; b < 8 && i + b < n; ++b) bits |= anim[i + b] ? 1 << b : 0;
+        out.u8(bits);
     }
+    // Everything after the clock, to see whether anything moved.
+    const std::string state(out.bytes.begin() + 4, out.bytes.end());
+    if (state == lastSent_ && world().time() < lastSentTime_ + 1.0) return;
+    lastSent_ = state;
+    lastSentTime_ = world().time();
+    s.send(base64Encode(out.bytes));
 }
 
 void TransformSync::onStreamRead(StateStream& s) {
-    float v[10];
-    Json first = s.receive();
-    if (!first.is_number()) return;  // not ours: ignored
-    const double sent = first.get<double>();
-    for (float& x : v) x = num(s.receive());
+    const Json text = s.receive();
+    if (!text.is_string()) return;  // not ours: ignored
+    Unpacker in{base64Decode(text.get<std::string>())};
     Frame f;
-    f.sent = sent;
+    f.sent = in.u32() / 1000.0;
+    // One read after the other: the order of a call's arguments is not fixed.
+    float v[10];
+    for (int i = 0; i < 3; ++i) v[i] = in.f32();
+    for (int i = 3; i < 10; ++i) v[i] = in.i16();
     f.position = Vec3(v[0], v[1], v[2]);
-    f.rotation = Quat(v[3], v[4], v[5], v[6]);
-    f.rotation = glm::length(f.rotation) > 1e-4f && std::isfinite(glm::length(f.rotation))
-                     ? glm::normalize(f.rotation)
-                     : identityQuat();
-    f.velocity = Vec3(v[7], v[8], v[9]);
-    const Json count = s.receive();
+    const Quat q(v[3] / 32767.0f, v[4] / 32767.0f, v[5] / 32767.0f, v[6] / 32767.0f);
+    f.rotation = glm::length(q) > 1e-3f ? glm::normalize(q) : identityQuat();
+    f.velocity = Vec3(v[7], v[8], v[9]) / 100.0f;
+    const int n = in.u8();
     std::vector<std::uint8_t> values;
-    const int n = count.is_number_integer() ? std::clamp(count.get<int>(), 0, 1024) : 0;
-    for (int i = 0; i < n; i += static_cast<int>(kBitsPerNumber)) {
-        const Json packed = s.receive();
-        const int bits = packed.is_number_integer() ? packed.get<int>() : 0;
-        for (int b = 0; b < static_cast<int>(kBitsPerNumber) && i + b < n; ++b)
-            values.push_back((bits >> b) & 1);
+    for (int i = 0; i < n; i += 8) {
+        const int bits = in.u8();
+        for (int b = 0; b < 8 && i + b < n; ++b) values.push_back((bits >> b) & 1);
     }
+    if (!in.ok || !std::isfinite(f.position.x) || !std::isfinite(f.position.y) ||
+        !std::isfinite(f.position.z))
+        return;  // short or broken: dropped whole
     if (!frames_.empty() && f.sent <= frames_.back().sent) return;
     const double o = world().time() - f.sent;
     // The smallest delay seen is the truest; later ones drift it up only slowly.

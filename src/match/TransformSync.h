@@ -7,6 +7,7 @@
 // stream (its behaviour components still run, as the game wants).
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -51,6 +52,8 @@ class TransformSync : public Component, public StreamObserver {
     double lastTime_ = -1.0;
     Vec3 velocity_{0.0f};
     std::vector<std::uint8_t> animApplied_;
+    std::string lastSent_;
+    double lastSentTime_ = -1e9;
 };
 
 }  // namespace brawler

@@ -68,23 +68,34 @@ TEST_F(TransformSyncTest, TheCopyFollowsAboutADelayBehindAndStopsExtrapolatingSo
     EXPECT_FLOAT_EQ(copy->transform().position().x, held);
 }
 
-TEST_F(TransformSyncTest, StreamsThatAreNotItsOwnAreIgnored) {
-    for (const Json& bad : {Json::array({"x"}), Json::array(), Json::array({1.0, "a", nullptr})}) {
+TEST_F(TransformSyncTest, BrokenShortOrOlderFramesAreDroppedWhole) {
+    auto frameAt = [&](Vec3 p) {
+        owner->transform().setPosition(p);
         StateStream s;
-        for (const Json& v : bad) s.send(v);
+        owner->onStreamWrite(s);
+        return s.values().at(0);
+    };
+    const Json older = frameAt(Vec3(1, 0, 0));
+    tw.frames(2);
+    const Json newer = frameAt(Vec3(2, 0, 0));
+    const std::string text = newer.get<std::string>();
+    for (const Json& bad : {Json(3.5), Json(""), Json("%%%%"), Json(text.substr(0, 12)), Json()}) {
+        StateStream s;
+        s.send(bad);
+        s.beginRead();
+        copy->onStreamRead(s);
+        EXPECT_EQ(copy->framesHeld(), 0u) << bad.dump();
+    }
+    for (const Json& f : {newer, older}) {
+        StateStream s;
+        s.send(f);
         s.beginRead();
         copy->onStreamRead(s);
     }
-    StateStream late;
-    late.send(-5.0);  // older than nothing: taken, but a later older one is not
-    late.beginRead();
-    copy->onStreamRead(late);
-    const std::size_t held = copy->framesHeld();
-    StateStream older;
-    older.send(-9.0);
-    older.beginRead();
-    copy->onStreamRead(older);
-    EXPECT_EQ(copy->framesHeld(), held);
+    EXPECT_EQ(copy->framesHeld(), 1u);  // the older one came late
+    TransformSync::Frame at;
+    ASSERT_TRUE(copy->sample(tw.world.time(), at));
+    EXPECT_EQ(at.position, Vec3(2, 0, 0));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ NetworkRoomService::NetworkRoomService(World& world, NetworkRoomSettings setting
         client_.hello(gameVersion(), settings_.nickname ? settings_.nickname() : std::string());
     };
     client_.onMessage = [this](const wire::Message&, std::span<const std::uint8_t> bytes) {
+        bytesIn_ += bytes.size();
         inbox_.push_back({{bytes.begin(), bytes.end()}, {}});
     };
     client_.onDisconnected = [this](const std::string& cause) { inbox_.push_back({{}, cause}); };

@@ -76,6 +76,8 @@ class NetworkRoomService : public RoomService {
     // rejoin.
     bool rejoin();
     const NetworkRoomSettings& settings() const { return settings_; }
+    // Bytes of room messages received so far (for the traffic benchmark).
+    std::uint64_t bytesReceived() const { return bytesIn_; }
 
   private:
     struct Inbound {
@@ -127,7 +129,8 @@ class NetworkRoomService : public RoomService {
     std::map<int, std::uint32_t> sentSeq_;  // the last stream frame written, by view id
     int nextView_ = 0;
     double nextWrite_ = 0.0;
-    const Scene* lastScene_ = nullptr;  // the scene seen last frame (alive until replaced)
+    const Scene* lastScene_ = nullptr;
+    std::uint64_t bytesIn_ = 0;  // the scene seen last frame (alive until replaced)
 };
 
 }  // namespace brawler
