@@ -412,6 +412,42 @@ def enemy_template(name, look, hp, attacks, time_attack, speed):
     ], children=[set_layer(fig, ENEMY_LAYER), node("FxPoint", (0, 1.3, 0), id="fx"), label()], layer=ENEMY_LAYER)
 
 
+def nickname_label():
+    return node("Nickname", (0, 2.1, 0), components=[
+        comp("Canvas", worldSpace=True, worldScale=0.007, referenceResolution=[260, 40]),
+        comp("HadapPlayer"),
+    ], children=[
+        node("Plate", components=[comp("Image", size=[200, 34], color=[0.05, 0.06, 0.1, 0.55])]),
+        node("Text", id="nick", components=[comp("TextLabel", size=[260, 34], fontSize=24,
+                                                 color=[1, 0.92, 0.55, 1])]),
+    ])
+
+
+def online(template, name, pos=None, fighter=False):
+    """The online arena's copy of a template: a network view and the transform-and-animation
+    sync on the root; the player's fighter also shows its owner's nickname and turns its own
+    body with the look control (no object in the online arena is tagged "Online")."""
+    t = json.loads(json.dumps(template))
+    t["name"] = name
+    if pos is not None:
+        t["position"] = list(pos)
+    t["components"] += [comp("NetworkView"), comp("TransformSync")]
+    if fighter:
+        t["children"].append(nickname_label())
+        for c in t["components"]:
+            if c["type"] == "L_P_Controller":
+                c["fields"]["nicknameText"] = "#nick"
+
+        def walk(n):
+            for c in n.get("components", []):
+                if c["type"] == "fpscam":
+                    c.setdefault("fields", {})["pbody"] = "#player"
+            for ch in n.get("children", []):
+                walk(ch)
+        walk(t)
+    return t
+
+
 def coin(name, value_scale, color):
     # The drop's impulse (3 to 8 up, 0 to 2 across) on a mass of 1 is a toss of one to three
     # units; a flat box with some drag lands and stays where it fell instead of rolling away.
@@ -561,6 +597,9 @@ def main():
     write("templates/Fighter.json", player_template(player))
     write("templates/Grunt.json", enemy_template("Grunt", grunt, 5, [0, 0, 1], 2.0, 4.2))
     write("templates/Brute.json", enemy_template("Brute", brute, 9, [2, 0], 2.0, 3.4))
+    write("templates/OnlineFighter.json", online(player_template(player), "OnlineFighter", (0, 0.05, 6), True))
+    write("templates/OnlineGrunt.json", online(enemy_template("Grunt", grunt, 5, [0, 0, 1], 2.0, 4.2), "OnlineGrunt"))
+    write("templates/OnlineBrute.json", online(enemy_template("Brute", brute, 9, [2, 0], 2.0, 3.4), "OnlineBrute"))
     write("templates/Coin.json", with_drop_timer(coin("Coin", 1.0, (1.0, 0.82, 0.2))))
     write("templates/BigCoin.json", with_drop_timer(coin("BigCoin", 1.5, (1.0, 0.6, 0.1))))
     write("templates/HitSpark.json", effect("HitSpark", count=16, color=[1, 0.9, 0.45, 1], speed=4.5, lifetime=0.35,

@@ -455,22 +455,6 @@ def end_of_match_buttons():
                    (260, 80), (0.3, 0.5, 0.9, 1))]
 
 
-def online_arena():
-    return {"objects": [node("Main Camera", (0, 2, 6)),
-                        node("SkinShop", components=[comp("QorinShopManagerSkin", items=skin_items())])]}
-
-
-def launcher():
-    """Until the online launcher lands: a way back to the menu."""
-    return {"objects": [
-        node("Main Camera", (0, 2, 6)),
-        node("MatchFlow", id="matchflow", components=[comp("SquadScript")]),
-        node("CanvasLauncher", components=[comp("Canvas", referenceResolution=[1280, 720])], children=[
-            text("Title", "<b>ONLINE</b>", (0.5, 0.5), (0, -80), (600, 80), 60),
-            button("MenuButton", "MENU", [call("#matchflow", "SquadScript", "Menu")], (0.5, 0.5), (0, 40),
-                   (260, 80), (0.3, 0.5, 0.9, 1))])]}
-
-
 def write_all():
     write_skins()
     mc.write("templates/SkinRow.json", skin_row())
@@ -480,5 +464,3 @@ def write_all():
         t["name"] = "Squad%d" % i
         mc.write("templates/Squad%d.json" % i, t)
     mc.write("scenes/menu.json", menu_scene())
-    mc.write("scenes/mabar.json", online_arena())
-    mc.write("scenes/Tavro-Launcher.json", launcher())

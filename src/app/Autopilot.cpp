@@ -109,8 +109,25 @@ void Autopilot::rematch(double time) {
     koSince_ = 1e18;  // until the screen goes
 }
 
+// Online every member's fighter is tagged "Player": ours is the one the controls follow.
+SceneObject* Autopilot::ownFighter() const {
+    if (world_.activeSceneName() != names::kSceneOnline)
+        return world_.scene().findWithTag(names::kTagPlayer);
+    L_P_Controller* p = L_P_Controller::instance.get();
+    return p && p->object().compareTag(names::kTagPlayer) ? &p->object() : nullptr;
+}
+
+void Autopilot::pressPlay(double time) {
+    if (time < nextPlayPress_) return;
+    nextPlayPress_ = time + 3.0;
+    SceneObject* button = world_.scene().find("PlayButton");
+    if (!button || !button->activeInHierarchy()) return;
+    if (auto* c = button->getComponent<Clickable>()) c->click();
+}
+
 void Autopilot::sample(double time, Input& input) {
     release(input);
+    if (world_.activeSceneName() == names::kSceneLauncher) return pressPlay(time);
     if (pressPlayInMenu()) return;
     observe();
     input.setAxisContribution(kSource, names::kAxisHorizontal, 0.0f);
@@ -120,7 +137,7 @@ void Autopilot::sample(double time, Input& input) {
         return;
     }
     koSince_ = -1.0;
-    SceneObject* me = world_.scene().findWithTag(names::kTagPlayer);
+    SceneObject* me = ownFighter();
     if (!me || !me->getComponent<L_P_Controller>()) return;
 
     float enemyDist = 0.0f, coinDist = 0.0f, bigDist = 0.0f;

@@ -4,7 +4,8 @@
 // the cool-down label is empty, jumps now and then, and picks up coins when no enemy is near.
 // When a match ends on the K.O. screen it taps "RematchButton" there and plays on.
 // It reads the scene as a player reads the screen and never calls the fighter's own code. In the
-// main menu it presses Play after a moment, as a player would.
+// main menu it presses Play after a moment, as a player would; in the online launcher it presses
+// play (again, a while after a failed attempt) and then fights in the room's arena.
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +38,8 @@ class Autopilot : public InputSource {
     bool koShown() const;
     void rematch(double time);
     SceneObject* nearest(const char* tag, SceneObject& from, float& distance) const;
+    SceneObject* ownFighter() const;
+    void pressPlay(double time);
 
     World& world_;
     Random random_;
@@ -52,6 +55,7 @@ class Autopilot : public InputSource {
     int blows_ = 0;
     double koSince_ = -1.0;  // when the K.O. screen came up; < 0 while it is not shown
     int menuFrames_ = 0;
+    double nextPlayPress_ = 1.0;
 };
 
 }  // namespace brawler

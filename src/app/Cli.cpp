@@ -83,6 +83,8 @@ void addRunOptions(CLI::App& app, CliArgs& a) {
                  "Dump the scene and the profile into the trace after the last frame");
     app.add_flag("--autopilot", opt.autopilot,
                  "A bot plays the fighter (prints a summary at the end)");
+    app.add_flag("--realtime", opt.realtime,
+                 "Headless: keep the frames to the wall clock (always on while in online play)");
     app.add_flag("--quiet", opt.quietLog,
                  "Headless: do not print the developer log (errors still go to stderr)");
     app.add_flag("--log-stdout", a.logStdout,

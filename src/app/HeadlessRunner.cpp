@@ -2,6 +2,7 @@
 
 #include "app/GameSession.h"
 #include "app/QuitSignal.h"
+#include "app/RoomPacing.h"
 #include "platform/core/World.h"
 
 namespace brawler {
@@ -18,8 +19,12 @@ int HeadlessRunner::run() {
     world.setFixedFrameTime(kFrameTime);
     if (onWorldReady) onWorldReady(world);
     if (!session.loadFirstScene()) return 2;
-    for (long f = 0; f < options_.frames && !world.quitRequested() && !QuitSignal::received(); ++f)
+    RoomPacing pacing(options_.realtime);
+    for (long f = 0; f < options_.frames && !world.quitRequested() && !QuitSignal::received();
+         ++f) {
+        pacing.wait(world);
         world.frame(kFrameTime);
+    }
     return session.finish(onFinished);
 }
 

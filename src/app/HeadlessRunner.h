@@ -22,6 +22,8 @@ struct RunOptions {
     bool quietLog = false;   // the developer log's info lines stay off stdout
     std::string logFile;     // also append the developer log here (rotated); empty: nowhere
     bool autopilot = false;  // a bot plays the fighter through its inputs
+    // Frames keep to the wall clock (always while connected to a room server).
+    bool realtime = false;
     // The room server of online play ("HOST:PORT"); empty: the game hosts one itself.
     std::string roomServer;
 };

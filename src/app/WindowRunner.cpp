@@ -11,6 +11,7 @@
 
 #include "app/GameSession.h"
 #include "app/QuitSignal.h"
+#include "app/RoomPacing.h"
 #include "app/Settings.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/JsonText.h"
@@ -120,7 +121,9 @@ class WindowRunner::Playing {
             pollEvents();
             if (world_.quitRequested()) break;
             const double shown = world_.time();  // game time of the frame about to be drawn
-            world_.frame(frameTime());
+            const double dt = frameTime();
+            if (fixed_) pacing_.wait(world_);  // fixed frames may not run ahead of a room
+            world_.frame(dt);
             ++frames;
             takeScreenshots(shown);
             window_.swap();
@@ -182,6 +185,7 @@ class WindowRunner::Playing {
     bool fullscreen_;
     PointerRouter pointers_;  // presses reach the interface before the game
     SdlInput input_;
+    RoomPacing pacing_;
     std::vector<Screenshot> shots_;
     std::size_t nextShot_ = 0;
     bool shotFailed_ = false;

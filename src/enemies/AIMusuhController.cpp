@@ -2,6 +2,7 @@
 
 #include "common/DamageRuleFields.h"
 #include "common/Effects.h"
+#include "common/EnemyTally.h"
 #include "common/Knockback.h"
 #include "common/PlaySite.h"
 #include "enemies/GameManagersAI.h"
@@ -275,8 +276,11 @@ Routine AIMusuhController::Meninggal() {
 void AIMusuhController::onDestroy() {
     if (!Dead) return;
     if (object().compareTag(names::kTagEnemy)) {
-        if (playSite(*this) == PlaySite::Arena)
+        if (playSite(*this) == PlaySite::Arena) {
             if (auto* spawner = GameManagersAI::instance.get()) spawner->OnEnemyDestroyed(object());
+        } else if (playSite(*this) == PlaySite::Online) {
+            if (EnemyTally* arena = EnemyTally::current()) arena->OnEnemyDestroyed(object());
+        }
     }
     if (object().compareTag(names::kTagPlayer))
         if (auto* squad = SquadScript::instance.get()) squad->OnEnemyDestroyed(object());

@@ -50,18 +50,22 @@ void L_P_Controller::onCreate() {
     cooldownGO = scene().find(names::kCooldownText);
     cooldownText = cooldownGO ? cooldownGO->getComponent<TextLabel>() : nullptr;
     log().info(cooldownGO ? cooldownGO->name() : std::string("Null"));
-    instance = this;
+    // Online, the buttons, the movement and the enemies follow this member's own fighter.
+    if (site != PlaySite::Online || ownedHere(*this)) instance = this;
 }
 
 void L_P_Controller::onEnable() {
     if (playSite(*this) == PlaySite::Elsewhere) return;
     DataPlayerGame.HP = 100;
     DataPlayerGame.MaxHp = 100;
-    if (auto* bar = L_Button::instance.get()) bar->UpdateText(100.0f, 100.0f);
+    // The health bar and the cool-down label show this member's own fighter only.
+    if (playSite(*this) != PlaySite::Online || ownedHere(*this))
+        if (auto* bar = L_Button::instance.get()) bar->UpdateText(100.0f, 100.0f);
     rb = getComponent<RigidBody>();
 }
 
 void L_P_Controller::onUpdate() {
+    if (playSite(*this) == PlaySite::Online && !ownedHere(*this)) return;
     if (timer > 0.0f) {
         timer -= static_cast<float>(deltaTime());
         if (cooldownGO)
@@ -358,6 +362,9 @@ Routine L_P_Controller::v_Meninggal() {
 }
 
 void L_P_Controller::v_ResetSemuaMusuhdanPelanggan() {
+    // Online the enemies are the room's: sweeping them here would leave this member without
+    // copies the others still fight, and its manager would never replace its own.
+    if (playSite(*this) == PlaySite::Online) return;
     for (SceneObject* e : scene().findAllWithTag(names::kTagEnemy)) scene().remove(*e);
 }
 

@@ -16,6 +16,8 @@ void fpscam::onUpdate() {
     if (!mulai) return;
     switch (playSite(*this)) {
         case PlaySite::Online:
+            // Every member's fighter carries a look camera; only this member's own one turns.
+            if (!drivenHere(*this)) return;
             playerObject = scene().findWithTag(names::kTagOnline);
             if (playerObject) pbody = playerObject;
             break;

@@ -204,7 +204,7 @@ struct OnlineActions : FighterFixture {
     OnlineActions() : FighterFixture("mabar") {}
 };
 
-TEST_F(OnlineActions, OnlyTheOwnedFighterActsButEveryCopyKeepsItsHealthAndLabel) {
+TEST_F(OnlineActions, OnlyTheOwnedFighterActsAndWritesTheLabelButEveryCopyKeepsItsHealth) {
     auto& room = tw.world.replaceService<RoomService>(std::make_unique<RecordingRoom>(tw.world));
     SceneObject& copy = tw.scene().instantiate(player->object(), Vec3(3, 0, 0), identityQuat());
     copy.addComponent<NetworkView>().ownerMember = 2;
@@ -217,13 +217,17 @@ TEST_F(OnlineActions, OnlyTheOwnedFighterActsButEveryCopyKeepsItsHealthAndLabel)
     EXPECT_FALSE(other->isSkillActive);
     EXPECT_FALSE(other->IsLompat);
     EXPECT_EQ(other->DataPlayerGame.HP, 100);
+    // The label shows this member's own fighter (the one without a view), never the copy.
     other->timer = 5.0f;
+    player->timer = 7.0f;
     tw.frames(1);
-    EXPECT_EQ(cooldown->text, "Cooldown: 5");
-    // The owned one acts.
+    EXPECT_EQ(cooldown->text, "Cooldown: 7");
+    // The owned one acts and keeps the label.
     room.ownsEverything = true;
     other->v_Nyerang();
     EXPECT_TRUE(other->IsNyerang);
+    tw.frames(1);
+    EXPECT_EQ(cooldown->text, "Cooldown: 5");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ NetworkRoomService::NetworkRoomService(World& world, NetworkRoomSettings setting
         client_.hello(gameVersion(), settings_.nickname ? settings_.nickname() : std::string());
     };
     client_.onMessage = [this](const wire::Message&, std::span<const std::uint8_t> bytes) {
+        bytesIn_ += bytes.size();
         inbox_.push_back({{bytes.begin(), bytes.end()}, {}});
     };
     client_.onDisconnected = [this](const std::string& cause) { inbox_.push_back({{}, cause}); };
@@ -33,6 +34,7 @@ void NetworkRoomService::afterInput() {
         for (const std::string& line : embedded_->takeLog())
             world().log().info("room server: " + line);
     client_.poll(0);
+    leftScene();
     // After a scene load request the rest waits for the new scene (the next frame).
     while (!inbox_.empty() && !world().loadPending()) {
         Inbound in = std::move(inbox_.front());
@@ -44,6 +46,29 @@ void NetworkRoomService::afterInput() {
     }
     if (inRoom_ && !world().loadPending()) writeStreams();
     client_.poll(0);
+}
+
+// Networked objects belong to the scene they were made in: when this member's scene changes,
+// its own ones went with the old scene here, so they go on every other member too (and from
+// the room's cache, so later joiners do not get them either).
+void NetworkRoomService::leftScene() {
+    Scene* now = &world().scene();
+    if (now == lastScene_) return;
+    lastScene_ = now;
+    if (!inRoom_) return;
+    std::erase_if(views_,
+                  [&](const auto& v) { return !v.second || v.second->ownerMember == member_; });
+    client_.removeObjects(0);
+    // The copies of the others' objects went with the old scene too; they are still in the
+    // room, so they come back here (their streams put them in place).
+    for (const auto& [id, k] : others_) {
+        if (views_.count(id) && views_[id]) continue;
+        NetworkView* v = copyTemplate(k.templateName, k.position, k.rotation, k.owner, id);
+        if (!v) continue;
+        v->group = k.group;
+        v->instantiationData = k.data;
+        views_[id] = v;
+    }
 }
 
 void NetworkRoomService::handle(const wire::Message& m) {
@@ -157,16 +182,19 @@ void NetworkRoomService::onCreate(const wire::Creation& c) {
     const Quat rot = c.rotation() ? Quat(c.rotation()->w(), c.rotation()->x(), c.rotation()->y(),
                                          c.rotation()->z())
                                   : identityQuat();
-    NetworkView* v = copyTemplate(c.template_name()->str(), pos, rot);
+    others_[id] = {c.template_name()->str(), pos, rot, c.owner(), c.group(),
+                   decodeValues(c.data())};
+    NetworkView* v = copyTemplate(c.template_name()->str(), pos, rot, c.owner(), id);
     if (!v) return;
-    v->viewId = id;
-    v->ownerMember = c.owner();
     v->group = c.group();
     v->instantiationData = decodeValues(c.data());
     views_[id] = v;
 }
 
 void NetworkRoomService::onRemove(int member, int viewId) {
+    std::erase_if(others_, [&](const auto& k) {
+        return viewId != 0 ? k.first == viewId : k.second.owner == member;
+    });
     removeLocal([&](const NetworkView& v) {
         return viewId != 0 ? v.viewId == viewId : v.ownerMember == member;
     });
@@ -198,6 +226,7 @@ void NetworkRoomService::onClosed(const std::string& cause) {
 }
 
 void NetworkRoomService::forgetRoom() {
+    others_.clear();
     inRoom_ = false;
     room_.clear();
     member_ = host_ = 0;
@@ -352,10 +381,8 @@ SceneObject* NetworkRoomService::instantiate(const std::string& templateName, Ve
     if (!inRoom_) return RoomService::instantiate(templateName, position, rotation, group, data);
     nextView_ = nextView_ % (kViewBlock - 1) + 1;
     const int id = member_ * kViewBlock + nextView_;
-    NetworkView* v = copyTemplate(templateName, position, rotation);
+    NetworkView* v = copyTemplate(templateName, position, rotation, member_, id);
     if (!v) return nullptr;
-    v->viewId = id;
-    v->ownerMember = member_;
     v->group = group;
     v->instantiationData = data;
     views_[id] = v;

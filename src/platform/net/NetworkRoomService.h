@@ -24,6 +24,8 @@
 
 namespace brawler {
 
+class Scene;
+
 namespace net {
 class EmbeddedRoomServer;
 }
@@ -48,6 +50,7 @@ class NetworkRoomService : public RoomService {
     void afterInput() override;
 
     bool isConnected() const override { return welcomed_; }
+    bool isConnecting() const override { return !welcomed_ && client_.connecting(); }
     bool isHost() const override { return inRoom_ ? host_ == member_ : true; }
     int localMember() const override { return inRoom_ ? member_ : 1; }
     // In a room the host owns the scene's own objects (view owner 0).
@@ -75,6 +78,8 @@ class NetworkRoomService : public RoomService {
     // rejoin.
     bool rejoin();
     const NetworkRoomSettings& settings() const { return settings_; }
+    // Bytes of room messages received so far (for the traffic benchmark).
+    std::uint64_t bytesReceived() const { return bytesIn_; }
 
   private:
     struct Inbound {
@@ -94,6 +99,7 @@ class NetworkRoomService : public RoomService {
     void onStream(const wire::Stream& s);
     void onClosed(const std::string& cause);
     void followScene(const std::string& scene);
+    void leftScene();
     void writeStreams();
     void forgetRoom();
     void forgetStreams(int fromView, int toView);
@@ -112,10 +118,22 @@ class NetworkRoomService : public RoomService {
     int member_ = 0, host_ = 0;
     std::vector<RoomMember> members_;
     std::map<int, Ref<NetworkView>> views_;  // networked creations, by view id
-    std::map<int, std::uint32_t> lastSeq_;   // the newest stream frame read, by view id
-    std::map<int, std::uint32_t> sentSeq_;   // the last stream frame written, by view id
+    // The other members' creations still in the room, so a scene change here can make the
+    // copies again (the room's cache only replays them to joiners).
+    struct Known {
+        std::string templateName;
+        Vec3 position{0.0f};
+        Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        int owner = 0, group = 0;
+        Json data;
+    };
+    std::map<int, Known> others_;
+    std::map<int, std::uint32_t> lastSeq_;  // the newest stream frame read, by view id
+    std::map<int, std::uint32_t> sentSeq_;  // the last stream frame written, by view id
     int nextView_ = 0;
     double nextWrite_ = 0.0;
+    const Scene* lastScene_ = nullptr;
+    std::uint64_t bytesIn_ = 0;  // the scene seen last frame (alive until replaced)
 };
 
 }  // namespace brawler

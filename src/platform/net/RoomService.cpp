@@ -43,23 +43,31 @@ void RoomService::loadRoomScene(const std::string& scene) {
 }
 
 NetworkView* RoomService::copyTemplate(const std::string& templateName, Vec3 position,
-                                       Quat rotation) {
+                                       Quat rotation, int owner, int viewId) {
     std::string err;
-    SceneObject* original = world_.service<AssetStore>().templateObject(templateName, err);
+    auto known = registered_.find(templateName);
+    SceneObject* original = known != registered_.end() && known->second
+                                ? known->second.get()
+                                : world_.service<AssetStore>().templateObject(templateName, err);
     if (!original) {
         world_.log().error("networked creation of " + templateName + ": " + err);
         return nullptr;
     }
-    SceneObject& copy = world_.scene().instantiate(*original, position, rotation);
+    SceneObject& copy = world_.scene().instantiateDormant(*original, nullptr);
+    copy.transform().setPosition(position);
+    copy.transform().setRotation(rotation);
     auto* view = copy.getComponent<NetworkView>();
-    return view ? view : &copy.addComponent<NetworkView>();
+    if (!view) view = &copy.addComponent<NetworkView>();
+    view->ownerMember = owner;
+    view->viewId = viewId;
+    world_.scene().wake(copy);
+    return view;
 }
 
 SceneObject* RoomService::instantiate(const std::string& templateName, Vec3 position, Quat rotation,
                                       int group, const Json& data) {
-    NetworkView* view = copyTemplate(templateName, position, rotation);
+    NetworkView* view = copyTemplate(templateName, position, rotation, localMember());
     if (!view) return nullptr;
-    view->ownerMember = localMember();
     view->group = group;
     view->instantiationData = data;
     return &view->object();

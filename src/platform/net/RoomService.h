@@ -5,12 +5,14 @@
 // copy and a call to others goes nowhere. The networked service replaces it in online play;
 // tests replace it with a recording double.
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/core/SceneObject.h"
 #include "platform/core/Service.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/net/RoomListener.h"
@@ -59,6 +61,8 @@ class RoomService : public Service {
     explicit RoomService(World& world) : world_(world) {}
 
     virtual bool isConnected() const { return false; }
+    // A connection has been asked for and is on its way.
+    virtual bool isConnecting() const { return false; }
     virtual bool isHost() const { return true; }
     virtual int localMember() const { return 1; }
     virtual bool isMine(const NetworkView& view) const;
@@ -93,6 +97,9 @@ class RoomService : public Service {
     // template.
     virtual SceneObject* instantiate(const std::string& templateName, Vec3 position, Quat rotation,
                                      int group = 0, const Json& data = Json());
+    // Makes a template known under its object name for networked creation (a scene's own
+    // templates, whose file names may differ); other names are looked up as template files.
+    void registerTemplate(SceneObject& original) { registered_[original.name()] = &original; }
     // Removes the networked objects of member (only this member's own may be removed) here
     // and, in a room, on every member.
     virtual void destroyPlayerObjects(int member);
@@ -109,14 +116,18 @@ class RoomService : public Service {
 
   protected:
     void notify(const std::function<void(RoomListener&)>& event);
-    // The local copy of a template, with a network view (added when the template has none).
-    NetworkView* copyTemplate(const std::string& templateName, Vec3 position, Quat rotation);
+    // The local copy of a template, with a network view (added when the template has none)
+    // that carries its owner and id before the copy's components are created, so their
+    // onCreate already knows whose the object is.
+    NetworkView* copyTemplate(const std::string& templateName, Vec3 position, Quat rotation,
+                              int owner, int viewId = 0);
 
   private:
     World& world_;
     std::string gameVersion_;
     bool autoSync_ = false;
     std::vector<RoomListener*> listeners_;
+    std::map<std::string, Ref<SceneObject>> registered_;
 };
 
 }  // namespace brawler

@@ -1,0 +1,167 @@
+#include "match/GameManager.h"
+
+#include <algorithm>
+
+#include "common/Names.h"
+#include "fighter/L_P_Controller.h"
+#include "platform/core/Input.h"
+#include "platform/core/Register.h"
+#include "platform/core/World.h"
+#include "platform/net/RoomService.h"
+
+namespace brawler {
+
+namespace {
+// The local member's own fighter, kept by the fighter when it is created for its owner.
+bool localPlayerRecorded() {
+    return static_cast<bool>(L_P_Controller::LocalPlayerInstance);
+}
+}  // namespace
+
+RoomService& GameManager::room() const {
+    return world().service<RoomService>();
+}
+
+// Every member's copies are made by template name, so the templates are known to the service
+// under their object names before anything arrives.
+void GameManager::onCreate() {
+    if (playerTemplate) room().registerTemplate(*playerTemplate);
+    for (const Ref<SceneObject>& t : MusuhAI)
+        if (t) room().registerTemplate(*t);
+}
+
+void GameManager::onStart() {
+    Instance = this;
+    EnemyTally::online = this;
+    if (!room().isConnected()) {
+        world().loadScene(names::kSceneLauncher);
+        return;
+    }
+    if (!playerTemplate) {
+        log().error("GameManager: no player template set on " + object().name());
+        return;
+    }
+    if (localPlayerRecorded()) {
+        log().info("Ignoring scene load for " + scene().name());
+        return;
+    }
+    log().info("We are Instantiating LocalPlayer from " + scene().name());
+    createLocalPlayer();
+    SpawnMusuhAI();
+}
+
+void GameManager::createLocalPlayer() {
+    SceneObject* tpl = playerTemplate.get();
+    SceneObject* me = room().instantiate(tpl->name(), tpl->transform().localPosition(),
+                                         identityQuat(), 0, Json());
+    if (me) me->setActive(true);
+}
+
+void GameManager::onUpdate() {
+    if (input().keyDown(Key::Escape)) world().quit();
+}
+
+void GameManager::SpawnMusuhAI() {
+    for (int i = 0; i < SizeSpawn; ++i) start(SpawnRandomEnemyWithDelay(1.0f));
+}
+
+Routine GameManager::SpawnRandomEnemyWithDelay(float delay) {
+    co_await wait(delay);
+    if (static_cast<int>(spawnedEnemiesJaring.size()) >= SizeSpawn) co_return;
+    if (MusuhAI.empty() || spawnPoints.empty()) co_return;
+    // Never the same template twice in a row; with a single template it is taken every time.
+    const int index = random().rangeNoRepeat(0, static_cast<int>(MusuhAI.size()), lastIndexSpawned);
+    lastIndexSpawned = index;
+    SceneObject* tpl = MusuhAI[static_cast<std::size_t>(index)].get();
+    SceneObject* point = random().pick(spawnPoints)->get();
+    if (!tpl || !point) co_return;
+    const Vec3 pos = point->transform().position();
+    const Quat rot = point->transform().rotation();
+    SceneObject* enemy = scene().name() == names::kSceneOnline
+                             ? room().instantiate(tpl->name(), pos, rot, 0, Json())
+                             : &scene().instantiate(*tpl, pos, rot);
+    if (!enemy) co_return;
+    spawnedEnemiesJaring.emplace_back(enemy);
+    enemy->setActive(true);
+}
+
+void GameManager::OnEnemyDestroyed(SceneObject& enemy) {
+    auto it = std::find_if(spawnedEnemiesJaring.begin(), spawnedEnemiesJaring.end(),
+                           [&](const Ref<SceneObject>& r) { return r.get() == &enemy; });
+    if (it != spawnedEnemiesJaring.end()) spawnedEnemiesJaring.erase(it);
+    // Enemies removed by other means (a rematch, a member leaving) leave dead handles behind.
+    std::erase_if(spawnedEnemiesJaring, [](const Ref<SceneObject>& r) { return !r; });
+    if (static_cast<int>(spawnedEnemiesJaring.size()) < SizeSpawn)
+        start(SpawnRandomEnemyWithDelay(1.0f));
+}
+
+void GameManager::onPlayerEnteredRoom(const RoomMember& p) {
+    log().info("GameManager: " + p.nickname + " entered the room");
+    if (!room().isHost()) return;
+    log().info("GameManager: host, reloading the arena for the room");
+    LoadArena();
+}
+
+void GameManager::onPlayerLeftRoom(const RoomMember& p, const std::string&) {
+    log().info("GameManager: " + p.nickname + " left the room");
+    if (!room().isHost()) return;
+    log().info("GameManager: host, reloading the arena for the room");
+    LoadArena();
+}
+
+void GameManager::LoadArena() {
+    if (!room().isHost()) {
+        log().error("GameManager: only the host may load a level");
+        return;
+    }
+    log().info("GameManager: loading the arena for " + std::to_string(room().playerCount()) +
+               " Player(s)");
+    if (localPlayerRecorded())
+        room().loadRoomScene(names::kSceneOnline);
+    else
+        start(WaitForLocalPlayer());
+}
+
+// Until the local fighter is recorded; then the room reloads the arena (the immediate branch's
+// scene: loading the launcher here would throw the whole room out of the arena).
+Routine GameManager::WaitForLocalPlayer() {
+    while (!localPlayerRecorded()) co_await nextFrame();
+    room().loadRoomScene(names::kSceneOnline);
+}
+
+void GameManager::Rematch() {
+    room().destroyPlayerObjects(room().localMember());
+    room().setAutomaticSceneSync(true);
+    room().loadRoomScene(names::kSceneOnline);
+}
+
+void GameManager::LeaveRoom() {
+    room().leaveRoom();
+}
+
+void GameManager::onLeftRoom() {
+    world().loadScene(names::kSceneLauncher);
+}
+
+void GameManager::QuitApplication() {
+    world().quit();
+}
+
+}  // namespace brawler
+
+using namespace brawler;
+BRAWLER_COMPONENT(GameManager) {
+    t.field("GMAI", &GameManager::GMAI);
+    t.field("instance", &GameManager::instance);
+    t.field("spawnPoints", &GameManager::spawnPoints);
+    t.field("MusuhAI", &GameManager::MusuhAI);
+    t.field("spawnedEnemiesJaring", &GameManager::spawnedEnemiesJaring);
+    t.field("lastIndexSpawned", &GameManager::lastIndexSpawned);
+    t.field("SizeSpawn", &GameManager::SizeSpawn);
+    t.field("playerTemplate", &GameManager::playerTemplate);
+    t.op("SpawnMusuhAI", &GameManager::SpawnMusuhAI);
+    t.op("LoadArena", &GameManager::LoadArena);
+    t.op("Rematch", &GameManager::Rematch);
+    t.op("LeaveRoom", &GameManager::LeaveRoom);
+    t.op("QuitApplication", &GameManager::QuitApplication);
+}
