@@ -136,7 +136,9 @@ int checkArgs(const CliArgs& a) {
         return refuse("--screenshot needs the window (leave out --headless)");
     if (a.run.dumpAtEnd && a.run.tracePath.empty())
         return refuse("--dump-at-end writes into the trace; give --trace FILE");
-    const double end = a.seconds >= 0 ? a.seconds : a.frames >= 0 ? a.frames / 60.0 : -1.0;
+    const double end = a.seconds >= 0  ? a.seconds
+                       : a.frames >= 0 ? static_cast<double>(a.frames) / 60.0
+                                       : -1.0;
     for (std::size_t i = 0; i < a.shotTimes.size(); ++i) {
         if (end >= 0 && a.shotTimes[i] > end + 1e-9)
             return refuse("--at " + CLI::detail::to_string(a.shotTimes[i]) + " (for " +

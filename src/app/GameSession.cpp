@@ -109,7 +109,8 @@ void GameSession::applySettings(World& world) {
 
 GameSession::~GameSession() = default;
 
-bool GameSession::start() {
+// The script and the trace, before anything runs: a bad one ends the run at once.
+bool GameSession::openInputsAndOutputs() {
     std::string error;
     if (!options_.scriptPath.empty() && !loadScript(options_.scriptPath, script_, error)) {
         std::fprintf(stderr, "brawler: %s\n", escapeControl(error).c_str());
@@ -130,9 +131,11 @@ bool GameSession::start() {
                      escapeControl(options_.tracePath).c_str());
         return false;
     }
+    return true;
+}
 
-    world_ = std::make_unique<World>(options_.seed);
-    World& world = *world_;
+// The developer log's sinks and the trace's listeners.
+void GameSession::connectLogAndTrace(World& world) {
     world.log().addSink<ConsoleSink>(options_.quietLog);
     openLogFile(world.log(), options_.logFile);
     world.log().addSink<CallbackSink>([this](const LogLine& l) {
@@ -142,11 +145,13 @@ bool GameSession::start() {
         [this](const std::string& k, const std::string& v) { trace_.write(*world_, k, v); });
     world.sceneActivated.push_back(
         [this](const std::string& name) { trace_.write(*world_, "scene", name); });
+}
 
+// The profile, the settings, the room service and the data folder; false without game data.
+bool GameSession::openServices(World& world) {
     ProfileStore& store = world.service<ProfileService>().store();
     store.open(options_.profilePath.empty() ? ProfileStore::defaultPath() : options_.profilePath,
                &world.log());
-
     applySettings(world);
 
     NetworkRoomSettings room;
@@ -164,14 +169,18 @@ bool GameSession::start() {
         return false;
     }
     world.setSceneSource(&loader_);
+    moneyAtStart_ = store.getInt(profile::kMoney, 0);
+    return true;
+}
 
+// The script's actions and the autopilot as input sources, the dumps at the end of frames.
+void GameSession::hookScriptAndAutopilot(World& world) {
     scripted_ = std::make_unique<ScriptedInput>(script_);
     world.input().addSource(scripted_.get());
     if (options_.autopilot) {
         autopilot_ = std::make_unique<Autopilot>(world, options_.seed);
         world.input().addSource(autopilot_.get());
     }
-    moneyAtStart_ = store.getInt(profile::kMoney, 0);
     world.afterInput.push_back([this] {
         while (nextAction_ < script_.size() && world_->time() + 1e-9 >= script_[nextAction_].at) {
             const ScriptAction& a = script_[nextAction_++];
@@ -187,6 +196,15 @@ bool GameSession::start() {
             trace_.write(*world_, "dump", dumpScene(world_->scene(), a->dumpFilter));
         dumpsDue_.clear();
     });
+}
+
+bool GameSession::start() {
+    if (!openInputsAndOutputs()) return false;
+    world_ = std::make_unique<World>(options_.seed);
+    World& world = *world_;
+    connectLogAndTrace(world);
+    if (!openServices(world)) return false;
+    hookScriptAndAutopilot(world);
     return true;
 }
 

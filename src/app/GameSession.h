@@ -42,6 +42,10 @@ class GameSession {
     const Autopilot* autopilot() const { return autopilot_.get(); }
 
   private:
+    bool openInputsAndOutputs();
+    void connectLogAndTrace(World& world);
+    bool openServices(World& world);
+    void hookScriptAndAutopilot(World& world);
     void applySettings(World& world);
     RunOptions options_;
     Settings settings_;

@@ -229,7 +229,7 @@ bool anyExists(const std::string& base) {
 std::string moveAside(const std::string& path, std::string& err) {
     const std::string stem = path + ".damaged-" + timestamp();
     for (int n = 1; n < 10000; ++n) {
-        const std::string aside = n == 1 ? stem : stem + "-" + std::to_string(n);
+        std::string aside = n == 1 ? stem : stem + "-" + std::to_string(n);
         if (anyExists(aside)) continue;
         const Move m = moveNoReplace(path, aside, err);
         if (m == Move::NameTaken) continue;
@@ -256,7 +256,12 @@ std::string moveAside(const std::string& path, std::string& err) {
 ProfileStore::ProfileStore() = default;
 
 ProfileStore::~ProfileStore() {
-    close();
+    try {
+        close();
+    } catch (...) {
+        // Out of memory while writing a log line: the file still closes.
+        closeDb();
+    }
 }
 
 void ProfileStore::logInfo(const std::string& text) const {
