@@ -46,9 +46,11 @@ constexpr std::size_t kMaxObjectsPerRoom = 1024;
 // Ids below this are answered by the random join when no room fits.
 constexpr int kNoRandomMatch = 32760;
 constexpr std::uint32_t kPingMs = 250;
-// ENet's receive rounds in one pass, and the datagrams it reads in one round at most.
-constexpr int kRoundsPerPass = 16;
+// The datagrams ENet reads in one receive round at most. A pass goes on reading while rounds
+// come back full, for up to kPassSeconds: under saturation the longer passes bundle more
+// messages into each datagram, and a flood still cannot hold back what was relayed for long.
 constexpr enet_uint32 kFullRound = 256;
+constexpr double kPassSeconds = 0.05;
 
 std::string text(const fb::String* s, std::size_t limit = kMaxName) {
     if (!s) return {};
@@ -144,10 +146,11 @@ void RoomServer::service(int timeoutMs) {
     ENetEvent e;
     enet_uint32 before = enet->totalReceivedPackets;
     int r = enet_host_service(enet, &e, static_cast<enet_uint32>(std::max(0, timeoutMs)));
-    for (int round = 1; r > 0; ++round) {
+    const double until = now() + kPassSeconds;
+    while (r > 0) {
         do handleEvent(&e);
         while (enet_host_check_events(enet, &e) > 0);
-        if (enet->totalReceivedPackets - before < kFullRound || round == kRoundsPerPass) break;
+        if (enet->totalReceivedPackets - before < kFullRound || now() >= until) break;
         before = enet->totalReceivedPackets;
         r = enet_host_service(enet, &e, 0);
     }
