@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "platform/net/Enet.h"
 #include "support/RoomdProcess.h"
 #include "support/TestRoomClient.h"
 
@@ -299,7 +300,7 @@ TEST_F(RoomServerTest, BadPeersAreDroppedWithTheirCauseAndTheRoomCarriesOn) {
         {"sends more than 16 KiB",
          [](TestRoomClient& bad, TestRoomClient&) {
              std::vector<std::uint8_t> big(20000, 7);
-             bad.client.host()->maximumPacketSize = big.size();  // its own side lets it go
+             bad.client.host()->enet->maximumPacketSize = big.size();  // its own side lets it go
              bad.client.sendRaw(big.data(), big.size(), true);
          },
          "bytes (limit 16384)"},

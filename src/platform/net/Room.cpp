@@ -10,7 +10,7 @@ bool Room::joinable(const std::string& version) const {
     return settings_.open && settings_.visible && !full() && version == version_;
 }
 
-Seat* Room::addSeat(std::string nickname, _ENetPeer* peer, std::uint64_t token) {
+Seat* Room::addSeat(std::string nickname, int peer, std::uint64_t token) {
     int number = 1;
     auto it = seats_.begin();
     for (; it != seats_.end() && it->member == number; ++it) ++number;
@@ -26,16 +26,9 @@ Seat* Room::seat(int member) {
     return nullptr;
 }
 
-Seat* Room::seatOf(const _ENetPeer* peer) {
-    if (!peer) return nullptr;
-    for (Seat& s : seats_)
-        if (s.peer == peer) return &s;
-    return nullptr;
-}
-
 Seat* Room::heldSeat(std::uint64_t token, double now) {
     for (Seat& s : seats_)
-        if (!s.peer && s.token == token && now <= s.heldUntil) return &s;
+        if (s.peer < 0 && s.token == token && now <= s.heldUntil) return &s;
     return nullptr;
 }
 
@@ -45,23 +38,23 @@ void Room::removeSeat(int member) {
 
 int Room::connectedCount() const {
     return static_cast<int>(
-        std::count_if(seats_.begin(), seats_.end(), [](const Seat& s) { return s.peer; }));
+        std::count_if(seats_.begin(), seats_.end(), [](const Seat& s) { return s.peer >= 0; }));
 }
 
 std::vector<int> Room::expireHeld(double now) {
     std::vector<int> gone;
     for (const Seat& s : seats_)
-        if (!s.peer && now > s.heldUntil) gone.push_back(s.member);
+        if (s.peer < 0 && now > s.heldUntil) gone.push_back(s.member);
     for (int m : gone) removeSeat(m);
     return gone;
 }
 
 bool Room::electHost() {
     const Seat* current = seat(host_);
-    if (current && current->peer) return false;
+    if (current && current->peer >= 0) return false;
     int next = 0;
     for (const Seat& s : seats_)
-        if (s.peer) {
+        if (s.peer >= 0) {
             next = s.member;
             break;
         }

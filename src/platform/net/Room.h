@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
-struct _ENetPeer;
-
 namespace brawler::net {
 
 struct Seat {
     int member = 0;
     std::string nickname;
-    _ENetPeer* peer = nullptr;  // null while the seat is held for a rejoin
+    int peer = -1;  // the server's slot for the member's connection; -1 while held for a rejoin
     std::uint64_t token = 0;
     double heldUntil = 0.0;
 };
@@ -44,9 +42,8 @@ class Room {
     bool joinable(const std::string& version) const;
 
     // A new seat under the lowest free member number (0 when none is left).
-    Seat* addSeat(std::string nickname, _ENetPeer* peer, std::uint64_t token);
+    Seat* addSeat(std::string nickname, int peer, std::uint64_t token);
     Seat* seat(int member);
-    Seat* seatOf(const _ENetPeer* peer);
     Seat* heldSeat(std::uint64_t token, double now);
     void removeSeat(int member);
     const std::vector<Seat>& seats() const { return seats_; }

@@ -1,10 +1,31 @@
 #include "platform/net/RoomClient.h"
 
-#include <enet/enet.h>
+#include <algorithm>
+
+#include "platform/net/Enet.h"
 
 namespace brawler::net {
 
-RoomClient::RoomClient() = default;
+namespace {
+
+// Hands the cause to the caller when it asked for one; always false.
+bool failed(std::string* error, const std::string& cause) {
+    if (error) *error = cause;
+    return false;
+}
+
+}  // namespace
+
+RoomClient::RoomClient()
+    : host_(std::make_unique<EnetHost>()), peer_(std::make_unique<EnetPeer>()) {}
+
+bool RoomClient::connecting() const {
+    return peer_->enet && !connected_;
+}
+
+EnetHost* RoomClient::host() {
+    return host_->enet ? host_.get() : nullptr;
+}
 
 RoomClient::~RoomClient() {
     disconnect();
@@ -17,24 +38,24 @@ bool RoomClient::connect(const std::string& host, std::uint16_t port, std::strin
     if (enet_address_set_host(&address, host.c_str()) != 0)
         return error = "cannot resolve the room server " + host, false;
     address.port = port;
-    host_ = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
-    if (!host_) return error = "cannot open a UDP socket", false;
-    host_->maximumPacketSize = kMaxMessageBytes;
-    peer_ = enet_host_connect(host_, &address, kChannelCount, 0);
-    if (!peer_) {
+    host_->enet = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+    if (!host_->enet) return error = "cannot open a UDP socket", false;
+    host_->enet->maximumPacketSize = kMaxMessageBytes;
+    peer_->enet = enet_host_connect(host_->enet, &address, kChannelCount, 0);
+    if (!peer_->enet) {
         abandon();
         return error = "cannot start a connection", false;
     }
     const auto ms = static_cast<enet_uint32>(idleSeconds_ * 1000.0);
-    enet_peer_timeout(peer_, 0, ms, ms);
+    enet_peer_timeout(peer_->enet, 0, ms, ms);
     refusal_.clear();
     return true;
 }
 
 void RoomClient::poll(int timeoutMs) {
     ENetEvent e;
-    while (host_) {
-        const int r = enet_host_service(host_, &e, static_cast<enet_uint32>(timeoutMs));
+    while (host_->enet) {
+        const int r = enet_host_service(host_->enet, &e, static_cast<enet_uint32>(timeoutMs));
         timeoutMs = 0;
         if (r <= 0) break;
         if (e.type == ENET_EVENT_TYPE_CONNECT) {
@@ -57,35 +78,35 @@ void RoomClient::poll(int timeoutMs) {
 }
 
 void RoomClient::badMessage(const std::string& error) {
-    const bool was = peer_ != nullptr;
+    const bool was = peer_->enet != nullptr;
     disconnect();
     if (was && onDisconnected) onDisconnected("the room server sent a bad message (" + error + ")");
 }
 
 void RoomClient::closed(const std::string& cause) {
-    const bool was = peer_ != nullptr;
-    peer_ = nullptr;
+    const bool was = peer_->enet != nullptr;
+    peer_->enet = nullptr;
     connected_ = false;
-    if (host_) enet_host_destroy(host_);
-    host_ = nullptr;
+    if (host_->enet) enet_host_destroy(host_->enet);
+    host_->enet = nullptr;
     if (was && onDisconnected) onDisconnected(cause);
 }
 
 void RoomClient::disconnect() {
-    if (peer_ && connected_) {
-        enet_peer_disconnect(peer_, kGoodbye);
-        enet_host_flush(host_);
+    if (peer_->enet && connected_) {
+        enet_peer_disconnect(peer_->enet, kGoodbye);
+        enet_host_flush(host_->enet);
     }
-    if (peer_) enet_peer_reset(peer_);
-    peer_ = nullptr;
+    if (peer_->enet) enet_peer_reset(peer_->enet);
+    peer_->enet = nullptr;
     connected_ = false;
     abandon();
 }
 
 void RoomClient::abandon() {
-    if (host_) enet_host_destroy(host_);
-    host_ = nullptr;
-    peer_ = nullptr;
+    if (host_->enet) enet_host_destroy(host_->enet);
+    host_->enet = nullptr;
+    peer_->enet = nullptr;
     connected_ = false;
 }
 
@@ -105,13 +126,13 @@ bool RoomClient::sendBuilt(bool stream, std::string* error) {
 }
 
 bool RoomClient::sendRaw(const std::uint8_t* data, std::size_t size, bool reliable) {
-    if (!peer_ || !connected_) return false;
+    if (!peer_->enet || !connected_) return false;
     ENetPacket* p = enet_packet_create(data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-    if (enet_peer_send(peer_, reliable ? kReliableChannel : kStreamChannel, p) < 0) {
+    if (enet_peer_send(peer_->enet, reliable ? kReliableChannel : kStreamChannel, p) < 0) {
         enet_packet_destroy(p);
         return false;
     }
-    if (flushEachSend_) enet_host_flush(host_);
+    if (flushEachSend_) enet_host_flush(host_->enet);
     return true;
 }
 
@@ -158,7 +179,7 @@ bool RoomClient::create(const CreationArgs& c, std::string* error) {
     flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<wire::Value>>> data;
     std::string err;
     if (!encodeValues(b, c.data.is_null() ? Json::array() : c.data, data, err))
-        return error && (*error = err, true), false;
+        return failed(error, err);
     const wire::Vec3 pos(c.position.x, c.position.y, c.position.z);
     const wire::Quat rot(c.rotation.x, c.rotation.y, c.rotation.z, c.rotation.w);
     auto creation = wire::CreateCreation(b, c.viewId, 0, b.CreateString(c.templateName), &pos, &rot,
@@ -178,7 +199,7 @@ bool RoomClient::call(int viewId, const std::string& method, wire::Target target
     auto& b = fresh();
     flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<wire::Value>>> values;
     std::string err;
-    if (!encodeValues(b, args, values, err)) return error && (*error = err, true), false;
+    if (!encodeValues(b, args, values, err)) return failed(error, err);
     finishMessage(b, wire::CreateCall(b, viewId, b.CreateString(method), target, values, 0));
     return sendBuilt(false, error);
 }
@@ -187,7 +208,7 @@ bool RoomClient::stream(int viewId, std::uint32_t seq, const Json& values, std::
     auto& b = fresh();
     flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<wire::Value>>> v;
     std::string err;
-    if (!encodeValues(b, values, v, err)) return error && (*error = err, true), false;
+    if (!encodeValues(b, values, v, err)) return failed(error, err);
     finishMessage(b, wire::CreateStream(b, viewId, seq, v, 0));
     return sendBuilt(true, error);
 }

@@ -4,16 +4,17 @@
 // client both speak through it.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "platform/core/Math.h"
 #include "platform/net/Wire.h"
 
-struct _ENetHost;
-struct _ENetPeer;
-
 namespace brawler::net {
+
+struct EnetHost;  // platform/net/Enet.h
+struct EnetPeer;
 
 struct CreationArgs {
     int viewId = 0;
@@ -47,8 +48,9 @@ class RoomClient {
     // Closes the socket without a word, as a crashed game would (tests).
     void abandon();
     bool connected() const { return connected_; }
-    bool connecting() const { return peer_ && !connected_; }
-    _ENetHost* host() { return host_; }
+    bool connecting() const;
+    // The ENet host (null when not connecting or connected), for tests that hook its socket.
+    EnetHost* host();
     // The idle timeout for the server connection (default 5 s).
     void setIdleTimeout(double seconds) { idleSeconds_ = seconds; }
     // Off: sends wait for the next poll and go out together (fewer datagrams).
@@ -74,8 +76,8 @@ class RoomClient {
     void badMessage(const std::string& error);
     flatbuffers::FlatBufferBuilder& fresh();
 
-    _ENetHost* host_ = nullptr;
-    _ENetPeer* peer_ = nullptr;
+    std::unique_ptr<EnetHost> host_;
+    std::unique_ptr<EnetPeer> peer_;
     bool connected_ = false;
     bool flushEachSend_ = true;
     double idleSeconds_ = 5.0;

@@ -1,9 +1,9 @@
 #include "platform/net/RoomServer.h"
 
-#include <enet/enet.h>
-
 #include <algorithm>
 #include <chrono>
+
+#include "platform/net/Enet.h"
 
 namespace brawler::net {
 
@@ -23,6 +23,18 @@ struct RoomServer::Peer {
     std::size_t bytes = 0;
     std::uint64_t streamPass = 0;
     int streamsQueued = 0;
+    int slot = -1;  // ENet's peer index
+};
+
+struct RoomServer::Packet {
+    ENetPacket* enet = nullptr;
+};
+
+struct RoomServer::Outgoing {
+    ENetPeer* peer;
+    ENetPacket* packet;  // null: disconnect once what is before it has gone
+    std::uint8_t channel;
+    std::uint32_t connectId;
 };
 
 namespace {
@@ -34,12 +46,26 @@ constexpr std::size_t kMaxObjectsPerRoom = 1024;
 // Ids below this are answered by the random join when no room fits.
 constexpr int kNoRandomMatch = 32760;
 constexpr std::uint32_t kPingMs = 250;
-// Receive rounds (of up to 256 datagrams each) in one pass.
-constexpr int kRoundsPerPass = 8;
+// The datagrams ENet reads in one receive round at most. A pass goes on reading while rounds
+// come back full, for up to kPassSeconds: under saturation the longer passes bundle more
+// messages into each datagram, and a flood still cannot hold back what was relayed for long.
+constexpr enet_uint32 kFullRound = 256;
+constexpr double kPassSeconds = 0.05;
 
 std::string text(const fb::String* s, std::size_t limit = kMaxName) {
     if (!s) return {};
     return std::string(s->c_str(), std::min<std::size_t>(s->size(), limit));
+}
+
+// More than limit commands wait to go to p or for its acknowledgement. The lists are walked
+// no further than the limit: a slow member's can be long, and every member is checked.
+bool longerThan(ENetPeer* p, std::size_t limit) {
+    std::size_t n = 0;
+    for (ENetList* list : {&p->outgoingCommands, &p->sentReliableCommands})
+        for (ENetListIterator i = enet_list_begin(list); i != enet_list_end(list);
+             i = enet_list_next(i))
+            if (++n > limit) return true;
+    return false;
 }
 
 std::string addressOf(const ENetPeer* p) {
@@ -51,10 +77,13 @@ std::string addressOf(const ENetPeer* p) {
 }  // namespace
 
 RoomServer::RoomServer(ServerOptions options, LogFn log)
-    : options_(std::move(options)), log_(std::move(log)), tokens_(std::random_device{}()) {}
+    : options_(std::move(options)),
+      log_(std::move(log)),
+      host_(std::make_unique<EnetHost>()),
+      tokens_(std::random_device{}()) {}
 
 RoomServer::~RoomServer() {
-    if (host_) enet_host_destroy(host_);
+    if (host_->enet) enet_host_destroy(host_->enet);
 }
 
 bool RoomServer::start(std::string& error) {
@@ -65,25 +94,29 @@ bool RoomServer::start(std::string& error) {
     address.port = options_.port;
     const long wanted = 16L + static_cast<long>(options_.maxRooms) * options_.maxMembers;
     const std::size_t peers = static_cast<std::size_t>(std::clamp(wanted, 16L, 4095L));
-    host_ = enet_host_create(&address, peers, kChannelCount, 0, 0);
-    if (!host_)
+    host_->enet = enet_host_create(&address, peers, kChannelCount, 0, 0);
+    if (!host_->enet)
         return error = "cannot open UDP " + options_.bind + ":" + std::to_string(options_.port) +
                        " (in use, or not an address of this machine)",
                false;
     // Twice the message limit, so an oversized message still arrives and its sender is dropped
     // with a cause; anything bigger ENet refuses outright.
-    host_->maximumPacketSize = 2 * kMaxMessageBytes;
-    host_->maximumWaitingData = 4 * kMaxMessageBytes;
+    host_->enet->maximumPacketSize = 2 * kMaxMessageBytes;
+    host_->enet->maximumWaitingData = 4 * kMaxMessageBytes;
     // Room for bursts (many members joining at once); the system may give less.
-    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 4 << 20);
-    enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, 4 << 20);
-    peers_.assign(host_->peerCount, Peer{});
+    enet_socket_set_option(host_->enet->socket, ENET_SOCKOPT_RCVBUF, 4 << 20);
+    enet_socket_set_option(host_->enet->socket, ENET_SOCKOPT_SNDBUF, 4 << 20);
+    peers_.assign(host_->enet->peerCount, Peer{});
     lastTimers_ = now();
     return true;
 }
 
+EnetHost* RoomServer::host() {
+    return host_->enet ? host_.get() : nullptr;
+}
+
 std::uint16_t RoomServer::port() const {
-    return host_ ? host_->address.port : 0;
+    return host_->enet ? host_->enet->address.port : 0;
 }
 
 const ServerStats& RoomServer::stats() const {
@@ -103,22 +136,27 @@ void RoomServer::log(const std::string& line) const {
 }
 
 void RoomServer::service(int timeoutMs) {
-    if (!host_) return;
+    ENetHost* enet = host_->enet;
+    if (!enet) return;
+    // Everything waiting is taken in before anything goes out, so under load each member's
+    // datagram carries every message queued for it; when idle the pass ends at once. Each ENet
+    // service call walks every peer slot twice besides reading up to 256 datagrams, so another
+    // call is made only while the last one found the socket full: a few datagrams more wait
+    // for the next pass rather than cost two walks of thousands of peers.
     ENetEvent e;
-    int r = enet_host_service(host_, &e, static_cast<enet_uint32>(std::max(0, timeoutMs)));
-    // Under load a pass takes in more before anything goes out, so each member's datagram
-    // carries several messages; when idle it ends at once and nothing waits.
-    for (int round = 1; r > 0; ++round) {
-        while (r > 0) {
-            handleEvent(&e);
-            r = enet_host_check_events(host_, &e);
-        }
-        if (round == kRoundsPerPass) break;
-        r = enet_host_service(host_, &e, 0);
+    enet_uint32 before = enet->totalReceivedPackets;
+    int r = enet_host_service(enet, &e, static_cast<enet_uint32>(std::max(0, timeoutMs)));
+    const double until = now() + kPassSeconds;
+    while (r > 0) {
+        do handleEvent(&e);
+        while (enet_host_check_events(enet, &e) > 0);
+        if (enet->totalReceivedPackets - before < kFullRound || now() >= until) break;
+        before = enet->totalReceivedPackets;
+        r = enet_host_service(enet, &e, 0);
     }
     if (now() - lastTimers_ >= 0.1) timers();
     issue();
-    enet_host_flush(host_);
+    enet_host_flush(enet);
     ++pass_;
 }
 
@@ -129,15 +167,21 @@ void RoomServer::run(const std::atomic<bool>& stop) {
 
 void RoomServer::handleEvent(void* event) {
     auto& e = *static_cast<ENetEvent*>(event);
+    if (e.type == ENET_EVENT_TYPE_NONE) return;
+    const auto slot = static_cast<int>(e.peer - host_->enet->peers);
+    Peer& peer = peers_[static_cast<std::size_t>(slot)];
     switch (e.type) {
         case ENET_EVENT_TYPE_CONNECT:
-            onConnect(e.peer);
+            peer = Peer{};
+            peer.enet = e.peer;
+            peer.slot = slot;
+            onConnect(peer);
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
-            onDisconnect(e.peer, e.data);
+            onDisconnect(peer, e.data);
             break;
         case ENET_EVENT_TYPE_RECEIVE:
-            onReceive(e.peer, e.packet, e.channelID);
+            onReceive(peer, Packet{e.packet});
             if (e.packet->referenceCount == 0) enet_packet_destroy(e.packet);
             break;
         default:
@@ -145,10 +189,8 @@ void RoomServer::handleEvent(void* event) {
     }
 }
 
-void RoomServer::onConnect(ENetPeer* p) {
-    Peer& peer = peers_[static_cast<std::size_t>(p - host_->peers)];
-    peer = Peer{};
-    peer.enet = p;
+void RoomServer::onConnect(Peer& peer) {
+    ENetPeer* p = peer.enet;
     peer.stage = Peer::Stage::Handshake;
     peer.since = now();
     peer.address = addressOf(p);
@@ -161,8 +203,7 @@ void RoomServer::onConnect(ENetPeer* p) {
     enet_peer_throttle_configure(p, ENET_PEER_PACKET_THROTTLE_INTERVAL, 0, 0);
 }
 
-void RoomServer::onDisconnect(ENetPeer* p, std::uint32_t data) {
-    Peer& peer = peers_[static_cast<std::size_t>(p - host_->peers)];
+void RoomServer::onDisconnect(Peer& peer, std::uint32_t data) {
     if (peer.stage == Peer::Stage::InRoom && !peer.closing) {
         const bool timedOut = data != kGoodbye;
         const std::string cause = timedOut ? "timed out" : "disconnected";
@@ -185,21 +226,20 @@ bool RoomServer::overRate(Peer& peer, std::size_t bytes) {
            peer.bytes > static_cast<std::size_t>(options_.rateBytes);
 }
 
-void RoomServer::onReceive(ENetPeer* p, ENetPacket* packet, std::uint8_t) {
-    Peer& peer = peers_[static_cast<std::size_t>(p - host_->peers)];
+void RoomServer::onReceive(Peer& peer, const Packet& packet) {
     if (peer.stage == Peer::Stage::Free || peer.closing) return;
     ++stats_.received;
-    if (overRate(peer, packet->dataLength))
+    if (overRate(peer, packet.enet->dataLength))
         return drop(peer, "over the rate limit (" + std::to_string(options_.rateMessages) +
                               " messages or " + std::to_string(options_.rateBytes) +
                               " bytes a second)");
     std::string error;
-    wire::Message* m = decodeMutableMessage(packet->data, packet->dataLength, error);
+    wire::Message* m = decodeMutableMessage(packet.enet->data, packet.enet->dataLength, error);
     if (!m) return drop(peer, error);
     dispatch(peer, *m, packet);
 }
 
-void RoomServer::dispatch(Peer& peer, wire::Message& m, ENetPacket* packet) {
+void RoomServer::dispatch(Peer& peer, wire::Message& m, const Packet& packet) {
     switch (peer.stage) {
         case Peer::Stage::Handshake:
             if (const auto* hello = m.body_as_Hello()) return onHello(peer, *hello);
@@ -227,7 +267,7 @@ void RoomServer::lobbyMessage(Peer& peer, const wire::Message& m) {
     }
 }
 
-void RoomServer::roomMessage(Peer& peer, wire::Message& m, ENetPacket* packet) {
+void RoomServer::roomMessage(Peer& peer, wire::Message& m, const Packet& packet) {
     switch (m.body_type()) {
         case wire::Body_Leave:
             return onLeave(peer);
@@ -257,19 +297,19 @@ void RoomServer::onHello(Peer& peer, const wire::Hello& hello) {
     peer.stage = Peer::Stage::Lobby;
     fbb_.Clear();
     finishMessage(fbb_, wire::CreateWelcome(fbb_, fbb_.CreateString("brawler-roomd")));
-    sendBuilt(peer.enet);
+    sendBuilt(peer);
 }
 
 void RoomServer::onJoinRandom(Peer& peer) {
     for (auto& [name, room] : rooms_) {
         if (!room->joinable(peer.version)) continue;
-        if (Seat* seat = room->addSeat(peer.nickname, peer.enet, tokens_()))
+        if (Seat* seat = room->addSeat(peer.nickname, peer.slot, tokens_()))
             return enterRoom(peer, *room, *seat, false);
     }
     fbb_.Clear();
     finishMessage(fbb_, wire::CreateJoinRandomFailed(fbb_, kNoRandomMatch,
                                                      fbb_.CreateString("no open room with space")));
-    sendBuilt(peer.enet);
+    sendBuilt(peer);
 }
 
 void RoomServer::onCreateRoom(Peer& peer, const wire::CreateRoom& create) {
@@ -285,7 +325,7 @@ void RoomServer::onCreateRoom(Peer& peer, const wire::CreateRoom& create) {
     Room& room = *rooms_.emplace(name, std::make_unique<Room>(name, peer.version, s)).first->second;
     log("room " + name + " created (game version " + peer.version + ", up to " +
         std::to_string(s.maxPlayers) + " members)");
-    enterRoom(peer, room, *room.addSeat(peer.nickname, peer.enet, tokens_()), false);
+    enterRoom(peer, room, *room.addSeat(peer.nickname, peer.slot, tokens_()), false);
 }
 
 void RoomServer::onRejoin(Peer& peer, const wire::Rejoin& rejoin) {
@@ -295,9 +335,9 @@ void RoomServer::onRejoin(Peer& peer, const wire::Rejoin& rejoin) {
         fbb_.Clear();
         finishMessage(fbb_, wire::CreateRejoinFailed(
                                 fbb_, fbb_.CreateString("no seat is held for you in that room")));
-        return sendBuilt(peer.enet);
+        return sendBuilt(peer);
     }
-    seat->peer = peer.enet;
+    seat->peer = peer.slot;
     seat->nickname = peer.nickname;
     enterRoom(peer, *it->second, *seat, true);
 }
@@ -306,30 +346,30 @@ void RoomServer::enterRoom(Peer& peer, Room& room, Seat& seat, bool rejoined) {
     peer.stage = Peer::Stage::InRoom;
     peer.room = &room;
     peer.member = seat.member;
-    seat.peer = peer.enet;
+    seat.peer = peer.slot;
     const int hostBefore = room.host();
     room.electHost();
     fbb_.Clear();
     std::vector<fb::Offset<wire::MemberInfo>> members;
     for (const Seat& s : room.seats())
-        if (s.peer)
+        if (s.peer >= 0)
             members.push_back(
                 wire::CreateMemberInfo(fbb_, s.member, fbb_.CreateString(s.nickname)));
     finishMessage(fbb_, wire::CreateJoined(fbb_, fbb_.CreateString(room.name()), seat.member,
                                            room.host(), seat.token, fbb_.CreateString(room.scene()),
                                            fbb_.CreateVector(members)));
-    sendBuilt(peer.enet);
-    for (const RoomObject& o : room.objects()) send(peer.enet, o.create.data(), o.create.size());
+    sendBuilt(peer);
+    for (const RoomObject& o : room.objects()) send(peer, o.create.data(), o.create.size());
     if (room.host() != hostBefore) {
         fbb_.Clear();
         finishMessage(fbb_, wire::CreateHostChanged(fbb_, room.host()));
-        broadcastBuilt(room, peer.enet);
+        broadcastBuilt(room, &peer);
     }
     fbb_.Clear();
     finishMessage(fbb_, wire::CreatePlayerEntered(
                             fbb_, wire::CreateMemberInfo(fbb_, seat.member,
                                                          fbb_.CreateString(seat.nickname))));
-    broadcastBuilt(room, peer.enet);
+    broadcastBuilt(room, &peer);
     log(describe(peer) + (rejoined ? " rejoined" : " joined") + " (" +
         std::to_string(room.connectedCount()) + " in the room)");
 }
@@ -339,7 +379,7 @@ void RoomServer::onLeave(Peer& peer) {
     vacate(peer, "left", false);
     fbb_.Clear();
     finishMessage(fbb_, wire::CreateLeftRoom(fbb_));
-    sendBuilt(peer.enet);
+    sendBuilt(peer);
 }
 
 void RoomServer::onLoadScene(Peer& peer, const wire::LoadScene& load) {
@@ -352,10 +392,10 @@ void RoomServer::onLoadScene(Peer& peer, const wire::LoadScene& load) {
     room.clearObjects();
     fbb_.Clear();
     finishMessage(fbb_, wire::CreateLoadScene(fbb_, fbb_.CreateString(room.scene())));
-    broadcastBuilt(room, peer.enet);
+    broadcastBuilt(room, &peer);
 }
 
-void RoomServer::onCreate(Peer& peer, wire::Create& create, ENetPacket* packet) {
+void RoomServer::onCreate(Peer& peer, wire::Create& create, const Packet& packet) {
     Room& room = *peer.room;
     wire::Creation* c = create.mutable_creation();
     if (!c || !c->template_name() || c->template_name()->size() == 0)
@@ -366,10 +406,11 @@ void RoomServer::onCreate(Peer& peer, wire::Create& create, ENetPacket* packet) 
     if (!c->mutate_owner(peer.member)) return drop(peer, "creation without its owner field");
     if (room.objects().size() >= kMaxObjectsPerRoom)
         return drop(peer, "more than " + std::to_string(kMaxObjectsPerRoom) + " objects");
-    RoomObject o{view, peer.member, 0, {packet->data, packet->data + packet->dataLength}};
+    RoomObject o{
+        view, peer.member, 0, {packet.enet->data, packet.enet->data + packet.enet->dataLength}};
     if (!room.addObject(std::move(o)))
         return drop(peer, "created view id " + std::to_string(view) + " twice");
-    relay(room, peer.enet, packet, false);
+    relay(room, &peer, packet, false);
 }
 
 void RoomServer::onRemove(Peer& peer, const wire::RemoveObjects& remove) {
@@ -388,20 +429,20 @@ void RoomServer::onRemove(Peer& peer, const wire::RemoveObjects& remove) {
     }
     fbb_.Clear();
     finishMessage(fbb_, wire::CreateRemoveObjects(fbb_, peer.member, view));
-    broadcastBuilt(room, peer.enet);
+    broadcastBuilt(room, &peer);
 }
 
-void RoomServer::onCall(Peer& peer, wire::Call& call, ENetPacket* packet) {
+void RoomServer::onCall(Peer& peer, wire::Call& call, const Packet& packet) {
     Room& room = *peer.room;
     if (!call.method() || call.method()->size() == 0 || call.method()->size() > kMaxName)
         return drop(peer, "call without a method name");
     // A call for an object removed a moment ago is late, not wrong.
     if (call.view_id() >= kViewBlock && !room.object(call.view_id())) return;
     if (!call.mutate_sender(peer.member)) return drop(peer, "call without its sender field");
-    relay(room, peer.enet, packet, false);
+    relay(room, &peer, packet, false);
 }
 
-void RoomServer::onStream(Peer& peer, wire::Stream& stream, ENetPacket* packet) {
+void RoomServer::onStream(Peer& peer, wire::Stream& stream, const Packet& packet) {
     Room& room = *peer.room;
     const int view = stream.view_id();
     RoomObject* o = room.object(view);
@@ -415,7 +456,7 @@ void RoomServer::onStream(Peer& peer, wire::Stream& stream, ENetPacket* packet) 
         o->lastSeq = stream.seq();
     }
     if (!stream.mutate_sender(peer.member)) return drop(peer, "stream without its sender field");
-    relay(room, peer.enet, packet, true);
+    relay(room, &peer, packet, true);
 }
 
 void RoomServer::vacate(Peer& peer, const std::string& cause, bool holdSeat) {
@@ -423,7 +464,7 @@ void RoomServer::vacate(Peer& peer, const std::string& cause, bool holdSeat) {
     const int member = peer.member;
     Seat* seat = room.seat(member);
     if (holdSeat && seat) {
-        seat->peer = nullptr;
+        seat->peer = -1;
         seat->heldUntil = now() + options_.rejoinSeconds;
     } else {
         room.removeSeat(member);
@@ -455,9 +496,8 @@ void RoomServer::announceDeparture(Room& room, int member, const std::string& ca
 
 void RoomServer::closeIfEmpty(Room& room) {
     if (!room.empty()) return;
-    const std::string name = room.name();
-    log("room " + name + " closed");
-    rooms_.erase(name);
+    log("room " + room.name() + " closed");
+    rooms_.erase(rooms_.find(room.name()));  // room goes with it
 }
 
 void RoomServer::drop(Peer& peer, const std::string& cause) {
@@ -470,7 +510,7 @@ void RoomServer::refuse(Peer& peer, const std::string& cause) {
     if (peer.stage == Peer::Stage::Handshake) log(describe(peer) + " refused: " + cause);
     fbb_.Clear();
     finishMessage(fbb_, wire::CreateRefused(fbb_, fbb_.CreateString(cause)));
-    sendBuilt(peer.enet);
+    sendBuilt(peer);
     out_.push_back({peer.enet, nullptr, 0, peer.enet->connectID});  // after the cause
     peer.closing = true;
 }
@@ -482,9 +522,7 @@ void RoomServer::timers() {
         if (peer.stage == Peer::Stage::Free || peer.closing) continue;
         if (peer.stage == Peer::Stage::Handshake && t - peer.since > options_.handshakeSeconds)
             refuse(peer, "no hello within " + std::to_string(options_.handshakeSeconds) + " s");
-        else if (enet_list_size(&peer.enet->outgoingCommands) +
-                     enet_list_size(&peer.enet->sentReliableCommands) >
-                 static_cast<std::size_t>(options_.maxQueued))
+        else if (longerThan(peer.enet, static_cast<std::size_t>(options_.maxQueued)))
             drop(peer, "too slow: more than " + std::to_string(options_.maxQueued) +
                            " messages waiting for it");
     }
@@ -499,7 +537,7 @@ void RoomServer::timers() {
 }
 
 void RoomServer::shutdown(const std::string& cause) {
-    if (!host_) return;
+    if (!host_->enet) return;
     log("stopping: " + cause);
     for (Peer& peer : peers_)
         if (peer.stage != Peer::Stage::Free && !peer.closing) refuse(peer, cause);
@@ -508,29 +546,29 @@ void RoomServer::shutdown(const std::string& cause) {
     const double until = now() + 1.0;
     ENetEvent e;
     while (now() < until && stats().peers > 0) {
-        if (enet_host_service(host_, &e, 20) <= 0) continue;
+        if (enet_host_service(host_->enet, &e, 20) <= 0) continue;
         if (e.type == ENET_EVENT_TYPE_DISCONNECT)
-            peers_[static_cast<std::size_t>(e.peer - host_->peers)] = Peer{};
+            peers_[static_cast<std::size_t>(e.peer - host_->enet->peers)] = Peer{};
         else if (e.type == ENET_EVENT_TYPE_RECEIVE)
             enet_packet_destroy(e.packet);
     }
     for (auto& [name, room] : rooms_) log("room " + name + " closed");
     rooms_.clear();
-    enet_host_destroy(host_);
-    host_ = nullptr;
+    enet_host_destroy(host_->enet);
+    host_->enet = nullptr;
     log("stopped");
 }
 
-void RoomServer::send(ENetPeer* p, const std::uint8_t* data, std::size_t size) {
-    ENetPacket* packet = enet_packet_create(data, size, ENET_PACKET_FLAG_RELIABLE);
-    queue(p, packet, kReliableChannel);
+void RoomServer::send(Peer& peer, const std::uint8_t* data, std::size_t size) {
+    queue(peer, Packet{enet_packet_create(data, size, ENET_PACKET_FLAG_RELIABLE)},
+          kReliableChannel);
 }
 
 // Everything for members goes through one queue, in order, handed to ENet at the end of the
 // pass; a packet is kept alive by the queue until then.
-void RoomServer::queue(ENetPeer* p, ENetPacket* packet, std::uint8_t channel) {
-    ++packet->referenceCount;
-    out_.push_back({p, packet, channel, p->connectID});
+void RoomServer::queue(Peer& peer, const Packet& packet, std::uint8_t channel) {
+    ++packet.enet->referenceCount;
+    out_.push_back({peer.enet, packet.enet, channel, peer.enet->connectID});
 }
 
 void RoomServer::issue() {
@@ -548,31 +586,31 @@ void RoomServer::issue() {
     out_.clear();
 }
 
-void RoomServer::sendBuilt(ENetPeer* p) {
-    send(p, fbb_.GetBufferPointer(), fbb_.GetSize());
+void RoomServer::sendBuilt(Peer& peer) {
+    send(peer, fbb_.GetBufferPointer(), fbb_.GetSize());
 }
 
-void RoomServer::relay(Room& room, ENetPeer* except, ENetPacket* packet, bool stream) {
-    packet->flags = stream ? 0 : ENET_PACKET_FLAG_RELIABLE;
+void RoomServer::relay(Room& room, const Peer* except, const Packet& packet, bool stream) {
+    packet.enet->flags = stream ? 0 : ENET_PACKET_FLAG_RELIABLE;
     for (const Seat& s : room.seats()) {
-        if (!s.peer || s.peer == except) continue;
+        if (s.peer < 0 || (except && s.peer == except->slot)) continue;
+        Peer& to = peers_[static_cast<std::size_t>(s.peer)];
         if (stream) {
-            Peer& to = peers_[static_cast<std::size_t>(s.peer - host_->peers)];
             if (to.streamPass != pass_) to.streamPass = pass_, to.streamsQueued = 0;
             if (++to.streamsQueued > options_.streamBudget) {
                 ++stats_.shed;
                 continue;
             }
         }
-        queue(s.peer, packet, stream ? kStreamChannel : kReliableChannel);
+        queue(to, packet, stream ? kStreamChannel : kReliableChannel);
     }
 }
 
-void RoomServer::broadcastBuilt(Room& room, ENetPeer* except) {
-    ENetPacket* packet =
-        enet_packet_create(fbb_.GetBufferPointer(), fbb_.GetSize(), ENET_PACKET_FLAG_RELIABLE);
+void RoomServer::broadcastBuilt(Room& room, const Peer* except) {
+    const Packet packet{
+        enet_packet_create(fbb_.GetBufferPointer(), fbb_.GetSize(), ENET_PACKET_FLAG_RELIABLE)};
     relay(room, except, packet, false);
-    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+    if (packet.enet->referenceCount == 0) enet_packet_destroy(packet.enet);
 }
 
 std::string RoomServer::describe(const Peer& peer) const {

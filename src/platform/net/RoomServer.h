@@ -15,11 +15,9 @@
 #include "platform/net/Room.h"
 #include "platform/net/Wire.h"
 
-struct _ENetHost;
-struct _ENetPeer;
-struct _ENetPacket;
-
 namespace brawler::net {
+
+struct EnetHost;  // platform/net/Enet.h
 
 struct ServerOptions {
     std::string bind = "127.0.0.1";
@@ -67,20 +65,23 @@ class RoomServer {
     void shutdown(const std::string& cause);
 
     std::uint16_t port() const;
-    _ENetHost* host() { return host_; }
+    // The ENet host (null before start and after shutdown), for tests that hook its socket.
+    EnetHost* host();
     const ServerStats& stats() const;
     const std::map<std::string, std::unique_ptr<Room>>& rooms() const { return rooms_; }
 
   private:
     struct Peer;
+    struct Packet;    // a received or built ENet packet
+    struct Outgoing;  // one packet (or a disconnect) waiting for the end of the pass
     void handleEvent(void* event);
-    void onConnect(_ENetPeer* p);
-    void onDisconnect(_ENetPeer* p, std::uint32_t data);
-    void onReceive(_ENetPeer* p, _ENetPacket* packet, std::uint8_t channel);
+    void onConnect(Peer& peer);
+    void onDisconnect(Peer& peer, std::uint32_t data);
+    void onReceive(Peer& peer, const Packet& packet);
     bool overRate(Peer& peer, std::size_t bytes);
-    void dispatch(Peer& peer, wire::Message& message, _ENetPacket* packet);
+    void dispatch(Peer& peer, wire::Message& message, const Packet& packet);
     void lobbyMessage(Peer& peer, const wire::Message& message);
-    void roomMessage(Peer& peer, wire::Message& message, _ENetPacket* packet);
+    void roomMessage(Peer& peer, wire::Message& message, const Packet& packet);
 
     void onHello(Peer& peer, const wire::Hello& hello);
     void onJoinRandom(Peer& peer);
@@ -89,10 +90,10 @@ class RoomServer {
     void enterRoom(Peer& peer, Room& room, Seat& seat, bool rejoined);
     void onLeave(Peer& peer);
     void onLoadScene(Peer& peer, const wire::LoadScene& load);
-    void onCreate(Peer& peer, wire::Create& create, _ENetPacket* packet);
+    void onCreate(Peer& peer, wire::Create& create, const Packet& packet);
     void onRemove(Peer& peer, const wire::RemoveObjects& remove);
-    void onCall(Peer& peer, wire::Call& call, _ENetPacket* packet);
-    void onStream(Peer& peer, wire::Stream& stream, _ENetPacket* packet);
+    void onCall(Peer& peer, wire::Call& call, const Packet& packet);
+    void onStream(Peer& peer, wire::Stream& stream, const Packet& packet);
 
     // The member goes from its room: left (seat freed) or dropped (seat held when rejoin).
     void vacate(Peer& peer, const std::string& cause, bool holdSeat);
@@ -102,20 +103,20 @@ class RoomServer {
     void refuse(Peer& peer, const std::string& cause);
     void timers();
 
-    void send(_ENetPeer* p, const std::uint8_t* data, std::size_t size);
-    void queue(_ENetPeer* p, _ENetPacket* packet, std::uint8_t channel);
+    void send(Peer& peer, const std::uint8_t* data, std::size_t size);
+    void queue(Peer& peer, const Packet& packet, std::uint8_t channel);
     void issue();
-    void sendBuilt(_ENetPeer* p);
+    void sendBuilt(Peer& peer);
     // Relays packet to every connected member of room but except (streams unreliably).
-    void relay(Room& room, _ENetPeer* except, _ENetPacket* packet, bool stream);
-    void broadcastBuilt(Room& room, _ENetPeer* except);
+    void relay(Room& room, const Peer* except, const Packet& packet, bool stream);
+    void broadcastBuilt(Room& room, const Peer* except);
     std::string describe(const Peer& peer) const;
     void log(const std::string& line) const;
     double now() const;
 
     ServerOptions options_;
     LogFn log_;
-    _ENetHost* host_ = nullptr;
+    std::unique_ptr<EnetHost> host_;
     std::vector<Peer> peers_;  // by ENet peer index
     std::map<std::string, std::unique_ptr<Room>> rooms_;
     std::uint64_t nextRoom_ = 1;
@@ -124,12 +125,6 @@ class RoomServer {
     flatbuffers::FlatBufferBuilder fbb_;
     double lastTimers_ = 0.0;
     std::uint64_t pass_ = 1;
-    struct Outgoing {
-        _ENetPeer* peer;
-        _ENetPacket* packet;  // null: disconnect once what is before it has gone
-        std::uint8_t channel;
-        std::uint32_t connectId;
-    };
     std::vector<Outgoing> out_;
 };
 

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/net/Enet.h"
 #include "platform/net/RoomServer.h"
 #include "support/FaultyLink.h"
 #include "support/TestRoomClient.h"
@@ -28,9 +29,9 @@ TEST(RoomFaults, TwentyPercentLossWithDelayKeepsReliableMessagesCompleteAndInOrd
         ASSERT_TRUE(c->connect(server.port()));
     }
     // Every direction lossy from here: server to members and members to server.
-    links.push_back(std::make_unique<FaultyLink>(server.host(), 0.2, 0.1, 0.05, 11));
-    links.push_back(std::make_unique<FaultyLink>(a.client.host(), 0.2, 0.1, 0.05, 12));
-    links.push_back(std::make_unique<FaultyLink>(b.client.host(), 0.2, 0.1, 0.05, 13));
+    links.push_back(std::make_unique<FaultyLink>(server.host()->enet, 0.2, 0.1, 0.05, 11));
+    links.push_back(std::make_unique<FaultyLink>(a.client.host()->enet, 0.2, 0.1, 0.05, 12));
+    links.push_back(std::make_unique<FaultyLink>(b.client.host()->enet, 0.2, 0.1, 0.05, 13));
     ASSERT_TRUE(a.createRoom(4));
     ASSERT_TRUE(b.joinRandom());
     const int view = a.member() * net::kViewBlock + 1;
