@@ -31,17 +31,33 @@ void Qorin_CanvasNotif::NotifCustom(int id) {
     start(MunculNotifKostum(id));
 }
 
+namespace {
+
+// A panel about to grow: hidden and shrunk to nothing, so its first frame shows nothing.
+void collapse(SceneObject& p) {
+    p.setActive(false);
+    p.transform().setLocalScale(Vec3(0.0f));
+}
+
+}  // namespace
+
+// Shows the collapsed panel and grows it to full size; false when it is gone meanwhile.
+bool Qorin_CanvasNotif::grow(const Ref<SceneObject>& ref) {
+    SceneObject* p = ref.get();
+    if (!p) return false;
+    p->setActive(true);
+    tweenScale(*p, Vec3(1.0f), kGrow, Ease::OutBack);
+    return true;
+}
+
 Routine Qorin_CanvasNotif::MunculPopupCostum(int id, bool showIt) {
     SceneObject* p = panel(id);
     if (!p) co_return;
     Ref<SceneObject> ref = p;
     if (showIt) {
-        p->setActive(false);
-        p->transform().setLocalScale(Vec3(0.0f));
+        collapse(*p);
         co_await wait(0.0);
-        if (!(p = ref.get())) co_return;
-        p->setActive(true);
-        tweenScale(*p, Vec3(1.0f), kGrow, Ease::OutBack);
+        grow(ref);
     } else {
         tweenScale(*p, Vec3(0.0f), kGrow, Ease::OutBack);
         co_await wait(kGrow);
@@ -53,12 +69,9 @@ Routine Qorin_CanvasNotif::MunculNotifKostum(int id) {
     SceneObject* p = panel(id);
     if (!p) co_return;
     Ref<SceneObject> ref = p;
-    p->setActive(false);
-    p->transform().setLocalScale(Vec3(0.0f));
+    collapse(*p);
     co_await wait(0.0);
-    if (!(p = ref.get())) co_return;
-    p->setActive(true);
-    tweenScale(*p, Vec3(1.0f), kGrow, Ease::OutBack);
+    if (!grow(ref)) co_return;
     co_await wait(kHold);
     if (!(p = ref.get())) co_return;
     tweenScale(*p, Vec3(0.0f), kGrow, Ease::OutBack);

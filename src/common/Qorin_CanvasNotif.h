@@ -25,6 +25,7 @@ class Qorin_CanvasNotif : public Component {
     Routine MunculNotifKostum(int id);
 
   private:
+    bool grow(const Ref<SceneObject>& ref);
     // The panel of that id, or null (with one log line) when the id has none.
     SceneObject* panel(int id);
 };

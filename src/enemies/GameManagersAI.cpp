@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/PlaySite.h"
+#include "common/SpawnDraw.h"
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
 
@@ -20,12 +21,9 @@ void GameManagersAI::SpawnMusuhAI() {
 Routine GameManagersAI::SpawnRandomEnemyWithDelay(float delay) {
     co_await wait(delay);
     if (static_cast<int>(spawnedEnemies.size()) >= SizeSpawn) co_return;
-    if (MusuhAI.empty() || spawnPoints.empty()) co_return;
-    // Never the same template twice in a row, unless there is only one.
-    const int index = random().rangeNoRepeat(0, static_cast<int>(MusuhAI.size()), lastIndexSpawned);
-    lastIndexSpawned = index;
-    SceneObject* tpl = MusuhAI[static_cast<std::size_t>(index)].get();
-    SceneObject* point = random().pick(spawnPoints)->get();
+    const SpawnDraw draw = drawSpawn(random(), MusuhAI, spawnPoints, lastIndexSpawned);
+    SceneObject* tpl = draw.original;
+    SceneObject* point = draw.point;
     if (!tpl || !point) co_return;
     SceneObject& enemy =
         scene().instantiate(*tpl, point->transform().position(), point->transform().rotation());

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Names.h"
+#include "common/SpawnDraw.h"
 #include "fighter/L_P_Controller.h"
 #include "platform/core/Input.h"
 #include "platform/core/Register.h"
@@ -68,12 +69,9 @@ void GameManager::SpawnMusuhAI() {
 Routine GameManager::SpawnRandomEnemyWithDelay(float delay) {
     co_await wait(delay);
     if (static_cast<int>(spawnedEnemiesJaring.size()) >= SizeSpawn) co_return;
-    if (MusuhAI.empty() || spawnPoints.empty()) co_return;
-    // Never the same template twice in a row; with a single template it is taken every time.
-    const int index = random().rangeNoRepeat(0, static_cast<int>(MusuhAI.size()), lastIndexSpawned);
-    lastIndexSpawned = index;
-    SceneObject* tpl = MusuhAI[static_cast<std::size_t>(index)].get();
-    SceneObject* point = random().pick(spawnPoints)->get();
+    const SpawnDraw draw = drawSpawn(random(), MusuhAI, spawnPoints, lastIndexSpawned);
+    SceneObject* tpl = draw.original;
+    SceneObject* point = draw.point;
     if (!tpl || !point) co_return;
     const Vec3 pos = point->transform().position();
     const Quat rot = point->transform().rotation();
