@@ -13,7 +13,11 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 VISUALS = "--no-visuals" not in sys.argv
 
 
+WRITTEN = []  # every file this script writes, listed in assets/GENERATED.txt
+
+
 def write(rel, data):
+    WRITTEN.append(rel)
     path = os.path.join(ROOT, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
@@ -610,6 +614,10 @@ def main():
     write("templates/SkillAura.json", effect("SkillAura", count=24, color=[0.35, 0.85, 1, 1], speed=1.4,
                                              lifetime=1.2, size=0.12, gravity=1.5, loop=True))
     menu_content.write_all()
+    with open(os.path.join(ROOT, "GENERATED.txt"), "w") as f:
+        f.write("# Written by tools/make_content.py: change the script and run it, not these files.\n")
+        # menu_content imports this file as a module of its own, with a list of its own
+        f.write("".join(rel + "\n" for rel in sorted(set(WRITTEN + menu_content.mc.WRITTEN))))
 
 
 if __name__ == "__main__":

@@ -21,6 +21,7 @@ def png(rel, w, h, pixel):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
     data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) + \
         chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+    mc.WRITTEN.append(rel)
     path = os.path.join(mc.ROOT, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
