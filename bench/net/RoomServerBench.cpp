@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,48 +25,19 @@
 #include <thread>
 #include <vector>
 
+#include "Cores.h"
 #include "platform/net/Wire.h"
 
 namespace {
 
 using namespace brawler;
+using bench::idlestCore;
+using bench::pin;
 namespace fb = flatbuffers;
 
 std::int64_t nowNs() {
     using namespace std::chrono;
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-void pin(int core) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(core % static_cast<int>(std::thread::hardware_concurrency()), &set);
-    sched_setaffinity(0, sizeof set, &set);
-}
-
-// The core that was idle the most over a short look (the machine may be shared).
-int idlestCore() {
-    auto sample = [] {
-        std::vector<long> idle;
-        std::ifstream in("/proc/stat");
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.rfind("cpu", 0) != 0 || line[3] == ' ') continue;
-            std::istringstream f(line.substr(line.find(' ')));
-            long v[5] = {};
-            for (long& x : v) f >> x;
-            idle.push_back(v[3] + v[4]);
-        }
-        return idle;
-    };
-    const auto a = sample();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto b = sample();
-    int best = 0;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (b[i] - a[i] > b[static_cast<std::size_t>(best)] - a[static_cast<std::size_t>(best)])
-            best = static_cast<int>(i);
-    return best;
 }
 
 // brawler-roomd pinned to one core, on a free port.
@@ -157,23 +129,26 @@ class Swarm {
     bool measuring = false;
 
     Swarm(std::uint16_t port, int count, bool creatorsFirst) {
-        host_ =
-            enet_host_create(nullptr, static_cast<std::size_t>(count), net::kChannelCount, 0, 0);
         ENetAddress a{};
         enet_address_set_host(&a, "127.0.0.1");
         a.port = port;
         members.resize(static_cast<std::size_t>(count));
         // A few connections at a time: a burst of thousands overflows the socket buffers.
         for (int i = 0; i < count; ++i) {
+            if (i % kMembersPerHost == 0)
+                hosts_.push_back(
+                    enet_host_create(nullptr, kMembersPerHost, net::kChannelCount, 0, 0));
             Member& m = members[static_cast<std::size_t>(i)];
             m.creator = creatorsFirst && i % 4 == 0;
-            m.peer = enet_host_connect(host_, &a, net::kChannelCount, 0);
+            m.peer = enet_host_connect(hosts_.back(), &a, net::kChannelCount, 0);
             m.peer->data = &m;
             enet_peer_timeout(m.peer, 0, 30000, 30000);
             if (i % 16 == 15) step(false, 1, 1);
         }
     }
-    ~Swarm() { enet_host_destroy(host_); }
+    ~Swarm() {
+        for (ENetHost* h : hosts_) enet_host_destroy(h);
+    }
     bool allJoined() const {
         return std::all_of(members.begin(), members.end(),
                            [](const Member& m) { return m.joined; });
@@ -190,24 +165,36 @@ class Swarm {
                 });
             }
             if (!load || !m.joined) continue;
+            const auto streamPeriod = std::int64_t(1e9 / streamHz);
+            const auto callPeriod = std::int64_t(1e9 / callHz);
+            if (!m.nextStream) {
+                // Players' clocks are not in step: each member starts at its own point of the
+                // period (all at once, the server would meet every member's frame in one burst).
+                const double phase = std::fmod(double(&m - members.data()) * 0.6180339887, 1.0);
+                m.nextStream = t + std::int64_t(phase * double(streamPeriod));
+                m.nextCall = t + std::int64_t(phase * double(callPeriod));
+            }
             if (t >= m.nextStream) {
-                m.nextStream = (m.nextStream ? m.nextStream : t) + std::int64_t(1e9 / streamHz);
+                m.nextStream += streamPeriod;
                 stream(m, t);
             }
             if (t >= m.nextCall) {
-                m.nextCall = (m.nextCall ? m.nextCall : t) + std::int64_t(1e9 / callHz);
+                m.nextCall += callPeriod;
                 call(m, t);
             }
         }
-        // Sleep in the socket wait for up to a millisecond: a woken thread gets a core sooner
-        // than a spinning one on a busy machine.
-        ENetEvent e;
-        int r = enet_host_service(host_, &e, 1);
-        while (r > 0) {
-            handle(e);
-            r = enet_host_service(host_, &e, 0);
+        // Every host is looked at once a pass, without waiting; the pass sleeps a little when
+        // nothing came in at all, so a thread that is ahead lets the others have the core.
+        bool any = false;
+        for (ENetHost* h : hosts_) {
+            ENetEvent e;
+            for (int r = enet_host_service(h, &e, 0); r > 0; r = enet_host_service(h, &e, 0)) {
+                handle(e);
+                any = true;
+            }
+            enet_host_flush(h);
         }
-        enet_host_flush(host_);
+        if (!any) std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
 
   private:
@@ -300,7 +287,11 @@ class Swarm {
         latency.push_back(nowNs() - v->Get(0)->i());
     }
 
-    ENetHost* host_ = nullptr;
+    // Real members each have a host of their own. A few share one here (a host walks all its
+    // peers on every service call, so thousands on one host would measure that walk, not the
+    // server), which keeps the number of sockets and calls per pass reasonable.
+    static constexpr int kMembersPerHost = 8;
+    std::vector<ENetHost*> hosts_;
     fb::FlatBufferBuilder b_;
 };
 
