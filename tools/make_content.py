@@ -550,7 +550,7 @@ def arena():
         yaw = math.degrees(math.atan2(x, z))
         spawns.append(node("SpawnPoint%d" % i, (x, 0.05, z), id="spawn%d" % i, euler=[0, round(-yaw + 180, 1) % 360, 0]))
     objects.append(node("SpawnPoints", children=spawns))
-    objects.append(node("GameManager", components=[comp("GameManagersAI", MusuhAI=["template:Grunt", "template:Brute"],
+    objects.append(node("GameManager", id="spawner", components=[comp("GameManagersAI", MusuhAI=["template:Grunt", "template:Brute"],
                                                         SizeSpawn=10,
                                                         spawnPoints=["#spawn%d" % i for i in range(len(spawns))])]))
     objects.append(node("EnemyLayer", components=[comp("SetPhysicsLayersMatrix")]))
@@ -558,7 +558,9 @@ def arena():
         comp("AudioSource"),
         comp("L_KumpulanSuara", source="#sfx", Clip=["sound:hit_1", "sound:hit_3", "sound:whoosh", "sound:skill"] +
              ["sound:chatter_%d" % i for i in range(1, 6)])]))
-    player = {"name": "Player", "template": "Fighter", "position": [0, 0.05, 4], "children": [
+    # A K.O. ends the match: the spawner sends no one more, not even a replacement already due.
+    player = {"name": "Player", "template": "Fighter", "position": [0, 0.05, 4], "set": {"L_P_Controller": {
+        "OnKalah": [{"target": "#spawner", "component": "GameManagersAI", "call": "EndMatch"}]}}, "children": [
         node("ComboVolume", (0, 1.0, -0.9), components=[
             # Not hitsTriggers: an enemy's body and its hurt volume sit on one object, and only
             # the body should count it.

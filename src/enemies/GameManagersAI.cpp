@@ -15,11 +15,23 @@ void GameManagersAI::onStart() {
 }
 
 void GameManagersAI::SpawnMusuhAI() {
-    for (int i = 0; i < SizeSpawn; ++i) start(SpawnRandomEnemyWithDelay(1.0f));
+    if (ended_) {
+        ++round_, ended_ = false;
+        // The K.O. cleared the arena without a word to us.
+        std::erase_if(spawnedEnemies, [](const Ref<SceneObject>& r) { return !r; });
+    }
+    for (int i = 0; i < SizeSpawn; ++i) start(SpawnRandomEnemyWithDelay(1.0f, round_));
 }
 
-Routine GameManagersAI::SpawnRandomEnemyWithDelay(float delay) {
+void GameManagersAI::EndMatch() {
+    if (ended_) return;
+    ended_ = true;
+    ++round_;
+}
+
+Routine GameManagersAI::SpawnRandomEnemyWithDelay(float delay, int round) {
     co_await wait(delay);
+    if (round != round_) co_return;
     if (static_cast<int>(spawnedEnemies.size()) >= SizeSpawn) co_return;
     const SpawnDraw draw = drawSpawn(random(), MusuhAI, spawnPoints, lastIndexSpawned);
     SceneObject* tpl = draw.original;
@@ -35,7 +47,9 @@ void GameManagersAI::OnEnemyDestroyed(SceneObject& enemy) {
     auto it = std::find_if(spawnedEnemies.begin(), spawnedEnemies.end(),
                            [&](const Ref<SceneObject>& r) { return r.get() == &enemy; });
     if (it != spawnedEnemies.end()) spawnedEnemies.erase(it);
-    if (static_cast<int>(spawnedEnemies.size()) < SizeSpawn) start(SpawnRandomEnemyWithDelay(1.0f));
+    if (ended_) return;
+    if (static_cast<int>(spawnedEnemies.size()) < SizeSpawn)
+        start(SpawnRandomEnemyWithDelay(1.0f, round_));
 }
 
 }  // namespace brawler
@@ -49,4 +63,5 @@ BRAWLER_COMPONENT(GameManagersAI) {
     t.field("lastIndexSpawned", &GameManagersAI::lastIndexSpawned);
     t.field("spawnPoints", &GameManagersAI::spawnPoints);
     t.op("SpawnMusuhAI", &GameManagersAI::SpawnMusuhAI);
+    t.op("EndMatch", &GameManagersAI::EndMatch);
 }

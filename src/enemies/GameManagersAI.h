@@ -1,6 +1,7 @@
 #pragma once
 // Keeps the single-player arena populated: SizeSpawn enemies one second after the start, and
-// a replacement one second after each reported death.
+// a replacement one second after each reported death, until the match ends (EndMatch, on the
+// player's K.O.): from then on nothing arrives, not even replacements already due.
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -20,9 +21,15 @@ class GameManagersAI : public Component {
     void onStart() override;
     void SpawnMusuhAI();
     void OnEnemyDestroyed(SceneObject& enemy);
+    void EndMatch();
 
   private:
-    Routine SpawnRandomEnemyWithDelay(float delay);
+    Routine SpawnRandomEnemyWithDelay(float delay, int round);
+
+    // Each SpawnMusuhAI begins a round and EndMatch closes it; a spawn that falls due in
+    // another round than the one it was made for is dropped.
+    int round_ = 0;
+    bool ended_ = false;
 };
 
 }  // namespace brawler

@@ -16,10 +16,12 @@
 #include "platform/animation/Animator.h"
 #include "platform/core/Register.h"
 #include "platform/navigation/RangeSensor.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/prefs/ProfileService.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Clickable.h"
 #include "platform/ui/TextLabel.h"
 #include "support/ArenaSession.h"
 
@@ -65,6 +67,61 @@ TEST(ArenaScenario, AKoEndsTheMatchOnAScreenThatStays) {
     EXPECT_TRUE(koShown(arena.scene()));
     EXPECT_FALSE(hudShown(arena.scene()));
     EXPECT_EQ(liveEnemies(arena.scene()), 0);
+}
+
+// Fells the first live enemy with one blow, as a fist of the player's would.
+void fellAnEnemy(Scene& scene) {
+    for (SceneObject* o : scene.findAllWithTag("Musuh")) {
+        auto* ai = o->getComponent<AIMusuhController>();
+        if (!ai || ai->Dead) continue;
+        SceneObject& fist = scene.createObject("Fist");
+        fist.setTag("PlayerHit");
+        fist.transform().setPosition({0, 30, 0});  // above the lid, out of everyone's way
+        ai->HP = 1;
+        ai->onTriggerEnter(fist.addComponent<BoxCollider>());
+        ASSERT_TRUE(ai->Dead);
+        return;
+    }
+    FAIL() << "no live enemy to fell";
+}
+
+// A K.O. ends the match: replacements already due for enemies that fell just before it, or
+// that were still falling when the arena was cleared, never arrive behind the K.O. screen to
+// knock the player down again. Rematch starts the arena over with its ten.
+TEST(ArenaScenario, NoReplacementArrivesBehindTheKoScreenAndRematchBringsTenAgain) {
+    constexpr double kKo = 4.0, kCleared = kKo + 2.0;
+    struct Case {
+        const char* what;
+        double fellAt;  // the replacement falls due three seconds later
+    };
+    for (const Case& c : {Case{"felled half a second before the K.O.", 3.5},
+                          Case{"still falling when the arena is cleared", 5.0}}) {
+        SCOPED_TRACE(c.what);
+        ArenaSession arena(1);
+        ASSERT_TRUE(arena.ok);
+        arena.until(std::min(c.fellAt, kKo));
+        if (c.fellAt < kKo) fellAnEnemy(arena.scene());
+        if (c.fellAt >= kKo) L_P_Controller::instance->v_OnHit(1000);
+        arena.until(std::max(c.fellAt, kKo));
+        if (c.fellAt < kKo) L_P_Controller::instance->v_OnHit(1000);
+        if (c.fellAt >= kKo) fellAnEnemy(arena.scene());
+        arena.until(kCleared + 0.1);
+        L_P_Controller* player = L_P_Controller::instance.get();
+        ASSERT_NE(player, nullptr);
+        const int hp = player->DataPlayerGame.HP;
+        std::size_t most = 0;
+        arena.until(20.0,
+                    [&] { most = std::max(most, arena.scene().findAllWithTag("Musuh").size()); });
+        EXPECT_EQ(most, 0u) << "an enemy came into the cleared arena";
+        EXPECT_EQ(player->DataPlayerGame.HP, hp);
+        EXPECT_TRUE(koShown(arena.scene()));
+        SceneObject* rematch = arena.scene().find("RematchButton");
+        ASSERT_NE(rematch, nullptr);
+        rematch->getComponent<Clickable>()->click();
+        arena.until(25.0);
+        EXPECT_FALSE(koShown(arena.scene()));
+        EXPECT_EQ(liveEnemies(arena.scene()), 10);
+    }
 }
 
 // The arena keeps ten enemies alive (counted in the scene, not in the spawner's list); a K.O.

@@ -354,6 +354,34 @@ TEST_F(Enemy, TheSpawnerWaitsOneSecondAlternatesTemplatesAndIgnoresForeignReport
     EXPECT_EQ(spawner.spawnedEnemies.back()->name(), "Grunt");
 }
 
+// The match's end stops the spawner, replacements already due included; begun again, it fills
+// the arena anew, not counting enemies that went without a report.
+TEST_F(Enemy, AfterEndMatchNothingArrivesUntilTheSpawnerBeginsAgain) {
+    SceneObject& grunt = tw.scene().createDormant("Grunt");
+    grunt.setTag("Musuh");
+    SceneObject& point = tw.scene().createObject("Spawn");
+    SceneObject& mgrObj = tw.scene().createDormant("GameManager");
+    auto& spawner =
+        static_cast<GameManagersAI&>(mgrObj.addComponent(std::make_unique<GameManagersAI>()));
+    spawner.MusuhAI = {&grunt};
+    spawner.spawnPoints = {&point};
+    spawner.SizeSpawn = 3;
+    tw.scene().wake(mgrObj);
+    tw.until(1.1);
+    ASSERT_EQ(tw.scene().findAllWithTag("Musuh").size(), 3u);
+    spawner.OnEnemyDestroyed(*spawner.spawnedEnemies[0]);  // due at 2.1
+    tw.until(1.5);
+    spawner.EndMatch();
+    for (SceneObject* e : tw.scene().findAllWithTag("Musuh")) tw.scene().remove(*e);
+    spawner.OnEnemyDestroyed(*spawner.spawnedEnemies[0]);  // reported while it goes
+    tw.until(5.0);
+    EXPECT_TRUE(tw.scene().findAllWithTag("Musuh").empty());
+    spawner.SpawnMusuhAI();
+    tw.until(6.1);
+    EXPECT_EQ(tw.scene().findAllWithTag("Musuh").size(), 3u);
+    EXPECT_EQ(spawner.spawnedEnemies.size(), 3u);
+}
+
 // ---- label, combo, loot ----
 
 TEST_F(Enemy, TheLabelHidesFiveSecondsAfterShowingEvenUnderHits) {

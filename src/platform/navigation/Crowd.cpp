@@ -783,6 +783,7 @@ void Crowd::update(float dt) {
     moveAgents(dt);
     resolveCollisions();
     followCorridors();
+    ++steps_;  // the staggered beats move on
 }
 
 }  // namespace brawler

@@ -99,7 +99,7 @@ class Crowd {
     float placementExtents_[3] = {0.0f, 0.0f, 0.0f};
     int velocitySamples_ = 0;
     bool staggered_ = false;
-    unsigned steps_ = 0;
+    unsigned steps_ = 0;  // updates so far: with the agent's index, its place in the beats
     // The velocity each agent's last sampling gave, while it is still what the agent plans.
     struct Planned {
         float vel[3];

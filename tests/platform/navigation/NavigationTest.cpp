@@ -13,6 +13,7 @@
 #include "platform/data/SceneLoader.h"
 #include "platform/navigation/Crowd.h"
 #include "platform/navigation/NavAgent.h"
+#include "platform/navigation/NavMeshBuilder.h"
 #include "platform/navigation/NavigationService.h"
 #include "platform/navigation/RangeSensor.h"
 #include "platform/navigation/VelocitySampler.h"
@@ -473,6 +474,52 @@ TEST(NavigationCrowd, StepsLikeDetoursOwnCrowd) {
                      glm::distance(Vec3(o.npos[0], 0, o.npos[2]), Vec3(from.x, 0, from.z)) > 5.0f;
         }
         EXPECT_GT(moved, 30) << "the crowd went its ways";
+    }
+}
+
+// A staggered crowd samples each agent's velocity every other step and keeps the last answer
+// in between, on a beat of the agent's own: neighbouring slots take turns, so half the crowd
+// samples on any one step. Unstaggered, every agent samples every step. One walking agent per
+// crowd, in slot 0 to 3, shows its own beat in the crowd's sample count.
+TEST(NavigationCrowd, AStaggeredCrowdSamplesEachAgentEveryOtherStepOnItsOwnBeat) {
+    const WalkableGeometry floor = arenaWithWall();
+    std::string err;
+    const NavMeshPtr mesh = buildNavMesh(floor.vertices, floor.indices, {}, err);
+    ASSERT_TRUE(mesh) << err;
+    std::unique_ptr<dtNavMeshQuery, void (*)(dtNavMeshQuery*)> query(dtAllocNavMeshQuery(),
+                                                                     dtFreeNavMeshQuery);
+    ASSERT_FALSE(dtStatusFailed(query->init(mesh.get(), 512)));
+    const dtQueryFilter filter;
+    const float goal[3] = {8, 0, 8}, ext[3] = {2, 4, 2};
+    float target[3];
+    dtPolyRef targetRef = 0;
+    query->findNearestPoly(goal, ext, &filter, &targetRef, target);
+    ASSERT_NE(targetRef, 0u);
+    dtCrowdAgentParams p{};
+    p.radius = 0.4f, p.height = 1.8f, p.maxAcceleration = 8.0f, p.maxSpeed = 3.5f;
+    p.collisionQueryRange = 4.8f, p.pathOptimizationRange = 12.0f, p.separationWeight = 2.0f;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OBSTACLE_AVOIDANCE;
+    const float start[3] = {-8, 0, -8};
+    for (const bool staggered : {false, true}) {
+        for (int slot = 0; slot < 4; ++slot) {
+            SCOPED_TRACE(testing::Message()
+                         << (staggered ? "staggered" : "every step") << ", slot " << slot);
+            Crowd crowd;
+            ASSERT_TRUE(crowd.init(8, 0.5f, mesh.get()));
+            crowd.setStaggered(staggered);
+            for (int i = 0; i <= slot; ++i) ASSERT_EQ(crowd.addAgent(start, &p), i);
+            for (int i = 0; i < slot; ++i) crowd.removeAgent(i);
+            ASSERT_TRUE(crowd.requestMoveTarget(slot, targetRef, target));
+            std::string beat, expected;
+            for (int step = 0; step < 12; ++step) {
+                crowd.update(1.0f / 60.0f);
+                beat += crowd.velocitySampleCount() > 0 ? 'x' : '.';
+                // The first step has nothing to keep yet.
+                expected += !staggered || step == 0 || (step + slot) % 2 == 0 ? 'x' : '.';
+            }
+            EXPECT_EQ(beat, expected);
+            EXPECT_GT(dtVlen(crowd.getAgent(slot)->vel), 1.0f) << "it walks all the while";
+        }
     }
 }
 
