@@ -3,8 +3,7 @@
 // enemies in the room), played at the wall clock's pace (the server limits a member's rate per
 // second). Reported: the client's per-frame network step (the room service's work at its point
 // of the frame: polling, handling what arrived, writing streams) for member 1, and the bytes a
-// second each member receives; what it sends is a third of what the other three receive from
-// it, as every message a member sends goes to the three others.
+// second each member sends and receives (room messages, without the transport's headers).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -91,8 +90,9 @@ void BM_OnlineNetworkStep(benchmark::State& state) {
         for (auto& m : ms) m->world->frame(kDt);
         pace(start, frame);
     }
-    std::vector<std::uint64_t> before;
+    std::vector<std::uint64_t> before, sentBefore;
     for (auto& m : ms) before.push_back(m->room->bytesReceived());
+    for (auto& m : ms) sentBefore.push_back(m->room->bytesSent());
     const auto measured = Clock::now();
     double stepSeconds = 0.0;
     long steps = 0;
@@ -109,15 +109,18 @@ void BM_OnlineNetworkStep(benchmark::State& state) {
         state.ResumeTiming();
     }
     const double wall = std::chrono::duration<double>(Clock::now() - measured).count();
-    double down = 0.0;
-    for (std::size_t i = 0; i < ms.size(); ++i)
+    double down = 0.0, up = 0.0;
+    for (std::size_t i = 0; i < ms.size(); ++i) {
         down += static_cast<double>(ms[i]->room->bytesReceived() - before[i]) / wall;
+        up += static_cast<double>(ms[i]->room->bytesSent() - sentBefore[i]) / wall;
+    }
     down /= static_cast<double>(ms.size());
+    up /= static_cast<double>(ms.size());
     int enemies = 0;
     for (SceneObject* e : ms[0]->world->scene().findAllWithTag("Musuh")) enemies += e != nullptr;
     state.counters["network_step_ms"] = stepSeconds / std::max(1L, steps) * 1000.0;
     state.counters["down_KB_per_s"] = down / 1024.0;
-    state.counters["up_KB_per_s"] = down / 3.0 / 1024.0;
+    state.counters["up_KB_per_s"] = up / 1024.0;
     state.counters["enemies_seen"] = enemies;
     state.counters["members"] = ms[0]->room->playerCount();
 }
