@@ -274,6 +274,26 @@ TEST_F(RoomServerTest, BadPeersAreDroppedWithTheirCauseAndTheRoomCarriesOn) {
              bad.client.stream(good.member() * kViewBlock + 1, 1, net::Json::array({1.0}));
          },
          "it does not own"},
+        {"hides another's object behind its own in one batch",
+         [](TestRoomClient& bad, TestRoomClient& good) {
+             std::vector<std::uint8_t> frames;
+             std::string error;
+             const int own = bad.member() * kViewBlock + 1;
+             net::packFrame(frames, 0, own, {net::Json(1.0)}, error);
+             net::packFrame(frames, own, good.member() * kViewBlock + 1, {net::Json(2.0)}, error);
+             bad.client.streamBatch(1, frames);
+         },
+         "it does not own"},
+        {"streams a scene object without being host",
+         [](TestRoomClient& bad, TestRoomClient&) {
+             bad.client.stream(5, 1, net::Json::array({1.0}));
+         },
+         "without being host"},
+        {"sends malformed stream frames",
+         [](TestRoomClient& bad, TestRoomClient&) {
+             bad.client.streamBatch(1, {0x02, 0x05, 0x03});  // five values, one begun
+         },
+         "malformed stream frames"},
         {"removes another member's objects",
          [](TestRoomClient& bad, TestRoomClient& good) {
              bad.client.removeObjects(good.member() * kViewBlock + 1);
