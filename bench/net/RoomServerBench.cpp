@@ -1,6 +1,7 @@
 // brawler-roomd under load: R rooms of four members on loopback, each member streaming one
-// object at 30 Hz (a stream batch with that object's frame) and sending 2 remote calls a second to all. The server is a real process
-// pinned to one core; the members are ENet hosts on client threads pinned to other cores.
+// object at 30 Hz (a stream batch with that object's frame) and sending 2 remote calls a
+// second to all. The server is a real process pinned to one core; the members are ENet hosts
+// on client threads pinned to other cores.
 // Figures: messages delivered to members a second, relay latency (member to member through
 // the server, from a send time carried in the message), server memory per room (growth of the
 // server's resident memory from empty to R full rooms, divided by R).

@@ -216,8 +216,8 @@ void NetworkRoomService::onCall(const wire::Call& c) {
 void NetworkRoomService::onStreamBatch(const wire::StreamBatch& b) {
     std::string err;
     if (!net::unpackFrames(b.frames(), frames_, err))
-        return world().log().error("state streams of member " + std::to_string(b.sender()) +
-                                   ": " + err);
+        return world().log().error("state streams of member " + std::to_string(b.sender()) + ": " +
+                                   err);
     for (net::StreamFrame& f : frames_) {
         NetworkView* v = view(f.viewId);
         if (!v || isMine(*v)) continue;
@@ -225,7 +225,7 @@ void NetworkRoomService::onStreamBatch(const wire::StreamBatch& b) {
         if (b.seq() <= last) continue;  // late or duplicate: never applied out of order
         last = b.seq();
         StateStream stream;
-        for (Json& value : f.values) stream.send(std::move(value));
+        for (const Json& value : f.values) stream.send(value);
         stream.beginRead();
         v->readStream(stream);
     }

@@ -216,8 +216,8 @@ bool RoomClient::stream(int viewId, std::uint32_t seq, const Json& values, std::
     if (!values.is_null() && !values.is_array()) return failed(error, "values must be a list");
     std::vector<std::uint8_t> frames;
     std::string err;
-    const std::vector<Json> list = values.is_array() ? values.get<std::vector<Json>>()
-                                                     : std::vector<Json>();
+    const std::vector<Json> list =
+        values.is_array() ? values.get<std::vector<Json>>() : std::vector<Json>();
     if (!packFrame(frames, 0, viewId, list, err)) return failed(error, err);
     return streamBatch(seq, frames, error);
 }

@@ -408,8 +408,8 @@ void RoomServer::onCreate(Peer& peer, wire::Create& create, const Packet& packet
     if (!c->mutate_owner(peer.member)) return drop(peer, "creation without its owner field");
     if (room.objects().size() >= kMaxObjectsPerRoom)
         return drop(peer, "more than " + std::to_string(kMaxObjectsPerRoom) + " objects");
-    RoomObject o{view, peer.member,
-                 {packet.enet->data, packet.enet->data + packet.enet->dataLength}};
+    RoomObject o{
+        view, peer.member, {packet.enet->data, packet.enet->data + packet.enet->dataLength}};
     if (!room.addObject(std::move(o)))
         return drop(peer, "created view id " + std::to_string(view) + " twice");
     relay(room, &peer, packet, false);
@@ -452,8 +452,7 @@ void RoomServer::onStreamBatch(Peer& peer, wire::StreamBatch& batch, const Packe
     std::string error;
     if (!frameViews(batch.frames(), peer.streamViews, error)) return drop(peer, error);
     for (const int view : peer.streamViews) {
-        if (view <= 0)
-            return drop(peer, "streams view id " + std::to_string(view));
+        if (view <= 0) return drop(peer, "streams view id " + std::to_string(view));
         if (view < kViewBlock && peer.member != room.host())
             return drop(peer,
                         "streams scene object " + std::to_string(view) + " without being host");

@@ -30,9 +30,12 @@ bool verify(const std::uint8_t* data, std::size_t size, std::string& error) {
     return true;
 }
 
-
 // The packed values of stream frames.
-enum Packed : std::uint8_t { kNull, kFalse, kTrue, kInt, kFloat, kDouble, kText, kBytes };
+enum class Packed : std::uint8_t { Null, False, True, Int, Float, Double, Text, Bytes };
+
+void putKind(std::vector<std::uint8_t>& out, Packed kind) {
+    out.push_back(static_cast<std::uint8_t>(kind));
+}
 
 void putVarint(std::vector<std::uint8_t>& out, std::uint64_t v) {
     while (v >= 0x80) {
@@ -55,35 +58,37 @@ void putRaw(std::vector<std::uint8_t>& out, T v) {
 
 void putBlob(std::vector<std::uint8_t>& out, Packed kind, const std::uint8_t* data,
              std::size_t size) {
-    out.push_back(kind);
+    putKind(out, kind);
     putVarint(out, size);
     out.insert(out.end(), data, data + size);
 }
 
 void putNumber(std::vector<std::uint8_t>& out, const Json& v) {
     if (v.is_number_unsigned() &&
-        v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return out.push_back(kDouble), putRaw(out, v.get<double>());
-    if (v.is_number_integer()) return out.push_back(kInt), putVarint(out, zigzag(v.get<std::int64_t>()));
+        v.get<std::uint64_t>() >
+            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return putKind(out, Packed::Double), putRaw(out, v.get<double>());
+    if (v.is_number_integer())
+        return putKind(out, Packed::Int), putVarint(out, zigzag(v.get<std::int64_t>()));
     const double d = v.get<double>();
     const auto f = static_cast<float>(d);
-    if (static_cast<double>(f) == d) return out.push_back(kFloat), putRaw(out, f);
-    out.push_back(kDouble), putRaw(out, d);
+    if (static_cast<double>(f) == d) return putKind(out, Packed::Float), putRaw(out, f);
+    putKind(out, Packed::Double), putRaw(out, d);
 }
 
 bool putValue(std::vector<std::uint8_t>& out, const Json& v) {
     if (v.is_null()) {
-        out.push_back(kNull);
+        putKind(out, Packed::Null);
     } else if (v.is_boolean()) {
-        out.push_back(v.get<bool>() ? kTrue : kFalse);
+        putKind(out, v.get<bool>() ? Packed::True : Packed::False);
     } else if (v.is_number()) {
         putNumber(out, v);
     } else if (v.is_string()) {
         const auto& s = v.get_ref<const std::string&>();
-        putBlob(out, kText, reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+        putBlob(out, Packed::Text, reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
     } else if (v.is_binary()) {
         const auto& b = v.get_binary();
-        putBlob(out, kBytes, b.data(), b.size());
+        putBlob(out, Packed::Bytes, b.data(), b.size());
     } else {
         return false;
     }
@@ -133,23 +138,38 @@ struct FrameReader {
     }
     // One value into out (when not null), or only past it.
     void value(Json* out) {
-        const std::uint8_t kind = raw<std::uint8_t>();
+        const auto kind = static_cast<Packed>(raw<std::uint8_t>());
         Json v;
         switch (kind) {
-            case kNull: break;
-            case kFalse: case kTrue: v = kind == kTrue; break;
-            case kInt: v = signedVarint(); break;
-            case kFloat: v = static_cast<double>(raw<float>()); break;
-            case kDouble: v = raw<double>(); break;
-            case kText: case kBytes: {
+            case Packed::Null:
+                break;
+            case Packed::False:
+            case Packed::True:
+                v = kind == Packed::True;
+                break;
+            case Packed::Int:
+                v = signedVarint();
+                break;
+            case Packed::Float:
+                v = static_cast<double>(raw<float>());
+                break;
+            case Packed::Double:
+                v = raw<double>();
+                break;
+            case Packed::Text:
+            case Packed::Bytes: {
                 const std::uint64_t n = varint();
                 const std::uint8_t* p = take(n);
                 if (!p || !out) break;
-                if (kind == kText) v = std::string(reinterpret_cast<const char*>(p), n);
-                else v = Json::binary(std::vector<std::uint8_t>(p, p + n));
+                if (kind == Packed::Text)
+                    v = std::string(reinterpret_cast<const char*>(p), n);
+                else
+                    v = Json::binary(std::vector<std::uint8_t>(p, p + n));
                 break;
             }
-            default: ok = false; break;
+            default:
+                ok = false;
+                break;
         }
         if (ok && out) out->push_back(std::move(v));
     }
@@ -259,14 +279,18 @@ bool unpackFrames(const flatbuffers::Vector<std::uint8_t>* frames, std::vector<S
                   std::string& error) {
     out.clear();
     return readFrames(
-        frames, [&](int id, Json* values) { out.push_back({id, std::move(*values)}); }, true,
-        error);
+        frames,
+        [&](int id, Json* values) {
+            out.push_back({id, std::move(*values)});
+        },
+        true, error);
 }
 
 bool frameViews(const flatbuffers::Vector<std::uint8_t>* frames, std::vector<int>& out,
                 std::string& error) {
     out.clear();
-    return readFrames(frames, [&](int id, Json*) { out.push_back(id); }, false, error);
+    return readFrames(
+        frames, [&](int id, Json*) { out.push_back(id); }, false, error);
 }
 
 std::string describeMessage(const std::uint8_t* data) {
