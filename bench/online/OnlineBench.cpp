@@ -18,6 +18,7 @@
 #include "platform/data/SceneLoader.h"
 #include "platform/net/EmbeddedRoomServer.h"
 #include "platform/net/NetworkRoomService.h"
+#include "platform/net/NetworkView.h"
 
 namespace brawler {
 namespace {
@@ -29,6 +30,42 @@ struct Member {
     std::unique_ptr<World> world;
     SceneLoader loader;
     NetworkRoomService* room = nullptr;
+};
+
+// How a copy on member 2 of an object member 1 owns follows it: how far behind it is shown and
+// how smoothly it moves (the second difference of its position a frame, beside the owner's).
+struct CopyWatch {
+    struct Pair {
+        Ref<NetworkView> owner, copy;
+        Vec3 seen[2][2]{};  // the last two positions of owner and copy
+        int frames = 0;
+    };
+    std::vector<Pair> pairs;
+    double offset = 0.0, copyJerk = 0.0, ownerJerk = 0.0;
+    long samples = 0;
+
+    void watch(World& owner, World& copies) {
+        for (NetworkView* v : owner.scene().findComponents<NetworkView>())
+            if (v->ownerMember == 1 && v->viewId > 0)
+                for (NetworkView* c : copies.scene().findComponents<NetworkView>())
+                    if (c->viewId == v->viewId) pairs.push_back({v, c});
+    }
+    void sample() {
+        for (Pair& p : pairs) {
+            NetworkView* o = p.owner.get();
+            NetworkView* c = p.copy.get();
+            if (!o || !c) continue;
+            const Vec3 now[2] = {o->transform().position(), c->transform().position()};
+            if (p.frames >= 2) {
+                offset += glm::length(now[0] - now[1]);
+                ownerJerk += glm::length(now[0] - 2.0f * p.seen[0][1] + p.seen[0][0]);
+                copyJerk += glm::length(now[1] - 2.0f * p.seen[1][1] + p.seen[1][0]);
+                ++samples;
+            }
+            for (int k = 0; k < 2; ++k) p.seen[k][0] = p.seen[k][1], p.seen[k][1] = now[k];
+            ++p.frames;
+        }
+    }
 };
 
 bool pumpUntil(std::vector<std::unique_ptr<Member>>& ms, const std::function<bool()>& pred) {
@@ -93,6 +130,8 @@ void BM_OnlineNetworkStep(benchmark::State& state) {
     std::vector<std::uint64_t> before, sentBefore;
     for (auto& m : ms) before.push_back(m->room->bytesReceived());
     for (auto& m : ms) sentBefore.push_back(m->room->bytesSent());
+    CopyWatch watch;
+    watch.watch(*ms[0]->world, *ms[1]->world);
     const auto measured = Clock::now();
     double stepSeconds = 0.0;
     long steps = 0;
@@ -105,6 +144,7 @@ void BM_OnlineNetworkStep(benchmark::State& state) {
         ++steps;
         ms[0]->world->frame(kDt);
         state.PauseTiming();
+        watch.sample();
         pace(start, ++frame);
         state.ResumeTiming();
     }
@@ -123,6 +163,10 @@ void BM_OnlineNetworkStep(benchmark::State& state) {
     state.counters["up_KB_per_s"] = up / 1024.0;
     state.counters["enemies_seen"] = enemies;
     state.counters["members"] = ms[0]->room->playerCount();
+    const double n = static_cast<double>(std::max(1L, watch.samples));
+    state.counters["copy_behind_cm"] = watch.offset / n * 100.0;
+    state.counters["copy_jerk_mm"] = watch.copyJerk / n * 1000.0;
+    state.counters["owner_jerk_mm"] = watch.ownerJerk / n * 1000.0;
 }
 BENCHMARK(BM_OnlineNetworkStep)->Iterations(600)->Unit(benchmark::kMillisecond);
 

@@ -19,16 +19,22 @@ namespace brawler {
 namespace {
 constexpr std::size_t kMaxFrames = 32;
 
-// Positions go as millimetres while they fit 16 bits, as floats past that.
+// The head byte's flags; its top five bits are the animator's parameter count.
+constexpr std::uint8_t kWidePosition = 1;  // floats, not 16-bit millimetres (past 32 m)
+constexpr std::uint8_t kTilted = 2;        // the whole rotation, not only a turn about up
+constexpr std::uint8_t kFast = 4;          // 16-bit cm/s, not 8-bit dm/s (past 12.7 m/s)
+constexpr std::size_t kMaxParameters = 31;
 constexpr float kMillimetres = 1000.0f;
 constexpr float kNarrowLimit = 32.767f;
-constexpr std::uint8_t kWide = 0x80;
-constexpr std::size_t kMaxParameters = 127;
+constexpr float kSlowLimit = 12.7f;
+constexpr float kPi = 3.14159265358979f;
 
 struct Packer {
     std::vector<std::uint8_t> bytes;
     void u8(std::uint8_t v) { bytes.push_back(v); }
-    void u16(std::uint16_t v) { u8(static_cast<std::uint8_t>(v & 0xff)), u8(static_cast<std::uint8_t>(v >> 8)); }
+    void u16(std::uint16_t v) {
+        u8(static_cast<std::uint8_t>(v & 0xff)), u8(static_cast<std::uint8_t>(v >> 8));
+    }
     void u32(std::uint32_t v) {
         for (int i = 0; i < 4; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
     }
@@ -40,6 +46,10 @@ struct Packer {
     void i16(float v) {
         const auto x = static_cast<std::int16_t>(std::clamp(std::lround(v), -32767L, 32767L));
         u16(static_cast<std::uint16_t>(x));
+    }
+    void i8(float v) {
+        const auto x = static_cast<std::int8_t>(std::clamp(std::lround(v), -127L, 127L));
+        u8(static_cast<std::uint8_t>(x));
     }
     // The three smallest components in 10 bits each, after the index of the largest: the
     // largest is the one the other three leave (with w's sign made positive).
@@ -84,6 +94,7 @@ struct Unpacker {
         return v;
     }
     float i16() { return static_cast<float>(static_cast<std::int16_t>(u16())); }
+    float i8() { return static_cast<float>(static_cast<std::int8_t>(u8())); }
     Quat quat() {
         const std::uint32_t v = u32();
         const int big = static_cast<int>(v & 3);
@@ -101,6 +112,25 @@ struct Unpacker {
     }
     bool done() const { return ok && at == bytes.size(); }
 };
+
+// A turn about the up axis alone (fighters and enemies stand upright) goes as one angle.
+bool upright(Quat q) {
+    return std::fabs(q.x) < 1e-4f && std::fabs(q.z) < 1e-4f;
+}
+
+// The rotation about up by twice half.
+Quat turn(float half) {
+    return Quat(std::cos(half), 0.0f, std::sin(half), 0.0f);
+}
+
+std::uint8_t headOf(Vec3 p, Quat q, Vec3 v, std::size_t parameters) {
+    const auto far = [](Vec3 x, float limit) {
+        return std::max({std::fabs(x.x), std::fabs(x.y), std::fabs(x.z)}) >= limit;
+    };
+    return static_cast<std::uint8_t>((far(p, kNarrowLimit) ? kWidePosition : 0) |
+                                     (upright(q) ? 0 : kTilted) | (far(v, kSlowLimit) ? kFast : 0) |
+                                     parameters << 3);
+}
 
 }  // namespace
 
@@ -130,11 +160,12 @@ void TransformSync::onLateUpdate() {
     lastTime_ = now;
 }
 
-// One bytes value per tick: the owner's time in milliseconds (its low 16 bits), a byte with
-// the animator's parameter count (and the top bit set when the position goes as floats), the
-// position (3 x int16 millimetres, or 3 floats), the rotation (4 bytes), the velocity
-// (3 x int16, cm/s) and the parameters' values (a bit each). A tick that changes nothing is
-// not sent, but the state goes out at least every half second so late copies find their place.
+// One bytes value per tick: the owner's time in milliseconds (its low 16 bits), a head byte
+// (flags and the animator's parameter count), the position (3 x int16 millimetres, or 3
+// floats), the rotation (the angle about up as an int16, or the whole rotation in 4 bytes),
+// the velocity (3 x int8 dm/s, or 3 x int16 cm/s) and the parameters' values (a bit each). A
+// tick that changes nothing is not sent, but the state goes out at least every half second so
+// late copies find their place.
 void TransformSync::onStreamWrite(StateStream& s) {
     const Vec3 p = transform().position();
     const Quat q = glm::normalize(transform().rotation());
@@ -142,13 +173,17 @@ void TransformSync::onStreamWrite(StateStream& s) {
     const std::vector<std::uint8_t> none;
     const std::vector<std::uint8_t>& anim = a ? a->written.values : none;
     const std::size_t n = std::min(anim.size(), kMaxParameters);
-    const bool wide = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}) >= kNarrowLimit;
+    const std::uint8_t head = headOf(p, q, velocity_, n);
     Packer out;
     out.u16(static_cast<std::uint16_t>(std::llround(world().time() * 1000.0) & 0xffff));
-    out.u8(static_cast<std::uint8_t>(n | (wide ? kWide : 0)));
-    for (float v : {p.x, p.y, p.z}) wide ? out.f32(v) : out.i16(v * kMillimetres);
-    out.quat(q);
-    for (float v : {velocity_.x, velocity_.y, velocity_.z}) out.i16(v * 100.0f);
+    out.u8(head);
+    for (float v : {p.x, p.y, p.z}) (head & kWidePosition) ? out.f32(v) : out.i16(v * kMillimetres);
+    if (head & kTilted)
+        out.quat(q);
+    else
+        out.i16(std::atan2(q.y, q.w) / kPi * 32767.0f);  // half the angle
+    for (float v : {velocity_.x, velocity_.y, velocity_.z})
+        (head & kFast) ? out.i16(v * 100.0f) : out.i8(v * 10.0f);
     for (std::size_t i = 0; i < n; i += 8) {
         std::uint8_t bits = 0;
         for (std::size_t b = 0; b < 8 && i + b < n; ++b) bits |= anim[i + b] ? 1 << b : 0;
@@ -180,15 +215,14 @@ void TransformSync::onStreamRead(StateStream& s) {
     Frame f;
     f.sent = ownerTime(in.u16());
     const std::uint8_t head = in.u8();
-    const bool wide = (head & kWide) != 0;
     // One read after the other: the order of a call's arguments is not fixed.
     float v[6];
-    for (int i = 0; i < 3; ++i) v[i] = wide ? in.f32() : in.i16() / kMillimetres;
+    for (int i = 0; i < 3; ++i) v[i] = (head & kWidePosition) ? in.f32() : in.i16() / kMillimetres;
     f.position = Vec3(v[0], v[1], v[2]);
-    f.rotation = in.quat();
-    for (int i = 3; i < 6; ++i) v[i] = in.i16();
-    f.velocity = Vec3(v[3], v[4], v[5]) / 100.0f;
-    const int n = head & 0x7f;
+    f.rotation = (head & kTilted) ? in.quat() : turn(in.i16() / 32767.0f * kPi);
+    for (int i = 3; i < 6; ++i) v[i] = (head & kFast) ? in.i16() / 100.0f : in.i8() / 10.0f;
+    f.velocity = Vec3(v[3], v[4], v[5]);
+    const int n = head >> 3;
     std::vector<std::uint8_t> values;
     for (int i = 0; i < n; i += 8) {
         const int bits = in.u8();

@@ -103,7 +103,8 @@ TEST_F(TransformSyncTest, BrokenShortLongOrOlderFramesAreDroppedWhole) {
     EXPECT_EQ(at.position, Vec3(2, 0, 0));
 }
 
-// Positions near and far (past 32 m they go as floats), turned every way, and moving.
+// Positions near and far (past 32 m they go as floats), turned about up or every way, slow
+// and fast (past 12.7 m/s the velocity goes finer).
 TEST_F(TransformSyncTest, AFrameCarriesWhereTheOwnerIsHowItIsTurnedAndItsVelocity) {
     struct Case {
         Vec3 position;
@@ -111,7 +112,8 @@ TEST_F(TransformSyncTest, AFrameCarriesWhereTheOwnerIsHowItIsTurnedAndItsVelocit
         Vec3 step;  // moved each frame
     };
     const Case cases[] = {
-        {{1.2345f, -0.5f, 18.5f}, identityQuat(), {0.05f, 0, 0}},
+        {{1.2345f, -0.5f, 18.5f}, identityQuat(), {0.0517f, 0, -0.0011f}},
+        {{5, 0, 5}, glm::angleAxis(-3.1f, Vec3(0, 1, 0)), {0.3f, 0, 0.25f}},
         {{-32.7f, 14.0f, 32.7f}, glm::angleAxis(2.5f, Vec3(0, 1, 0)), {0, -0.1f, 0}},
         {{250.0f, -1000.5f, 40.0f}, glm::angleAxis(-1.0f, glm::normalize(Vec3(1, 2, -3))), {}},
         {{0, 0, 0}, Quat(-0.5f, 0.5f, -0.5f, 0.5f), {0, 0, -0.2f}},
@@ -135,9 +137,10 @@ TEST_F(TransformSyncTest, AFrameCarriesWhereTheOwnerIsHowItIsTurnedAndItsVelocit
         const Vec3 p = at.position - at.velocity * copy->extrapolateSeconds;
         for (int i = 0; i < 3; ++i) {
             EXPECT_NEAR(p[i], c.position[i], 6e-4f) << i;
-            EXPECT_NEAR(at.velocity[i], v[i], 6e-3f) << i;
+            EXPECT_NEAR(at.velocity[i], v[i], std::fabs(v[i]) > 12.7f ? 6e-3f : 0.051f) << i;
         }
-        EXPECT_GT(std::fabs(glm::dot(at.rotation, glm::normalize(c.rotation))), 0.99999f);
+        EXPECT_GT(std::fabs(glm::dot(at.rotation, glm::normalize(c.rotation))), 0.99999f)
+            << c.rotation.w << " " << c.rotation.x << " " << c.rotation.y << " " << c.rotation.z;
     }
 }
 
