@@ -14,7 +14,8 @@ using net::ServerOptions;
 namespace {
 // An unchanged frame goes out again after this, so a lost one or a newcomer is put right.
 constexpr double kKeyframeSeconds = 0.5;
-// Frames a batch carries at most, so that it fits one datagram (ENet's is 1,392 bytes).
+// The bytes of frames a batch carries at most, so that it fits one datagram (ENet's is 1,392
+// bytes); a frame bigger than that goes alone.
 constexpr std::size_t kBatchBytes = 1100;
 }  // namespace
 

@@ -95,6 +95,38 @@ bool putValue(std::vector<std::uint8_t>& out, const Json& v) {
     return true;
 }
 
+// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or code points past
+// U+10FFFF (what the JSON writer refuses).
+bool validUtf8(const std::uint8_t* p, std::size_t n) {
+    for (std::size_t i = 0; i < n;) {
+        const std::uint8_t c = p[i];
+        std::size_t more = 0;
+        std::uint8_t lo = 0x80, hi = 0xbf;
+        if (c < 0x80) {
+            more = 0;
+        } else if (c >= 0xc2 && c <= 0xdf) {
+            more = 1;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            more = 2;
+            if (c == 0xe0) lo = 0xa0;
+            if (c == 0xed) hi = 0x9f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            more = 3;
+            if (c == 0xf0) lo = 0x90;
+            if (c == 0xf4) hi = 0x8f;
+        } else {
+            return false;
+        }
+        if (n - i - 1 < more) return false;
+        for (std::size_t k = 1; k <= more; ++k) {
+            const std::uint8_t b = p[i + k];
+            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xbf)) return false;
+        }
+        i += more + 1;
+    }
+    return true;
+}
+
 // Reads packed frames; every read is checked against the end, and a failed one sticks.
 struct FrameReader {
     const std::uint8_t* at;
@@ -160,7 +192,8 @@ struct FrameReader {
             case Packed::Bytes: {
                 const std::uint64_t n = varint();
                 const std::uint8_t* p = take(n);
-                if (!p || !out) break;
+                if (p && kind == Packed::Text && !validUtf8(p, n)) ok = false;
+                if (!p || !out || !ok) break;
                 if (kind == Packed::Text)
                     v = std::string(reinterpret_cast<const char*>(p), n);
                 else

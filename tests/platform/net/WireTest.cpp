@@ -74,7 +74,8 @@ TEST(Wire, EveryBadBufferIsRefusedWithACause) {
 // Frames of a stream batch: every kind of value, views up and down, read back as written.
 TEST(Wire, StreamFramesTravelWithTheirViewsTypesAndOrder) {
     const std::vector<net::StreamFrame> frames = {
-        {2'000'001, Json::array({true, false, nullptr, -3, 9000000000LL, 2.5, 0.1, "Rina"})},
+        {2'000'001, Json::array({true, false, nullptr, -3, 9000000000LL, 2.5, 0.1, "Rina",
+                                 "D\u00e1rah \u2665 \U0001F600"})},
         {2'000'007, Json::array({Json::binary({0, 255, 7}), Json::binary({}), ""})},
         {5, Json::array()},
         {-40, Json::array({-1e300, 18446744073709551615ULL, std::numeric_limits<float>::max()})},
