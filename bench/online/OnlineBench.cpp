@@ -25,6 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kDt = 1.0 / 60.0;
+constexpr int kDelayFrames = 6;
 
 struct Member {
     std::unique_ptr<World> world;
@@ -32,16 +33,18 @@ struct Member {
     NetworkRoomService* room = nullptr;
 };
 
-// How a copy on member 2 of an object member 1 owns follows it: how far behind it is shown and
-// how smoothly it moves (the second difference of its position a frame, beside the owner's).
+// How a copy on member 2 of an object member 1 owns follows it: how far from the owner it is
+// shown, how far from where the owner was the copy's delay (100 ms, six frames) before, and how
+// smoothly it moves (the second difference of its position a frame, beside the owner's).
 struct CopyWatch {
     struct Pair {
         Ref<NetworkView> owner, copy;
-        Vec3 seen[2][2]{};  // the last two positions of owner and copy
+        Vec3 seen[2][2]{};           // the last two positions of owner and copy
+        Vec3 owned[kDelayFrames]{};  // the owner's last positions, a ring
         int frames = 0;
     };
     std::vector<Pair> pairs;
-    double offset = 0.0, copyJerk = 0.0, ownerJerk = 0.0;
+    double offset = 0.0, error = 0.0, copyJerk = 0.0, ownerJerk = 0.0, ownerStep = 0.0;
     long samples = 0;
 
     void watch(World& owner, World& copies) {
@@ -56,12 +59,16 @@ struct CopyWatch {
             NetworkView* c = p.copy.get();
             if (!o || !c) continue;
             const Vec3 now[2] = {o->transform().position(), c->transform().position()};
-            if (p.frames >= 2) {
+            Vec3& delayed = p.owned[p.frames % kDelayFrames];
+            if (p.frames >= kDelayFrames) {
                 offset += glm::length(now[0] - now[1]);
+                error += glm::length(delayed - now[1]);
+                ownerStep += glm::length(now[0] - p.seen[0][1]);
                 ownerJerk += glm::length(now[0] - 2.0f * p.seen[0][1] + p.seen[0][0]);
                 copyJerk += glm::length(now[1] - 2.0f * p.seen[1][1] + p.seen[1][0]);
                 ++samples;
             }
+            delayed = now[0];
             for (int k = 0; k < 2; ++k) p.seen[k][0] = p.seen[k][1], p.seen[k][1] = now[k];
             ++p.frames;
         }
@@ -165,6 +172,9 @@ void BM_OnlineNetworkStep(benchmark::State& state) {
     state.counters["members"] = ms[0]->room->playerCount();
     const double n = static_cast<double>(std::max(1L, watch.samples));
     state.counters["copy_behind_cm"] = watch.offset / n * 100.0;
+    state.counters["copy_off_delayed_cm"] = watch.error / n * 100.0;
+    // How far behind in time: the distance behind over the owner's speed.
+    state.counters["copy_lag_ms"] = watch.offset / std::max(1e-9, watch.ownerStep) * kDt * 1000.0;
     state.counters["copy_jerk_mm"] = watch.copyJerk / n * 1000.0;
     state.counters["owner_jerk_mm"] = watch.ownerJerk / n * 1000.0;
 }
