@@ -99,7 +99,8 @@ void TestRoomClient::record(const wire::Message& m) {
                 break;
             }
             for (net::StreamFrame& f : frames) {
-                Heard one{.kind = "Stream", .viewId = f.viewId, .sender = s->sender(), .seq = s->seq()};
+                Heard one{
+                    .kind = "Stream", .viewId = f.viewId, .sender = s->sender(), .seq = s->seq()};
                 one.values = std::move(f.values);
                 heard.push_back(std::move(one));
             }
