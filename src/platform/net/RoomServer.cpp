@@ -446,19 +446,21 @@ void RoomServer::onCall(Peer& peer, wire::Call& call, const Packet& packet) {
 
 // Only an object's owner streams it: a member its own block of view ids (the server lets nobody
 // create in another's), the host the scene's. A frame for an object removed a moment ago is
-// late, not wrong; the members let it go.
+// late, not wrong, and so is one for the scene's objects from a member that was host until a
+// moment ago (a member with a lower number rejoined): the first the members let go, the second
+// is not relayed.
 void RoomServer::onStreamBatch(Peer& peer, wire::StreamBatch& batch, const Packet& packet) {
     Room& room = *peer.room;
     std::string error;
     if (!frameViews(batch.frames(), peer.streamViews, error)) return drop(peer, error);
+    bool scene = false;
     for (const int view : peer.streamViews) {
         if (view <= 0) return drop(peer, "streams view id " + std::to_string(view));
-        if (view < kViewBlock && peer.member != room.host())
-            return drop(peer,
-                        "streams scene object " + std::to_string(view) + " without being host");
         if (view >= kViewBlock && view / kViewBlock != peer.member)
             return drop(peer, "streams object " + std::to_string(view) + " it does not own");
+        scene = scene || view < kViewBlock;
     }
+    if (scene && peer.member != room.host()) return;
     if (batch.seq() <= peer.streamSeq) return;  // late or duplicate
     peer.streamSeq = batch.seq();
     if (!batch.mutate_sender(peer.member)) return drop(peer, "stream without its sender field");
