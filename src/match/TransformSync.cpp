@@ -44,10 +44,12 @@ struct Packer {
         u32(u);
     }
     void i16(float v) {
+        if (!std::isfinite(v)) v = 0.0f;
         const auto x = static_cast<std::int16_t>(std::clamp(std::lround(v), -32767L, 32767L));
         u16(static_cast<std::uint16_t>(x));
     }
     void i8(float v) {
+        if (!std::isfinite(v)) v = 0.0f;
         const auto x = static_cast<std::int8_t>(std::clamp(std::lround(v), -127L, 127L));
         u8(static_cast<std::uint8_t>(x));
     }
@@ -118,14 +120,15 @@ bool upright(Quat q) {
     return std::fabs(q.x) < 1e-4f && std::fabs(q.z) < 1e-4f;
 }
 
-// The rotation about up by twice half.
+// A turn about up, from half its angle.
 Quat turn(float half) {
     return Quat(std::cos(half), 0.0f, std::sin(half), 0.0f);
 }
 
 std::uint8_t headOf(Vec3 p, Quat q, Vec3 v, std::size_t parameters) {
+    // Not below the limit: past it, or not a number (floats carry that, and copies drop it).
     const auto far = [](Vec3 x, float limit) {
-        return std::max({std::fabs(x.x), std::fabs(x.y), std::fabs(x.z)}) >= limit;
+        return !(std::fabs(x.x) < limit && std::fabs(x.y) < limit && std::fabs(x.z) < limit);
     };
     return static_cast<std::uint8_t>((far(p, kNarrowLimit) ? kWidePosition : 0) |
                                      (upright(q) ? 0 : kTilted) | (far(v, kSlowLimit) ? kFast : 0) |

@@ -78,6 +78,8 @@ TEST_F(TransformSyncTest, BrokenShortLongOrOlderFramesAreDroppedWhole) {
     const Json older = frameAt(Vec3(1, 0, 0));
     tw.frames(2);
     const Json newer = frameAt(Vec3(2, 0, 0));
+    const Json broken = frameAt(Vec3(2, std::nanf(""), 0));  // a body gone wrong
+    owner->transform().setPosition(Vec3(2, 0, 0));
     const auto bytes = newer.get_binary();
     auto cut = bytes;
     cut.resize(12);
