@@ -1,6 +1,7 @@
 // brawler-roomd under load: R rooms of four members on loopback, each member streaming one
-// object at 30 Hz and sending 2 remote calls a second to all. The server is a real process
-// pinned to one core; the members are ENet hosts on client threads pinned to other cores.
+// object at 30 Hz (a stream batch with that object's frame) and sending 2 remote calls a
+// second to all. The server is a real process pinned to one core; the members are ENet hosts
+// on client threads pinned to other cores.
 // Figures: messages delivered to members a second, relay latency (member to member through
 // the server, from a send time carried in the message), server memory per room (growth of the
 // server's resident memory from empty to R full rooms, divided by R).
@@ -211,14 +212,14 @@ class Swarm {
     void stream(Member& m, std::int64_t t) {
         const int view = m.number * net::kViewBlock + 1;
         const std::uint32_t seq = ++m.seq;
+        // A batch with the one object's frame: the send time, then two numbers.
+        frames_.clear();
+        std::string error;
+        net::packFrame(frames_, 0, view, {net::Json(t), net::Json(80.0), net::Json(100.0)}, error);
         send(
             m,
             [&](fb::FlatBufferBuilder& b) {
-                std::vector<fb::Offset<wire::Value>> v = {
-                    wire::CreateValue(b, wire::ValueKind_Int, false, t),
-                    wire::CreateValue(b, wire::ValueKind_Float, false, 0, 80.0),
-                    wire::CreateValue(b, wire::ValueKind_Float, false, 0, 100.0)};
-                net::finishMessage(b, wire::CreateStream(b, view, seq, b.CreateVector(v), 0));
+                net::finishMessage(b, wire::CreateStreamBatch(b, seq, b.CreateVector(frames_), 0));
             },
             false);
         if (measuring) ++streamsOut;
@@ -271,9 +272,12 @@ class Swarm {
                 });
                 break;
             }
-            case wire::Body_Stream:
-                arrived(msg->body_as_Stream()->values(), streamsIn);
+            case wire::Body_StreamBatch: {
+                std::string error;
+                if (!net::unpackFrames(msg->body_as_StreamBatch()->frames(), in_, error)) break;
+                for (const net::StreamFrame& f : in_) arrived(f.values, streamsIn);
                 break;
+            }
             case wire::Body_Call:
                 arrived(msg->body_as_Call()->args(), callsIn);
                 break;
@@ -286,6 +290,11 @@ class Swarm {
         ++count;
         latency.push_back(nowNs() - v->Get(0)->i());
     }
+    void arrived(const net::Json& values, std::uint64_t& count) {
+        if (!measuring || values.empty() || !values[0].is_number_integer()) return;
+        ++count;
+        latency.push_back(nowNs() - values[0].get<std::int64_t>());
+    }
 
     // Real members each have a host of their own. A few share one here (a host walks all its
     // peers on every service call, so thousands on one host would measure that walk, not the
@@ -293,6 +302,8 @@ class Swarm {
     static constexpr int kMembersPerHost = 8;
     std::vector<ENetHost*> hosts_;
     fb::FlatBufferBuilder b_;
+    std::vector<std::uint8_t> frames_;
+    std::vector<net::StreamFrame> in_;
 };
 
 struct Run {

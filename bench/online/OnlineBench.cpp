@@ -3,8 +3,7 @@
 // enemies in the room), played at the wall clock's pace (the server limits a member's rate per
 // second). Reported: the client's per-frame network step (the room service's work at its point
 // of the frame: polling, handling what arrived, writing streams) for member 1, and the bytes a
-// second each member receives; what it sends is a third of what the other three receive from
-// it, as every message a member sends goes to the three others.
+// second each member sends and receives (room messages, without the transport's headers).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,17 +18,61 @@
 #include "platform/data/SceneLoader.h"
 #include "platform/net/EmbeddedRoomServer.h"
 #include "platform/net/NetworkRoomService.h"
+#include "platform/net/NetworkView.h"
 
 namespace brawler {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kDt = 1.0 / 60.0;
+constexpr int kDelayFrames = 6;
 
 struct Member {
     std::unique_ptr<World> world;
     SceneLoader loader;
     NetworkRoomService* room = nullptr;
+};
+
+// How a copy on member 2 of an object member 1 owns follows it: how far from the owner it is
+// shown, how far from where the owner was the copy's delay (100 ms, six frames) before, and how
+// smoothly it moves (the second difference of its position a frame, beside the owner's).
+struct CopyWatch {
+    struct Pair {
+        Ref<NetworkView> owner, copy;
+        Vec3 seen[2][2]{};           // the last two positions of owner and copy
+        Vec3 owned[kDelayFrames]{};  // the owner's last positions, a ring
+        int frames = 0;
+    };
+    std::vector<Pair> pairs;
+    double offset = 0.0, error = 0.0, copyJerk = 0.0, ownerJerk = 0.0, ownerStep = 0.0;
+    long samples = 0;
+
+    void watch(World& owner, World& copies) {
+        for (NetworkView* v : owner.scene().findComponents<NetworkView>())
+            if (v->ownerMember == 1 && v->viewId > 0)
+                for (NetworkView* c : copies.scene().findComponents<NetworkView>())
+                    if (c->viewId == v->viewId) pairs.push_back({v, c});
+    }
+    void sample() {
+        for (Pair& p : pairs) {
+            NetworkView* o = p.owner.get();
+            NetworkView* c = p.copy.get();
+            if (!o || !c) continue;
+            const Vec3 now[2] = {o->transform().position(), c->transform().position()};
+            Vec3& delayed = p.owned[p.frames % kDelayFrames];
+            if (p.frames >= kDelayFrames) {
+                offset += glm::length(now[0] - now[1]);
+                error += glm::length(delayed - now[1]);
+                ownerStep += glm::length(now[0] - p.seen[0][1]);
+                ownerJerk += glm::length(now[0] - 2.0f * p.seen[0][1] + p.seen[0][0]);
+                copyJerk += glm::length(now[1] - 2.0f * p.seen[1][1] + p.seen[1][0]);
+                ++samples;
+            }
+            delayed = now[0];
+            for (int k = 0; k < 2; ++k) p.seen[k][0] = p.seen[k][1], p.seen[k][1] = now[k];
+            ++p.frames;
+        }
+    }
 };
 
 bool pumpUntil(std::vector<std::unique_ptr<Member>>& ms, const std::function<bool()>& pred) {
@@ -91,8 +134,11 @@ void BM_OnlineNetworkStep(benchmark::State& state) {
         for (auto& m : ms) m->world->frame(kDt);
         pace(start, frame);
     }
-    std::vector<std::uint64_t> before;
+    std::vector<std::uint64_t> before, sentBefore;
     for (auto& m : ms) before.push_back(m->room->bytesReceived());
+    for (auto& m : ms) sentBefore.push_back(m->room->bytesSent());
+    CopyWatch watch;
+    watch.watch(*ms[0]->world, *ms[1]->world);
     const auto measured = Clock::now();
     double stepSeconds = 0.0;
     long steps = 0;
@@ -105,21 +151,32 @@ void BM_OnlineNetworkStep(benchmark::State& state) {
         ++steps;
         ms[0]->world->frame(kDt);
         state.PauseTiming();
+        watch.sample();
         pace(start, ++frame);
         state.ResumeTiming();
     }
     const double wall = std::chrono::duration<double>(Clock::now() - measured).count();
-    double down = 0.0;
-    for (std::size_t i = 0; i < ms.size(); ++i)
+    double down = 0.0, up = 0.0;
+    for (std::size_t i = 0; i < ms.size(); ++i) {
         down += static_cast<double>(ms[i]->room->bytesReceived() - before[i]) / wall;
+        up += static_cast<double>(ms[i]->room->bytesSent() - sentBefore[i]) / wall;
+    }
     down /= static_cast<double>(ms.size());
+    up /= static_cast<double>(ms.size());
     int enemies = 0;
     for (SceneObject* e : ms[0]->world->scene().findAllWithTag("Musuh")) enemies += e != nullptr;
     state.counters["network_step_ms"] = stepSeconds / std::max(1L, steps) * 1000.0;
     state.counters["down_KB_per_s"] = down / 1024.0;
-    state.counters["up_KB_per_s"] = down / 3.0 / 1024.0;
+    state.counters["up_KB_per_s"] = up / 1024.0;
     state.counters["enemies_seen"] = enemies;
     state.counters["members"] = ms[0]->room->playerCount();
+    const double n = static_cast<double>(std::max(1L, watch.samples));
+    state.counters["copy_behind_cm"] = watch.offset / n * 100.0;
+    state.counters["copy_off_delayed_cm"] = watch.error / n * 100.0;
+    // How far behind in time: the distance behind over the owner's speed.
+    state.counters["copy_lag_ms"] = watch.offset / std::max(1e-9, watch.ownerStep) * kDt * 1000.0;
+    state.counters["copy_jerk_mm"] = watch.copyJerk / n * 1000.0;
+    state.counters["owner_jerk_mm"] = watch.ownerJerk / n * 1000.0;
 }
 BENCHMARK(BM_OnlineNetworkStep)->Iterations(600)->Unit(benchmark::kMillisecond);
 

@@ -15,14 +15,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)net::describeMessage(data);
     (void)net::bodyName(m->body_type());
     if (const auto* c = m->body_as_Call()) (void)net::decodeValues(c->args());
-    if (const auto* s = m->body_as_Stream()) (void)net::decodeValues(s->values());
+    if (const auto* s = m->body_as_StreamBatch()) {
+        std::vector<net::StreamFrame> frames;
+        std::vector<int> views;
+        const bool whole = net::unpackFrames(s->frames(), frames, error);
+        // The server's look at the views alone refuses exactly what the full read refuses.
+        if (net::frameViews(s->frames(), views, error) != whole) __builtin_trap();
+        for (const net::StreamFrame& f : frames) (void)f.values.dump();
+    }
     if (const auto* c = m->body_as_Create())
         if (c->creation()) (void)net::decodeValues(c->creation()->data());
     std::vector<std::uint8_t> copy(data, data + size);
     wire::Message* mut = net::decodeMutableMessage(copy.data(), copy.size(), error);
     if (mut->body_type() == wire::Body_Call)
         static_cast<wire::Call*>(mut->mutable_body())->mutate_sender(3);
-    if (mut->body_type() == wire::Body_Stream)
-        static_cast<wire::Stream*>(mut->mutable_body())->mutate_sender(3);
+    if (mut->body_type() == wire::Body_StreamBatch)
+        static_cast<wire::StreamBatch*>(mut->mutable_body())->mutate_sender(3);
     return 0;
 }

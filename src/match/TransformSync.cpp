@@ -19,9 +19,22 @@ namespace brawler {
 namespace {
 constexpr std::size_t kMaxFrames = 32;
 
+// The head byte's flags; its top five bits are the animator's parameter count.
+constexpr std::uint8_t kWidePosition = 1;  // floats, not 16-bit millimetres (past 32 m)
+constexpr std::uint8_t kTilted = 2;        // the whole rotation, not only a turn about up
+constexpr std::uint8_t kFast = 4;          // 16-bit cm/s, not 8-bit dm/s (past 12.7 m/s)
+constexpr std::size_t kMaxParameters = 31;
+constexpr float kMillimetres = 1000.0f;
+constexpr float kNarrowLimit = 32.767f;
+constexpr float kSlowLimit = 12.7f;
+constexpr float kPi = 3.14159265358979f;
+
 struct Packer {
     std::vector<std::uint8_t> bytes;
     void u8(std::uint8_t v) { bytes.push_back(v); }
+    void u16(std::uint16_t v) {
+        u8(static_cast<std::uint8_t>(v & 0xff)), u8(static_cast<std::uint8_t>(v >> 8));
+    }
     void u32(std::uint32_t v) {
         for (int i = 0; i < 4; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
     }
@@ -31,9 +44,31 @@ struct Packer {
         u32(u);
     }
     void i16(float v) {
+        if (!std::isfinite(v)) v = 0.0f;
         const auto x = static_cast<std::int16_t>(std::clamp(std::lround(v), -32767L, 32767L));
-        const auto u = static_cast<std::uint16_t>(x);
-        u8(static_cast<std::uint8_t>(u & 0xff)), u8(static_cast<std::uint8_t>(u >> 8));
+        u16(static_cast<std::uint16_t>(x));
+    }
+    void i8(float v) {
+        if (!std::isfinite(v)) v = 0.0f;
+        const auto x = static_cast<std::int8_t>(std::clamp(std::lround(v), -127L, 127L));
+        u8(static_cast<std::uint8_t>(x));
+    }
+    // The three smallest components in 10 bits each, after the index of the largest: the
+    // largest is the one the other three leave (with w's sign made positive).
+    void quat(Quat q) {
+        const float c[4] = {q.w, q.x, q.y, q.z};
+        int big = 0;
+        for (int i = 1; i < 4; ++i)
+            if (std::fabs(c[i]) > std::fabs(c[big])) big = i;
+        const float sign = c[big] < 0.0f ? -1.0f : 1.0f;
+        std::uint32_t v = static_cast<std::uint32_t>(big);
+        for (int i = 0, shift = 2; i < 4; ++i) {
+            if (i == big) continue;
+            const float k = std::clamp(c[i] * sign * static_cast<float>(M_SQRT2), -1.0f, 1.0f);
+            v |= static_cast<std::uint32_t>(std::lround((k + 1.0f) * 511.5f)) << shift;
+            shift += 10;
+        }
+        u32(v);
     }
 };
 
@@ -44,6 +79,10 @@ struct Unpacker {
     std::uint8_t u8() {
         if (at >= bytes.size()) return ok = false, 0;
         return bytes[at++];
+    }
+    std::uint16_t u16() {
+        const std::uint16_t lo = u8(), hi = u8();
+        return static_cast<std::uint16_t>(lo | (hi << 8));
     }
     std::uint32_t u32() {
         std::uint32_t v = 0;
@@ -56,45 +95,44 @@ struct Unpacker {
         std::memcpy(&v, &u, 4);
         return v;
     }
-    float i16() {
-        const std::uint16_t lo = u8(), hi = u8();
-        return static_cast<float>(
-            static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8))));
+    float i16() { return static_cast<float>(static_cast<std::int16_t>(u16())); }
+    float i8() { return static_cast<float>(static_cast<std::int8_t>(u8())); }
+    Quat quat() {
+        const std::uint32_t v = u32();
+        const int big = static_cast<int>(v & 3);
+        float c[4] = {};
+        float sum = 0.0f;
+        for (int i = 0, shift = 2; i < 4; ++i) {
+            if (i == big) continue;
+            const auto k = static_cast<float>((v >> shift) & 1023);
+            c[i] = (k / 511.5f - 1.0f) / static_cast<float>(M_SQRT2);
+            sum += c[i] * c[i];
+            shift += 10;
+        }
+        c[big] = std::sqrt(std::max(0.0f, 1.0f - sum));
+        return glm::normalize(Quat(c[0], c[1], c[2], c[3]));
     }
+    bool done() const { return ok && at == bytes.size(); }
 };
 
-constexpr const char* kB64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64Encode(const std::vector<std::uint8_t>& in) {
-    std::string out;
-    for (std::size_t i = 0; i < in.size(); i += 3) {
-        const std::size_t n = std::min<std::size_t>(3, in.size() - i);
-        std::uint32_t v = static_cast<std::uint32_t>(in[i]) << 16;
-        if (n > 1) v |= static_cast<std::uint32_t>(in[i + 1]) << 8;
-        if (n > 2) v |= in[i + 2];
-        out += kB64[(v >> 18) & 63];
-        out += kB64[(v >> 12) & 63];
-        out += n > 1 ? kB64[(v >> 6) & 63] : '=';
-        out += n > 2 ? kB64[v & 63] : '=';
-    }
-    return out;
+// A turn about the up axis alone (fighters and enemies stand upright) goes as one angle.
+bool upright(Quat q) {
+    return std::fabs(q.x) < 1e-4f && std::fabs(q.z) < 1e-4f;
 }
 
-std::vector<std::uint8_t> base64Decode(const std::string& in) {
-    std::vector<std::uint8_t> out;
-    std::uint32_t v = 0;
-    int bits = 0;
-    for (char c : in) {
-        const char* p = c ? std::strchr(kB64, c) : nullptr;
-        if (!p) break;  // '=' or anything else ends it
-        v = (v << 6) | static_cast<std::uint32_t>(p - kB64);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<std::uint8_t>((v >> bits) & 0xff));
-        }
-    }
-    return out;
+// A turn about up, from half its angle.
+Quat turn(float half) {
+    return Quat(std::cos(half), 0.0f, std::sin(half), 0.0f);
+}
+
+std::uint8_t headOf(Vec3 p, Quat q, Vec3 v, std::size_t parameters) {
+    // Not below the limit: past it, or not a number (floats carry that, and copies drop it).
+    const auto far = [](Vec3 x, float limit) {
+        return !(std::fabs(x.x) < limit && std::fabs(x.y) < limit && std::fabs(x.z) < limit);
+    };
+    return static_cast<std::uint8_t>((far(p, kNarrowLimit) ? kWidePosition : 0) |
+                                     (upright(q) ? 0 : kTilted) | (far(v, kSlowLimit) ? kFast : 0) |
+                                     parameters << 3);
 }
 
 }  // namespace
@@ -125,59 +163,77 @@ void TransformSync::onLateUpdate() {
     lastTime_ = now;
 }
 
-// One text value per tick: the owner's time in milliseconds (4 bytes), position (3 floats),
-// rotation (4 x int16), velocity (3 x int16, cm/s), the animator's parameter count (1 byte)
-// and their values (a bit each), in base64. A tick that changes nothing is not sent, but the
-// state goes out at least once a second so late copies find their place.
+// One bytes value per tick: the owner's time in milliseconds (its low 16 bits), a head byte
+// (flags and the animator's parameter count), the position (3 x int16 millimetres, or 3
+// floats), the rotation (the angle about up as an int16, or the whole rotation in 4 bytes),
+// the velocity (3 x int8 dm/s, or 3 x int16 cm/s) and the parameters' values (a bit each). A
+// tick that changes nothing is not sent, but the state goes out at least every half second so
+// late copies find their place.
 void TransformSync::onStreamWrite(StateStream& s) {
     const Vec3 p = transform().position();
     const Quat q = glm::normalize(transform().rotation());
     const Animator* a = syncAnimator ? getComponent<Animator>() : nullptr;
     const std::vector<std::uint8_t> none;
     const std::vector<std::uint8_t>& anim = a ? a->written.values : none;
+    const std::size_t n = std::min(anim.size(), kMaxParameters);
+    const std::uint8_t head = headOf(p, q, velocity_, n);
     Packer out;
-    out.u32(static_cast<std::uint32_t>(std::llround(world().time() * 1000.0)));
-    for (float v : {p.x, p.y, p.z}) out.f32(v);
-    for (float v : {q.w, q.x, q.y, q.z}) out.i16(v * 32767.0f);
-    for (float v : {velocity_.x, velocity_.y, velocity_.z}) out.i16(v * 100.0f);
-    const std::size_t n = std::min<std::size_t>(anim.size(), 255);
-    out.u8(static_cast<std::uint8_t>(n));
+    out.u16(static_cast<std::uint16_t>(std::llround(world().time() * 1000.0) & 0xffff));
+    out.u8(head);
+    for (float v : {p.x, p.y, p.z}) (head & kWidePosition) ? out.f32(v) : out.i16(v * kMillimetres);
+    if (head & kTilted)
+        out.quat(q);
+    else
+        out.i16(std::atan2(q.y, q.w) / kPi * 32767.0f);  // half the angle
+    for (float v : {velocity_.x, velocity_.y, velocity_.z})
+        (head & kFast) ? out.i16(v * 100.0f) : out.i8(v * 10.0f);
     for (std::size_t i = 0; i < n; i += 8) {
         std::uint8_t bits = 0;
         for (std::size_t b = 0; b < 8 && i + b < n; ++b) bits |= anim[i + b] ? 1 << b : 0;
         out.u8(bits);
     }
     // Everything after the clock, to see whether anything moved.
-    const std::string state(out.bytes.begin() + 4, out.bytes.end());
-    if (state == lastSent_ && world().time() < lastSentTime_ + 1.0) return;
+    const std::vector<std::uint8_t> state(out.bytes.begin() + 2, out.bytes.end());
+    if (state == lastSent_ && world().time() < lastSentTime_ + 0.5) return;
     lastSent_ = state;
     lastSentTime_ = world().time();
-    s.send(base64Encode(out.bytes));
+    s.send(Json::binary(std::move(out.bytes)));
+}
+
+// The owner's clock comes as its low 16 bits: the full time is the one nearest to where the
+// owner's clock should stand now.
+double TransformSync::ownerTime(std::uint16_t ms) const {
+    const double expected = haveOffset_ ? world().time() - offset_ : 0.0;
+    const auto ref = static_cast<std::int64_t>(std::llround(expected * 1000.0));
+    std::int64_t d = (static_cast<std::int64_t>(ms) - ref) % 65536;
+    if (d < 0) d += 65536;
+    if (d >= 32768) d -= 65536;
+    return static_cast<double>(ref + d) / 1000.0;
 }
 
 void TransformSync::onStreamRead(StateStream& s) {
-    const Json text = s.receive();
-    if (!text.is_string()) return;  // not ours: ignored
-    Unpacker in{base64Decode(text.get<std::string>())};
+    const Json value = s.receive();
+    if (!value.is_binary()) return;  // not ours: ignored
+    Unpacker in{value.get_binary()};
     Frame f;
-    f.sent = in.u32() / 1000.0;
+    f.sent = ownerTime(in.u16());
+    const std::uint8_t head = in.u8();
     // One read after the other: the order of a call's arguments is not fixed.
-    float v[10];
-    for (int i = 0; i < 3; ++i) v[i] = in.f32();
-    for (int i = 3; i < 10; ++i) v[i] = in.i16();
+    float v[6];
+    for (int i = 0; i < 3; ++i) v[i] = (head & kWidePosition) ? in.f32() : in.i16() / kMillimetres;
     f.position = Vec3(v[0], v[1], v[2]);
-    const Quat q(v[3] / 32767.0f, v[4] / 32767.0f, v[5] / 32767.0f, v[6] / 32767.0f);
-    f.rotation = glm::length(q) > 1e-3f ? glm::normalize(q) : identityQuat();
-    f.velocity = Vec3(v[7], v[8], v[9]) / 100.0f;
-    const int n = in.u8();
+    f.rotation = (head & kTilted) ? in.quat() : turn(in.i16() / 32767.0f * kPi);
+    for (int i = 3; i < 6; ++i) v[i] = (head & kFast) ? in.i16() / 100.0f : in.i8() / 10.0f;
+    f.velocity = Vec3(v[3], v[4], v[5]);
+    const int n = head >> 3;
     std::vector<std::uint8_t> values;
     for (int i = 0; i < n; i += 8) {
         const int bits = in.u8();
         for (int b = 0; b < 8 && i + b < n; ++b) values.push_back((bits >> b) & 1);
     }
-    if (!in.ok || !std::isfinite(f.position.x) || !std::isfinite(f.position.y) ||
+    if (!in.done() || !std::isfinite(f.position.x) || !std::isfinite(f.position.y) ||
         !std::isfinite(f.position.z))
-        return;  // short or broken: dropped whole
+        return;  // short, long or broken: dropped whole
     if (!frames_.empty() && f.sent <= frames_.back().sent) return;
     const double o = world().time() - f.sent;
     // The smallest delay seen is the truest; later ones drift it up only slowly.

@@ -44,6 +44,7 @@ class TransformSync : public Component, public StreamObserver {
     bool copy() const;
     void quietCopy();
     void applyAnimator(const std::vector<std::uint8_t>& values);
+    double ownerTime(std::uint16_t ms) const;
 
     std::deque<Frame> frames_;
     double offset_ = 0.0;  // local time minus the owner's, smoothed
@@ -52,7 +53,7 @@ class TransformSync : public Component, public StreamObserver {
     double lastTime_ = -1.0;
     Vec3 velocity_{0.0f};
     std::vector<std::uint8_t> animApplied_;
-    std::string lastSent_;
+    std::vector<std::uint8_t> lastSent_;
     double lastSentTime_ = -1e9;
 };
 

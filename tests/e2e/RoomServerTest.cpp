@@ -142,6 +142,13 @@ TEST_F(RoomServerTest, StreamsArriveInOrderAndLateOrDuplicateFramesAreDropped) {
     }
     for (std::size_t i = 1; i < got.size(); ++i) EXPECT_GT(got[i], got[i - 1]);
     EXPECT_EQ(got.back(), 7u);
+    // The scene's objects are the host's to stream: from another member (say, the host until a
+    // lower number rejoined) the batch is not relayed, and the member stays.
+    m[1]->client.stream(5, 1, net::Json::array({1.0}));
+    m[1]->client.stream(view(*m[1], 1), 2, net::Json::array({2.0}));  // its own: relayed
+    ASSERT_TRUE(until([&] { return m[0]->last("Stream") && m[0]->last("Stream")->seq == 2; }));
+    EXPECT_EQ(m[0]->all("Stream").size(), 1u);
+    EXPECT_FALSE(m[1]->disconnected());
 }
 
 TEST_F(RoomServerTest, ALateJoinerGetsEveryCachedCreationAndNoneOfTheRemovedOnes) {
@@ -274,6 +281,26 @@ TEST_F(RoomServerTest, BadPeersAreDroppedWithTheirCauseAndTheRoomCarriesOn) {
              bad.client.stream(good.member() * kViewBlock + 1, 1, net::Json::array({1.0}));
          },
          "it does not own"},
+        {"hides another's object behind its own in one batch",
+         [](TestRoomClient& bad, TestRoomClient& good) {
+             std::vector<std::uint8_t> frames;
+             std::string error;
+             const int own = bad.member() * kViewBlock + 1;
+             net::packFrame(frames, 0, own, {net::Json(1.0)}, error);
+             net::packFrame(frames, own, good.member() * kViewBlock + 1, {net::Json(2.0)}, error);
+             bad.client.streamBatch(1, frames);
+         },
+         "it does not own"},
+        {"streams view id 0",
+         [](TestRoomClient& bad, TestRoomClient&) {
+             bad.client.stream(0, 1, net::Json::array({1.0}));
+         },
+         "streams view id 0"},
+        {"sends malformed stream frames",
+         [](TestRoomClient& bad, TestRoomClient&) {
+             bad.client.streamBatch(1, {0x02, 0x05, 0x03});  // five values, one begun
+         },
+         "malformed stream frames"},
         {"removes another member's objects",
          [](TestRoomClient& bad, TestRoomClient& good) {
              bad.client.removeObjects(good.member() * kViewBlock + 1);

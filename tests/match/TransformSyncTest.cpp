@@ -68,7 +68,7 @@ TEST_F(TransformSyncTest, TheCopyFollowsAboutADelayBehindAndStopsExtrapolatingSo
     EXPECT_FLOAT_EQ(copy->transform().position().x, held);
 }
 
-TEST_F(TransformSyncTest, BrokenShortOrOlderFramesAreDroppedWhole) {
+TEST_F(TransformSyncTest, BrokenShortLongOrOlderFramesAreDroppedWhole) {
     auto frameAt = [&](Vec3 p) {
         owner->transform().setPosition(p);
         StateStream s;
@@ -78,8 +78,15 @@ TEST_F(TransformSyncTest, BrokenShortOrOlderFramesAreDroppedWhole) {
     const Json older = frameAt(Vec3(1, 0, 0));
     tw.frames(2);
     const Json newer = frameAt(Vec3(2, 0, 0));
-    const std::string text = newer.get<std::string>();
-    for (const Json& bad : {Json(3.5), Json(""), Json("%%%%"), Json(text.substr(0, 12)), Json()}) {
+    const Json broken = frameAt(Vec3(2, std::nanf(""), 0));  // a body gone wrong
+    owner->transform().setPosition(Vec3(2, 0, 0));
+    const auto bytes = newer.get_binary();
+    auto cut = bytes;
+    cut.resize(12);
+    auto longer = bytes;
+    longer.push_back(0);
+    for (const Json& bad :
+         {Json(3.5), Json(""), Json::binary({}), Json::binary(cut), Json::binary(longer), Json()}) {
         StateStream s;
         s.send(bad);
         s.beginRead();
@@ -96,6 +103,60 @@ TEST_F(TransformSyncTest, BrokenShortOrOlderFramesAreDroppedWhole) {
     TransformSync::Frame at;
     ASSERT_TRUE(copy->sample(tw.world.time(), at));
     EXPECT_EQ(at.position, Vec3(2, 0, 0));
+}
+
+// Positions near and far (past 32 m they go as floats), turned about up or every way, slow
+// and fast (past 12.7 m/s the velocity goes finer).
+TEST_F(TransformSyncTest, AFrameCarriesWhereTheOwnerIsHowItIsTurnedAndItsVelocity) {
+    struct Case {
+        Vec3 position;
+        Quat rotation;
+        Vec3 step;  // moved each frame
+    };
+    const Case cases[] = {
+        {{1.2345f, -0.5f, 18.5f}, identityQuat(), {0.0517f, 0, -0.0011f}},
+        {{5, 0, 5}, glm::angleAxis(-3.1f, Vec3(0, 1, 0)), {0.3f, 0, 0.25f}},
+        {{-32.7f, 14.0f, 32.7f}, glm::angleAxis(2.5f, Vec3(0, 1, 0)), {0, -0.1f, 0}},
+        {{250.0f, -1000.5f, 40.0f}, glm::angleAxis(-1.0f, glm::normalize(Vec3(1, 2, -3))), {}},
+        {{0, 0, 0}, Quat(-0.5f, 0.5f, -0.5f, 0.5f), {0, 0, -0.2f}},
+        {{3, 1, -7}, glm::angleAxis(3.14f, Vec3(1, 0, 0)), {0.01f, 0.02f, 0.03f}},
+    };
+    owner->object().getComponent<RigidBody>()->setKinematic(true);  // placed by hand alone
+    for (const Case& c : cases) {
+        owner->transform().setPosition(c.position - c.step);
+        tw.frames(1);
+        owner->transform().setPosition(c.position);
+        owner->transform().setRotation(c.rotation);
+        tw.frames(1);  // the owner measures its velocity at the end of the frame
+        StateStream s;
+        owner->onStreamWrite(s);
+        ASSERT_EQ(s.values().size(), 1u);
+        s.beginRead();
+        copy->onStreamRead(s);
+        TransformSync::Frame at;
+        ASSERT_TRUE(copy->sample(1e9, at));  // far ahead: the newest frame, extrapolated
+        const Vec3 v = c.step / static_cast<float>(kDt);
+        const Vec3 p = at.position - at.velocity * copy->extrapolateSeconds;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(p[i], c.position[i], 6e-4f) << i;
+            EXPECT_NEAR(at.velocity[i], v[i], std::fabs(v[i]) > 12.7f ? 6e-3f : 0.051f) << i;
+        }
+        EXPECT_GT(std::fabs(glm::dot(at.rotation, glm::normalize(c.rotation))), 0.99999f)
+            << c.rotation.w << " " << c.rotation.x << " " << c.rotation.y << " " << c.rotation.z;
+    }
+}
+
+// The owner's clock goes as its low 16 bits, which wrap every 65.5 seconds.
+TEST_F(TransformSyncTest, TheCopyKeepsFollowingPastTheWrapOfTheOwnersClock) {
+    for (int f = 0; f < 4500; ++f) {  // 75 seconds
+        owner->transform().setPosition(
+            Vec3(std::fmod(static_cast<float>(f), 600.0f) / 60.0f, 0, 0));
+        if (f % 3 == 0) send();
+        tw.frames(1);
+    }
+    TransformSync::Frame at;
+    ASSERT_TRUE(copy->sample(tw.world.time(), at));
+    EXPECT_NEAR(at.position.x, owner->transform().position().x - copy->delaySeconds, 0.1f);
 }
 
 }  // namespace

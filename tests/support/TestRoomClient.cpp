@@ -89,13 +89,22 @@ void TestRoomClient::record(const wire::Message& m) {
             h.values = net::decodeValues(c->args());
             break;
         }
-        case wire::Body_Stream: {
-            const auto* s = m.body_as_Stream();
-            h.viewId = s->view_id();
-            h.sender = s->sender();
-            h.seq = s->seq();
-            h.values = net::decodeValues(s->values());
-            break;
+        case wire::Body_StreamBatch: {
+            // One "Stream" for each object's frame, in the batch's order.
+            const auto* s = m.body_as_StreamBatch();
+            std::vector<net::StreamFrame> frames;
+            std::string error;
+            if (!net::unpackFrames(s->frames(), frames, error)) {
+                h.text = error;
+                break;
+            }
+            for (net::StreamFrame& f : frames) {
+                Heard one{
+                    .kind = "Stream", .viewId = f.viewId, .sender = s->sender(), .seq = s->seq()};
+                one.values = std::move(f.values);
+                heard.push_back(std::move(one));
+            }
+            return;
         }
         default:
             break;

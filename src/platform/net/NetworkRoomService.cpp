@@ -11,6 +11,14 @@ using net::EmbeddedRoomServer;
 using net::kViewBlock;
 using net::ServerOptions;
 
+namespace {
+// An unchanged frame goes out again after this, so a lost one or a newcomer is put right.
+constexpr double kKeyframeSeconds = 0.5;
+// The bytes of frames a batch carries at most, so that it fits one datagram (ENet's is 1,392
+// bytes); a frame bigger than that goes alone.
+constexpr std::size_t kBatchBytes = 1100;
+}  // namespace
+
 NetworkRoomService::NetworkRoomService(World& world, NetworkRoomSettings settings)
     : RoomService(world), settings_(std::move(settings)) {
     setGameVersion("1");
@@ -108,8 +116,8 @@ void NetworkRoomService::handle(const wire::Message& m) {
         }
         case wire::Body_Call:
             return onCall(*m.body_as_Call());
-        case wire::Body_Stream:
-            return onStream(*m.body_as_Stream());
+        case wire::Body_StreamBatch:
+            return onStreamBatch(*m.body_as_StreamBatch());
         default:
             return;
     }
@@ -144,6 +152,7 @@ void NetworkRoomService::onPlayerEntered(const wire::PlayerEntered& p) {
     RoomMember m{p.member()->number(), p.member()->nickname() ? p.member()->nickname()->str() : ""};
     std::erase_if(members_, [&](const RoomMember& x) { return x.number == m.number; });
     members_.push_back(m);
+    written_.clear();  // the newcomer hears every object's state on the next tick
     notify([&](RoomListener& l) { l.onPlayerEnteredRoom(m); });
 }
 
@@ -205,17 +214,22 @@ void NetworkRoomService::onCall(const wire::Call& c) {
     if (v && c.method()) deliverCall(*v, c.method()->str(), decodeValues(c.args()));
 }
 
-void NetworkRoomService::onStream(const wire::Stream& s) {
-    NetworkView* v = view(s.view_id());
-    if (!v || isMine(*v)) return;
-    std::uint32_t& last = lastSeq_[s.view_id()];
-    if (s.seq() <= last) return;  // late or duplicate: never applied out of order
-    last = s.seq();
-    StateStream stream;
-    stream.clear();
-    for (const Json& value : decodeValues(s.values())) stream.send(value);
-    stream.beginRead();
-    v->readStream(stream);
+void NetworkRoomService::onStreamBatch(const wire::StreamBatch& b) {
+    std::string err;
+    if (!net::unpackFrames(b.frames(), frames_, err))
+        return world().log().error("state streams of member " + std::to_string(b.sender()) + ": " +
+                                   err);
+    for (net::StreamFrame& f : frames_) {
+        NetworkView* v = view(f.viewId);
+        if (!v || isMine(*v)) continue;
+        std::uint32_t& last = lastSeq_[f.viewId];
+        if (b.seq() <= last) continue;  // late or duplicate: never applied out of order
+        last = b.seq();
+        StateStream stream;
+        for (const Json& value : f.values) stream.send(value);
+        stream.beginRead();
+        v->readStream(stream);
+    }
 }
 
 void NetworkRoomService::onClosed(const std::string& cause) {
@@ -275,6 +289,8 @@ std::string NetworkRoomService::nicknameOf(int number) const {
     return member(number).nickname;
 }
 
+// One batch a tick with a frame for each object this member writes, unless the frame says what
+// the last one sent said and that went out less than kKeyframeSeconds ago.
 void NetworkRoomService::writeStreams() {
     if (world().time() < nextWrite_) return;
     nextWrite_ = world().time() + 1.0 / std::max(0.1, settings_.sendRate);
@@ -285,15 +301,43 @@ void NetworkRoomService::writeStreams() {
         for (NetworkView* v : world().scene().findComponents<NetworkView>())
             if (v->ownerMember == 0 && v->viewId > 0 && v->viewId < kViewBlock)
                 writers.push_back(v);
+    std::map<int, Written> written;
+    std::vector<std::uint8_t> batch;
+    int previous = 0;
     for (NetworkView* v : writers) {
         StateStream s;
         v->writeStream(s);
         if (s.values().empty()) continue;
+        const auto last = written_.find(v->viewId);
+        if (last != written_.end() && last->second.values == s.values() &&
+            world().time() < last->second.at + kKeyframeSeconds) {
+            written.insert(*last);
+            continue;
+        }
+        const std::size_t before = batch.size();
         std::string err;
-        if (!client_.stream(v->viewId, ++sentSeq_[v->viewId], Json(s.values()), &err) &&
-            !err.empty())
+        if (!net::packFrame(batch, previous, v->viewId, s.values(), err)) {
             world().log().error("state stream of " + v->object().name() + ": " + err);
+            continue;
+        }
+        if (before > 0 && batch.size() > kBatchBytes) {  // the frame starts the next batch
+            std::vector<std::uint8_t> next;
+            net::packFrame(next, 0, v->viewId, s.values(), err);
+            batch.resize(before);
+            sendBatch(batch);
+            batch = std::move(next);
+        }
+        previous = v->viewId;
+        written[v->viewId] = {s.values(), world().time()};
     }
+    if (!batch.empty()) sendBatch(batch);
+    written_ = std::move(written);
+}
+
+void NetworkRoomService::sendBatch(const std::vector<std::uint8_t>& frames) {
+    std::string err;
+    if (!client_.streamBatch(++streamSeq_, frames, &err) && !err.empty())
+        world().log().error("state streams: " + err);
 }
 
 void NetworkRoomService::sendCall(NetworkView& view, const std::string& method, RpcTarget target,

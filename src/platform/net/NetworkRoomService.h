@@ -80,6 +80,7 @@ class NetworkRoomService : public RoomService {
     const NetworkRoomSettings& settings() const { return settings_; }
     // Bytes of room messages received so far (for the traffic benchmark).
     std::uint64_t bytesReceived() const { return bytesIn_; }
+    std::uint64_t bytesSent() const { return client_.bytesSent(); }
 
   private:
     struct Inbound {
@@ -96,11 +97,12 @@ class NetworkRoomService : public RoomService {
     void onCreate(const wire::Creation& c);
     void onRemove(int member, int viewId);
     void onCall(const wire::Call& c);
-    void onStream(const wire::Stream& s);
+    void onStreamBatch(const wire::StreamBatch& b);
     void onClosed(const std::string& cause);
     void followScene(const std::string& scene);
     void leftScene();
     void writeStreams();
+    void sendBatch(const std::vector<std::uint8_t>& frames);
     void forgetRoom();
     void forgetStreams(int fromView, int toView);
     NetworkView* view(int viewId);
@@ -128,12 +130,18 @@ class NetworkRoomService : public RoomService {
         Json data;
     };
     std::map<int, Known> others_;
-    std::map<int, std::uint32_t> lastSeq_;  // the newest stream frame read, by view id
-    std::map<int, std::uint32_t> sentSeq_;  // the last stream frame written, by view id
+    std::map<int, std::uint32_t> lastSeq_;  // the batch of the newest frame read, by view id
+    struct Written {
+        std::vector<Json> values;
+        double at = 0.0;
+    };
+    std::map<int, Written> written_;  // the last frame sent, by view id
+    std::uint32_t streamSeq_ = 0;     // the last stream batch sent
+    std::vector<net::StreamFrame> frames_;
     int nextView_ = 0;
     double nextWrite_ = 0.0;
-    const Scene* lastScene_ = nullptr;
-    std::uint64_t bytesIn_ = 0;  // the scene seen last frame (alive until replaced)
+    const Scene* lastScene_ = nullptr;  // the scene seen last frame (alive until replaced)
+    std::uint64_t bytesIn_ = 0;
 };
 
 }  // namespace brawler

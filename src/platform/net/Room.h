@@ -19,7 +19,6 @@ struct Seat {
 struct RoomObject {
     int viewId = 0;
     int owner = 0;
-    std::uint32_t lastSeq = 0;
     std::vector<std::uint8_t> create;  // the Create message as relayed, owner stamped
 };
 

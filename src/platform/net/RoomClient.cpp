@@ -132,6 +132,7 @@ bool RoomClient::sendRaw(const std::uint8_t* data, std::size_t size, bool reliab
         enet_packet_destroy(p);
         return false;
     }
+    bytesSent_ += size;
     if (flushEachSend_) enet_host_flush(host_->enet);
     return true;
 }
@@ -204,13 +205,21 @@ bool RoomClient::call(int viewId, const std::string& method, wire::Target target
     return sendBuilt(false, error);
 }
 
-bool RoomClient::stream(int viewId, std::uint32_t seq, const Json& values, std::string* error) {
+bool RoomClient::streamBatch(std::uint32_t seq, const std::vector<std::uint8_t>& frames,
+                             std::string* error) {
     auto& b = fresh();
-    flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<wire::Value>>> v;
-    std::string err;
-    if (!encodeValues(b, values, v, err)) return failed(error, err);
-    finishMessage(b, wire::CreateStream(b, viewId, seq, v, 0));
+    finishMessage(b, wire::CreateStreamBatch(b, seq, b.CreateVector(frames), 0));
     return sendBuilt(true, error);
+}
+
+bool RoomClient::stream(int viewId, std::uint32_t seq, const Json& values, std::string* error) {
+    if (!values.is_null() && !values.is_array()) return failed(error, "values must be a list");
+    std::vector<std::uint8_t> frames;
+    std::string err;
+    const std::vector<Json> list =
+        values.is_array() ? values.get<std::vector<Json>>() : std::vector<Json>();
+    if (!packFrame(frames, 0, viewId, list, err)) return failed(error, err);
+    return streamBatch(seq, frames, error);
 }
 
 }  // namespace brawler::net

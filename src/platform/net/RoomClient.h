@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/core/Math.h"
 #include "platform/net/Wire.h"
@@ -66,9 +67,15 @@ class RoomClient {
     bool removeObjects(int viewId = 0);
     bool call(int viewId, const std::string& method, wire::Target target, const Json& args,
               std::string* error = nullptr);
+    // A stream batch of packed frames (see packFrame).
+    bool streamBatch(std::uint32_t seq, const std::vector<std::uint8_t>& frames,
+                     std::string* error = nullptr);
+    // A batch of one frame.
     bool stream(int viewId, std::uint32_t seq, const Json& values, std::string* error = nullptr);
     // Sends bytes as they are (tests of bad peers).
     bool sendRaw(const std::uint8_t* data, std::size_t size, bool reliable);
+    // Bytes of messages handed to the connection so far.
+    std::uint64_t bytesSent() const { return bytesSent_; }
 
   private:
     bool sendBuilt(bool stream, std::string* error = nullptr);
@@ -80,6 +87,7 @@ class RoomClient {
     std::unique_ptr<EnetPeer> peer_;
     bool connected_ = false;
     bool flushEachSend_ = true;
+    std::uint64_t bytesSent_ = 0;
     double idleSeconds_ = 5.0;
     std::string refusal_;  // the server's cause, shown when the connection then ends
     flatbuffers::FlatBufferBuilder fbb_;

@@ -23,6 +23,8 @@ struct RoomServer::Peer {
     std::size_t bytes = 0;
     std::uint64_t streamPass = 0;
     int streamsQueued = 0;
+    std::uint32_t streamSeq = 0;  // the newest stream batch relayed from this peer
+    std::vector<int> streamViews;
     int slot = -1;  // ENet's peer index
     // What waits for it at the end of a pass while the server batches (see issue()).
     std::uint64_t heldPass = 0;
@@ -313,8 +315,8 @@ void RoomServer::roomMessage(Peer& peer, wire::Message& m, const Packet& packet)
             return onRemove(peer, *m.body_as_RemoveObjects());
         case wire::Body_Call:
             return onCall(peer, *static_cast<wire::Call*>(m.mutable_body()), packet);
-        case wire::Body_Stream:
-            return onStream(peer, *static_cast<wire::Stream*>(m.mutable_body()), packet);
+        case wire::Body_StreamBatch:
+            return onStreamBatch(peer, *static_cast<wire::StreamBatch*>(m.mutable_body()), packet);
         default:
             return;
     }
@@ -441,7 +443,7 @@ void RoomServer::onCreate(Peer& peer, wire::Create& create, const Packet& packet
     if (room.objects().size() >= kMaxObjectsPerRoom)
         return drop(peer, "more than " + std::to_string(kMaxObjectsPerRoom) + " objects");
     RoomObject o{
-        view, peer.member, 0, {packet.enet->data, packet.enet->data + packet.enet->dataLength}};
+        view, peer.member, {packet.enet->data, packet.enet->data + packet.enet->dataLength}};
     if (!room.addObject(std::move(o)))
         return drop(peer, "created view id " + std::to_string(view) + " twice");
     relay(room, &peer, packet, false);
@@ -476,20 +478,26 @@ void RoomServer::onCall(Peer& peer, wire::Call& call, const Packet& packet) {
     relay(room, &peer, packet, false);
 }
 
-void RoomServer::onStream(Peer& peer, wire::Stream& stream, const Packet& packet) {
+// Only an object's owner streams it: a member its own block of view ids (the server lets nobody
+// create in another's), the host the scene's. A frame for an object removed a moment ago is
+// late, not wrong, and so is one for the scene's objects from a member that was host until a
+// moment ago (a member with a lower number rejoined): the first the members let go, the second
+// is not relayed.
+void RoomServer::onStreamBatch(Peer& peer, wire::StreamBatch& batch, const Packet& packet) {
     Room& room = *peer.room;
-    const int view = stream.view_id();
-    RoomObject* o = room.object(view);
-    if (view < kViewBlock && peer.member != room.host())
-        return drop(peer, "streams scene object " + std::to_string(view) + " without being host");
-    if (view >= kViewBlock && !o) return;  // removed a moment ago
-    if (o && o->owner != peer.member)
-        return drop(peer, "streams object " + std::to_string(view) + " it does not own");
-    if (o) {
-        if (stream.seq() <= o->lastSeq) return;  // late or duplicate
-        o->lastSeq = stream.seq();
+    std::string error;
+    if (!frameViews(batch.frames(), peer.streamViews, error)) return drop(peer, error);
+    bool scene = false;
+    for (const int view : peer.streamViews) {
+        if (view <= 0) return drop(peer, "streams view id " + std::to_string(view));
+        if (view >= kViewBlock && view / kViewBlock != peer.member)
+            return drop(peer, "streams object " + std::to_string(view) + " it does not own");
+        scene = scene || view < kViewBlock;
     }
-    if (!stream.mutate_sender(peer.member)) return drop(peer, "stream without its sender field");
+    if (scene && peer.member != room.host()) return;
+    if (batch.seq() <= peer.streamSeq) return;  // late or duplicate
+    peer.streamSeq = batch.seq();
+    if (!batch.mutate_sender(peer.member)) return drop(peer, "stream without its sender field");
     relay(room, &peer, packet, true);
 }
 

@@ -97,7 +97,7 @@ class RoomServer {
     void onCreate(Peer& peer, wire::Create& create, const Packet& packet);
     void onRemove(Peer& peer, const wire::RemoveObjects& remove);
     void onCall(Peer& peer, wire::Call& call, const Packet& packet);
-    void onStream(Peer& peer, wire::Stream& stream, const Packet& packet);
+    void onStreamBatch(Peer& peer, wire::StreamBatch& batch, const Packet& packet);
 
     // The member goes from its room: left (seat freed) or dropped (seat held when rejoin).
     void vacate(Peer& peer, const std::string& cause, bool holdSeat);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "protocol_generated.h"
 
@@ -14,7 +15,7 @@ namespace brawler::net {
 using Json = nlohmann::ordered_json;  // the game's own JSON type
 
 // Raised whenever protocol.fbs changes in a way old peers cannot read.
-inline constexpr std::uint32_t kProtocolNumber = 1;
+inline constexpr std::uint32_t kProtocolNumber = 2;
 // The largest message either side accepts (ENet's own default would be 32 MB).
 inline constexpr std::size_t kMaxMessageBytes = std::size_t{16} * 1024;
 // Room operations, creations, removals and calls: reliable and ordered.
@@ -41,13 +42,32 @@ bool encodeValues(flatbuffers::FlatBufferBuilder& fbb, const Json& values,
 // A JSON array of the values (empty when v is null).
 Json decodeValues(const flatbuffers::Vector<flatbuffers::Offset<wire::Value>>* v);
 
+// One object's frame in a stream batch: the values its components wrote, in that order.
+struct StreamFrame {
+    int viewId = 0;
+    Json values = Json::array();
+};
+
+// Appends one frame to a batch's packed frames (the layout is described in protocol.fbs);
+// previousView is the view id of the frame before it in the batch, 0 for the first. Nulls,
+// booleans, numbers, strings and bytes (JSON binary values) travel; a number that a float32
+// holds exactly takes four bytes. False with error set, and out as it was, for anything else.
+bool packFrame(std::vector<std::uint8_t>& out, int previousView, int viewId,
+               const std::vector<Json>& values, std::string& error);
+// Every frame of a batch, or false with error set when the bytes are not well formed.
+bool unpackFrames(const flatbuffers::Vector<std::uint8_t>* frames, std::vector<StreamFrame>& out,
+                  std::string& error);
+// Only the view ids of a batch's frames (what the server checks), or false with error set.
+bool frameViews(const flatbuffers::Vector<std::uint8_t>* frames, std::vector<int>& out,
+                std::string& error);
+
 // Finishes fbb with one message of body type t.
 template <class T>
 void finishMessage(flatbuffers::FlatBufferBuilder& fbb, flatbuffers::Offset<T> body) {
     fbb.Finish(wire::CreateMessage(fbb, wire::BodyTraits<T>::enum_value, body.Union()));
 }
 
-// Short name of a body type for log lines ("Call", "Stream").
+// Short name of a body type for log lines ("Call", "StreamBatch").
 const char* bodyName(wire::Body b);
 // Every field of a verified message as text, for logs and debugging.
 std::string describeMessage(const std::uint8_t* data);

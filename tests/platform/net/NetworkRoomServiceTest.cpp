@@ -20,9 +20,10 @@ class NetProbe : public Component, public StreamObserver {
   public:
     std::vector<int> hits;
     int written = 0;
+    bool still = false;  // writes the same value again
     std::vector<int> read;
     void Hit(int n) { hits.push_back(n); }
-    void onStreamWrite(StateStream& s) override { s.send(++written); }
+    void onStreamWrite(StateStream& s) override { s.send(still ? written : ++written); }
     void onStreamRead(StateStream& s) override { read.push_back(s.receive().get<int>()); }
 };
 
@@ -197,6 +198,27 @@ TEST_F(NetworkRoomServiceTest, CreationsCallsAndStreamsReachTheOtherMember) {
             if (v->viewId == id) return false;
         return true;
     }));
+}
+
+// A frame that says what the last one said waits for the half-second keyframe.
+TEST_F(NetworkRoomServiceTest, AnUnchangedFrameIsSentOnlyAsAKeyframe) {
+    meet();
+    ASSERT_TRUE(frames([&] { return b->tw.world.activeSceneName() == "mabar"; }));
+    NetProbe& pa = a->probe();
+    NetProbe& pb = b->probe();
+    ASSERT_TRUE(frames([&] { return pb.read.size() >= 3; }));
+    pa.still = true;
+    ASSERT_TRUE(frames([&] { return !pb.read.empty() && pb.read.back() == pa.written; }));
+    const std::size_t before = pb.read.size();
+    const double from = a->tw.world.time();
+    ASSERT_TRUE(frames([&] { return pb.read.size() >= before + 3; }));
+    const double seconds = a->tw.world.time() - from;
+    EXPECT_GE(seconds, 1.0);  // 20 frames a second would have been read by now
+    EXPECT_LE(static_cast<double>(pb.read.size() - before), seconds / 0.5 + 1.0);
+    EXPECT_EQ(pb.read.back(), pa.written);
+    pa.still = false;  // a change goes at the next tick
+    const int changed = pa.written + 1;
+    ASSERT_TRUE(frames([&] { return pb.read.back() >= changed; }));
 }
 
 TEST_F(NetworkRoomServiceTest, WhenTheHostLeavesTheOtherBecomesHostBeforeHearingItLeft) {
