@@ -4,9 +4,9 @@
 // each frame waits until its game time has come on the wall clock.
 //
 // A run that fell behind (a busy machine, a long stall) catches up by running frames back to
-// back, but never more than kMaxCatchUp of them: past that the lost time is let go, as a
-// windowed game drops it in one long frame. Catching up a whole second would send a second of
-// stream writes in a burst, which a room server takes for a flood.
+// back, but never more than kMaxCatchUp seconds of them: past that the lost time is let go,
+// as a windowed game drops it in one long frame. Catching up two seconds would send two
+// seconds of stream writes at once, which a room server takes for a flood.
 #include <chrono>
 #include <thread>
 
@@ -18,7 +18,7 @@ namespace brawler {
 class RoomPacing {
   public:
     using Clock = std::chrono::steady_clock;
-    static constexpr double kMaxCatchUp = 0.25;  // seconds of game time run back to back
+    static constexpr double kMaxCatchUp = 0.5;  // seconds of game time run back to back
 
     explicit RoomPacing(bool always = false) : always_(always) {}
 

@@ -34,7 +34,7 @@ int framesRunBackToBack(double stall) {
     return late;
 }
 
-TEST(RoomPacingTest, AStallIsCaughtUpButNeverMoreThanAQuarterSecondBackToBack) {
+TEST(RoomPacingTest, AStallIsCaughtUpButNeverMoreThanHalfASecondBackToBack) {
     struct Case {
         double stall;
         int atLeast, atMost;  // frames run back to back after it
@@ -42,8 +42,8 @@ TEST(RoomPacingTest, AStallIsCaughtUpButNeverMoreThanAQuarterSecondBackToBack) {
     const Case cases[] = {
         {0.0, 0, 0},    // on time: every frame waits for its moment
         {0.1, 5, 6},    // a short hitch is made up in full
-        {2.0, 14, 15},  // a long one only by a quarter second, not 120 frames in a burst
-        {30.0, 14, 15},
+        {2.0, 31, 32},  // a long one only by half a second, not 120 frames in a burst
+        {30.0, 31, 32},
     };
     for (const Case& c : cases) {
         const int late = framesRunBackToBack(c.stall);
