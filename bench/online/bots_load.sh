@@ -183,6 +183,7 @@ echo "rooms: $rooms_seen in the server's log, $full_seen of four ($members_seen 
 echo "server over ${window_s} s: CPU $server_share % of one core; VmRSS mean $(mib $rss_mean) MiB, max $(mib $rss_max) MiB; VmHWM $(mib "$hwm") MiB"
 echo "bots: CPU min / median / max $bmin / $bmed / $bmax % of one core each ($bots_total cores in all); game clock minus wall clock when stopped: $lmin / $lmed / $lmax s (per bot: $dir/bots.tsv)"
 echo "errors: $errors (bot traces $trace_errors, bot stderr $stderr_errors, server log $server_errors, bots that did not report their time $missing)"
+[ "$server_errors" = 0 ] || head -n "$lines_after" "$log" | grep -Ei 'dropped|refused|too slow|error|full \(' | head -5
 ok=1
 [ "$full_seen" = "$rooms" ] && [ "$rooms_seen" = "$rooms" ] && [ $changed = 0 ] && [ $errors = 0 ] || ok=0
 echo "README: $rooms rooms × 4 bots ($bots, pinned over $(( ${#bot_cores[@]} )) cores): server CPU $server_share % of one core, VmRSS $(mib $rss_max) MiB (VmHWM $(mib "$hwm") MiB); bots $bmed % each (max $bmax %), game clock $lmin to $lmax s off the wall clock$([ $ok = 1 ] && echo '' || echo '; FAILED')"
