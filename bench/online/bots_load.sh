@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Load run of the room server with real game clients: a brawler-roomd on a free local port and
-# N headless bots (rooms of four) fighting in "mabar", pinned round-robin to the cores the server
-# does not use. Once the server's log shows every room full, it samples for a window:
+# N headless bots (rooms of four) fighting in "mabar", pinned round-robin to every core but the
+# last, which is left to the server (not pinned unless --server-core C: on a machine that other
+# work shares, a pinned server cannot move off a core a compiler took). Once the server's log
+# shows every room full, it samples for a window:
 #   the server's CPU share (utime+stime from /proc/PID/stat over the window, % of one core),
 #   its resident memory (VmRSS each second: mean and max; VmHWM at the end),
 #   each bot's CPU share (also written to bots.tsv), and each bot's game clock against the wall
 #   clock when it is stopped (its own "stopped by signal 15 at T s" minus the time since it
 #   started): about +1 s for a bot that kept pace, as its first second, before it connects,
-#   runs unpaced; a bot that cannot keep pace falls behind by all it lost.
+#   runs unpaced; a bot that cannot keep pace falls behind by all it lost;
+#   the datagrams the kernel dropped on the server's and the bots' sockets (full buffers).
 # Any error line (a bot's trace or stderr, the server's drops and refusals) fails the run.
 #   bench/online/bots_load.sh [--bots N] [--window S] [--settle S] [--server-core C] [--dir DIR]
 set -euo pipefail
@@ -37,10 +40,12 @@ done
   cmake --preset default >/dev/null && cmake --build --preset default -j4 --target brawler brawler-roomd; }
 
 cores=$(nproc)
-[ -n "$server_core" ] || server_core=$((cores - 1))
+spare=${server_core:-$((cores - 1))}
 bot_cores=()
-for c in $(seq 0 $((cores - 1))); do [ "$c" = "$server_core" ] || bot_cores+=("$c"); done
-[ ${#bot_cores[@]} -gt 0 ] || bot_cores=("$server_core")
+for c in $(seq 0 $((cores - 1))); do [ "$c" = "$spare" ] || bot_cores+=("$c"); done
+[ ${#bot_cores[@]} -gt 0 ] || bot_cores=("$spare")
+pin=()
+[ -z "$server_core" ] || pin=(taskset -c "$server_core")
 rooms=$((bots / 4))
 dir="${dir:-$(mktemp -d /tmp/brawler-load.XXXXXX)}"
 mkdir -p "$dir"
@@ -69,6 +74,14 @@ room_state() {
       for (r in made) { rooms++; members += n[r]; if (n[r] == 4) full++ }
       print rooms, full, members }' "$log"
 }
+# Datagrams the kernel dropped on each process's UDP sockets (a full receive buffer): "pid drops".
+socket_drops() {
+  ss -uampn 2>/dev/null | awk '
+    /users:\(\(/ { match($0, /pid=[0-9]+/); pid = substr($0, RSTART + 4, RLENGTH - 4) }
+    /skmem:/ { match($0, /,d[0-9]+\)/); if (pid != "") d[pid] += substr($0, RSTART + 2, RLENGTH - 3); pid = "" }
+    END { for (p in d) print p, d[p] }'
+}
+drops_of() { awk -v p="$1" '$1 == p { print $2; found = 1 } END { if (!found) print 0 }' "$2"; }
 wait_for() {  # wait_for SECONDS DESCRIPTION TEST...
   local limit=$1 what=$2; shift 2
   local deadline=$(( $(date +%s) + limit ))
@@ -81,7 +94,7 @@ rooms_made() { local n _x _y; read -r n _x _y < <(room_state); [ "$n" -ge "$1" ]
 members_in() { local m _x _y; read -r _x _y m < <(room_state); [ "$m" -ge "$1" ]; }
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-taskset -c "$server_core" ./build/brawler-roomd --port 0 --max-rooms $((rooms + 16)) >"$log" 2>&1 &
+${pin[@]+"${pin[@]}"} ./build/brawler-roomd --port 0 --max-rooms $((rooms + 16)) >"$log" 2>&1 &
 server=$!
 pids+=("$server")
 wait_for 10 "the room server to listen" grep -q "listening on" "$log"
@@ -113,6 +126,7 @@ sleep "$settle"
 
 read -r rooms_seen full_seen members_seen < <(room_state)
 lines_before=$(wc -l <"$log")
+socket_drops >"$dir/drops0.txt"
 t0=$(now)
 s0=$(ticks "$server")
 declare -a b0
@@ -128,6 +142,12 @@ done
 t1=$(now)
 s1=$(ticks "$server")
 hwm=$(kib "$server" VmHWM)
+socket_drops >"$dir/drops1.txt"
+server_drops=$(($(drops_of "$server" "$dir/drops1.txt") - $(drops_of "$server" "$dir/drops0.txt")))
+bot_drops=0
+for i in $(seq 1 "$bots"); do
+  bot_drops=$((bot_drops + $(drops_of "${bot_pid[$i]}" "$dir/drops1.txt") - $(drops_of "${bot_pid[$i]}" "$dir/drops0.txt")))
+done
 declare -a share
 for i in $(seq 1 "$bots"); do
   share[$i]=$(echo "scale=4; ($(ticks "${bot_pid[$i]}") - ${b0[$i]}) * 100 / $hz / ($t1 - $t0)" | bc)
@@ -178,10 +198,11 @@ changed=0
 [ "$rooms_seen $full_seen $members_seen" = "$rooms_after $full_after $members_after" ] || changed=1
 [ -z "$window_log" ] || changed=1
 
-echo "bots_load: $bots bots on cores ${bot_cores[0]}-${bot_cores[-1]}, server on core $server_core, load average before $load_before (files: $dir)"
+echo "bots_load: $bots bots on cores ${bot_cores[0]}-${bot_cores[-1]}, server $([ -n "$server_core" ] && echo "on core $server_core" || echo "not pinned"), load average before $load_before (files: $dir)"
 echo "rooms: $rooms_seen in the server's log, $full_seen of four ($members_seen members); filled in $fill_seconds s; after the window $rooms_after / $full_after / $members_after$([ $changed = 0 ] || echo ', CHANGED during the window')"
 echo "server over ${window_s} s: CPU $server_share % of one core; VmRSS mean $(mib $rss_mean) MiB, max $(mib $rss_max) MiB; VmHWM $(mib "$hwm") MiB"
 echo "bots: CPU min / median / max $bmin / $bmed / $bmax % of one core each ($bots_total cores in all); game clock minus wall clock when stopped: $lmin / $lmed / $lmax s (per bot: $dir/bots.tsv)"
+echo "datagrams dropped by full receive buffers over the window: server $server_drops, bots $bot_drops in all"
 echo "errors: $errors (bot traces $trace_errors, bot stderr $stderr_errors, server log $server_errors, bots that did not report their time $missing)"
 [ "$server_errors" = 0 ] || head -n "$lines_after" "$log" | grep -Ei 'dropped|refused|too slow|error|full \(' | head -5
 ok=1
