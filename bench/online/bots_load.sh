@@ -10,7 +10,9 @@
 #   clock when it is stopped (its own "stopped by signal 15 at T s" minus the time since it
 #   started): about +1 s for a bot that kept pace, as its first second, before it connects,
 #   runs unpaced; a bot that cannot keep pace falls behind by all it lost;
-#   the datagrams the kernel dropped on the server's and the bots' sockets (full buffers).
+#   the datagrams the kernel dropped on the server's and the bots' sockets (full buffers), and
+#   the most UDP memory the whole machine held (other programs' sockets count against the
+#   same limit).
 # Any error line (a bot's trace or stderr, the server's drops and refusals) fails the run.
 #   bench/online/bots_load.sh [--bots N] [--window S] [--settle S] [--server-core C] [--dir DIR]
 set -euo pipefail
@@ -131,12 +133,17 @@ t0=$(now)
 s0=$(ticks "$server")
 declare -a b0
 for i in $(seq 1 "$bots"); do b0[$i]=$(ticks "${bot_pid[$i]}"); done
-rss_sum=0 rss_max=0 samples=0
+rss_sum=0 rss_max=0 samples=0 udp_max=0
+udp_pressure=$(awk '{ print $2 }' /proc/sys/net/ipv4/udp_mem)
 end=$(echo "$t0 + $window" | bc)
 while [ "$(echo "$(now) < $end" | bc)" = 1 ]; do
   rss=$(kib "$server" VmRSS)
   rss_sum=$((rss_sum + rss)); samples=$((samples + 1))
   [ "$rss" -gt "$rss_max" ] && rss_max=$rss
+  # Pages held by every UDP socket on the machine: past udp_mem's pressure mark the kernel
+  # drops datagrams on all of them, ours too, whoever filled the buffers.
+  udp=$(awk '$1 == "UDP:" { for (i = 1; i < NF; i++) if ($i == "mem") print $(i + 1) }' /proc/net/sockstat)
+  [ "${udp:-0}" -gt "$udp_max" ] && udp_max=$udp
   sleep 1
 done
 t1=$(now)
@@ -202,7 +209,7 @@ echo "bots_load: $bots bots on cores ${bot_cores[0]}-${bot_cores[-1]}, server $(
 echo "rooms: $rooms_seen in the server's log, $full_seen of four ($members_seen members); filled in $fill_seconds s; after the window $rooms_after / $full_after / $members_after$([ $changed = 0 ] || echo ', CHANGED during the window')"
 echo "server over ${window_s} s: CPU $server_share % of one core; VmRSS mean $(mib $rss_mean) MiB, max $(mib $rss_max) MiB; VmHWM $(mib "$hwm") MiB"
 echo "bots: CPU min / median / max $bmin / $bmed / $bmax % of one core each ($bots_total cores in all); game clock minus wall clock when stopped: $lmin / $lmed / $lmax s (per bot: $dir/bots.tsv)"
-echo "datagrams dropped by full receive buffers over the window: server $server_drops, bots $bot_drops in all"
+echo "datagrams dropped by full receive buffers over the window: server $server_drops, bots $bot_drops in all; UDP memory of the whole machine at most $udp_max pages (pressure from $udp_pressure)"
 echo "errors: $errors (bot traces $trace_errors, bot stderr $stderr_errors, server log $server_errors, bots that did not report their time $missing)"
 [ "$server_errors" = 0 ] || head -n "$lines_after" "$log" | grep -Ei 'dropped|refused|too slow|error|full \(' | head -5
 ok=1
