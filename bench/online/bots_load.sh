@@ -13,6 +13,7 @@
 #   the datagrams the kernel dropped on the server's and the bots' sockets (full buffers), and
 #   the most UDP memory the whole machine held (other programs' sockets count against the
 #   same limit).
+# The server runs at nice -10 where allowed, so other work on the machine does not starve it.
 # Any error line (a bot's trace or stderr, the server's drops and refusals) fails the run.
 #   bench/online/bots_load.sh [--bots N] [--window S] [--settle S] [--server-core C] [--dir DIR]
 set -euo pipefail
@@ -48,6 +49,14 @@ for c in $(seq 0 $((cores - 1))); do [ "$c" = "$spare" ] || bot_cores+=("$c"); d
 [ ${#bot_cores[@]} -gt 0 ] || bot_cores=("$spare")
 pin=()
 [ -z "$server_core" ] || pin=(taskset -c "$server_core")
+# On a machine other work crowds, a server of normal priority waits runnable behind compile
+# jobs while its socket overflows: that measures the neighbours. It runs at nice -10 when this
+# user may (root), else as it is; the bots keep the normal priority.
+priority="normal priority"
+if nice -n -10 true 2>/dev/null && [ "$(nice -n -10 nice)" -lt 0 ]; then
+  pin=(nice -n -10 ${pin[@]+"${pin[@]}"})
+  priority="nice -10"
+fi
 rooms=$((bots / 4))
 dir="${dir:-$(mktemp -d /tmp/brawler-load.XXXXXX)}"
 mkdir -p "$dir"
@@ -205,7 +214,7 @@ changed=0
 [ "$rooms_seen $full_seen $members_seen" = "$rooms_after $full_after $members_after" ] || changed=1
 [ -z "$window_log" ] || changed=1
 
-echo "bots_load: $bots bots on cores ${bot_cores[0]}-${bot_cores[-1]}, server $([ -n "$server_core" ] && echo "on core $server_core" || echo "not pinned"), load average before $load_before (files: $dir)"
+echo "bots_load: $bots bots on cores ${bot_cores[0]}-${bot_cores[-1]}, server $([ -n "$server_core" ] && echo "on core $server_core" || echo "not pinned"), $priority, load average before $load_before (files: $dir)"
 echo "rooms: $rooms_seen in the server's log, $full_seen of four ($members_seen members); filled in $fill_seconds s; after the window $rooms_after / $full_after / $members_after$([ $changed = 0 ] || echo ', CHANGED during the window')"
 echo "server over ${window_s} s: CPU $server_share % of one core; VmRSS mean $(mib $rss_mean) MiB, max $(mib $rss_max) MiB; VmHWM $(mib "$hwm") MiB"
 echo "bots: CPU min / median / max $bmin / $bmed / $bmax % of one core each ($bots_total cores in all); game clock minus wall clock when stopped: $lmin / $lmed / $lmax s (per bot: $dir/bots.tsv)"
