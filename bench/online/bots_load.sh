@@ -223,5 +223,5 @@ echo "errors: $errors (bot traces $trace_errors, bot stderr $stderr_errors, serv
 [ "$server_errors" = 0 ] || head -n "$lines_after" "$log" | grep -Ei 'dropped|refused|too slow|error|full \(' | head -5
 ok=1
 [ "$full_seen" = "$rooms" ] && [ "$rooms_seen" = "$rooms" ] && [ $changed = 0 ] && [ $errors = 0 ] || ok=0
-echo "README: $rooms rooms × 4 bots ($bots, pinned over $(( ${#bot_cores[@]} )) cores): server CPU $server_share % of one core, VmRSS $(mib $rss_max) MiB (VmHWM $(mib "$hwm") MiB); bots $bmed % each (max $bmax %), game clock $lmin to $lmax s off the wall clock$([ $ok = 1 ] && echo '' || echo '; FAILED')"
+echo "README: $rooms rooms × 4 bots ($bots, pinned over ${#bot_cores[@]} cores; server $priority): server CPU $server_share % of one core, VmRSS $(mib $rss_max) MiB (VmHWM $(mib "$hwm") MiB); bots $bmed % each (max $bmax %), game clock $lmin to $lmax s off the wall clock$([ $ok = 1 ] && echo '' || echo '; FAILED')"
 [ $ok = 1 ]
