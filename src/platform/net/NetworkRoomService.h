@@ -50,7 +50,10 @@ class NetworkRoomService : public RoomService {
     void afterInput() override;
 
     bool isConnected() const override { return welcomed_; }
-    bool isConnecting() const override { return !welcomed_ && client_.connecting(); }
+    // Connecting until the server's welcome, also while the hello is on its way.
+    bool isConnecting() const override {
+        return !welcomed_ && (client_.connecting() || client_.connected());
+    }
     bool isHost() const override { return inRoom_ ? host_ == member_ : true; }
     int localMember() const override { return inRoom_ ? member_ : 1; }
     // In a room the host owns the scene's own objects (view owner 0).

@@ -269,6 +269,19 @@ TEST_F(NetworkRoomServiceTest, ANewHostsStreamOfTheScenesObjectsIsReadAfterTheOl
     EXPECT_LE(pc.read.back(), b->probe().written);
 }
 
+// From connect() to the server's welcome the service is connecting on every frame, also once
+// the transport is up and the hello is on its way (paced runs start keeping time on it).
+TEST_F(NetworkRoomServiceTest, ItIsConnectingUntilTheServerWelcomesIt) {
+    a->room->connect();
+    int neither = 0;
+    ASSERT_TRUE(frames([&] {
+        if (!a->room->isConnecting() && !a->room->isConnected()) ++neither;
+        return a->events.has("connected");
+    }));
+    EXPECT_EQ(neither, 0) << "frames neither connecting nor connected";
+    EXPECT_FALSE(a->room->isConnecting());
+}
+
 TEST_F(NetworkRoomServiceTest, ABadServerAddressOrNoServerEndsInDisconnectedWithACause) {
     NetworkRoomSettings s;
     s.server = "127.0.0.1:1";  // nothing answers there
