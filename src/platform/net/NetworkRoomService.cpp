@@ -43,6 +43,7 @@ void NetworkRoomService::afterInput() {
             world().log().info("room server: " + line);
     client_.poll(0);
     leftScene();
+    removeDestroyed();
     // After a scene load request the rest waits for the new scene (the next frame).
     while (!inbox_.empty() && !world().loadPending()) {
         Inbound in = std::move(inbox_.front());
@@ -76,6 +77,20 @@ void NetworkRoomService::leftScene() {
         v->group = k.group;
         v->instantiationData = k.data;
         views_[id] = v;
+    }
+}
+
+// An object this member made and then destroyed here (an enemy that died, say) goes from the
+// room too: otherwise its copies would stand frozen on every other member, stay in the room for
+// later joiners, and come back to the others with every scene they load.
+void NetworkRoomService::removeDestroyed() {
+    if (!inRoom_) return;
+    for (auto it = views_.begin(); it != views_.end();) {
+        if (it->second || it->first / kViewBlock != member_) {
+            ++it;
+            continue;
+        }
+        it = views_.erase(it);
     }
 }
 

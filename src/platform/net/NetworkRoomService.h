@@ -105,6 +105,7 @@ class NetworkRoomService : public RoomService {
     void followScene(const std::string& scene);
     void leftScene();
     void writeStreams();
+    void removeDestroyed();
     void sendBatch(const std::vector<std::uint8_t>& frames);
     void forgetRoom();
     void forgetStreams(int fromView, int toView);

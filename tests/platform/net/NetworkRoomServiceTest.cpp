@@ -221,6 +221,33 @@ TEST_F(NetworkRoomServiceTest, AnUnchangedFrameIsSentOnlyAsAKeyframe) {
     ASSERT_TRUE(frames([&] { return pb.read.back() >= changed; }));
 }
 
+// An enemy that dies on its owner's machine is destroyed there like any object: its copies go
+// with it on the others, and it does not come back to them with their next scene.
+TEST_F(NetworkRoomServiceTest, AnObjectItsOwnerDestroysGoesFromEveryMemberAndTheRoom) {
+    meet();
+    ASSERT_TRUE(frames([&] { return b->tw.world.activeSceneName() == "mabar"; }));
+    SceneObject* mine = b->room->instantiate("Coin", Vec3(1, 2, 3), identityQuat());
+    ASSERT_NE(mine, nullptr);
+    const int id = mine->getComponent<NetworkView>()->viewId;
+    auto copies = [&] {
+        int n = 0;
+        for (NetworkView* v : a->tw.scene().findComponents<NetworkView>()) n += v->viewId == id;
+        return n;
+    };
+    ASSERT_TRUE(frames([&] { return copies() == 1; }));
+    b->tw.scene().remove(*mine);
+    ASSERT_TRUE(frames([&] { return copies() == 0; })) << "the copy stayed";
+    // The host loads the next arena for the room: nothing of it comes back.
+    a->room->loadRoomScene("mabar2");
+    int after = 0;
+    ASSERT_TRUE(frames([&] {
+        if (a->tw.world.activeSceneName() == "mabar2" && b->tw.world.activeSceneName() == "mabar2")
+            ++after;
+        return after > 30;
+    }));
+    EXPECT_EQ(copies(), 0);
+}
+
 TEST_F(NetworkRoomServiceTest, WhenTheHostLeavesTheOtherBecomesHostBeforeHearingItLeft) {
     meet();
     a->room->leaveRoom();
