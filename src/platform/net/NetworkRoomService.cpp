@@ -90,6 +90,7 @@ void NetworkRoomService::removeDestroyed() {
             ++it;
             continue;
         }
+        client_.removeObjects(it->first);
         it = views_.erase(it);
     }
 }
