@@ -228,7 +228,7 @@ class OnlineArenaTest : public ::testing::Test {
         }
         return false;
     }
-    // The server's word that the room holds n members (the games' traces are written late).
+    // The server's word that the room holds n members.
     bool inRoom(int n) {
         return server.waitForLog("(" + std::to_string(n) + " in the room)", kPatience);
     }
