@@ -83,6 +83,16 @@ class RoomServerTest : public ::testing::Test {
                 out.push_back(h);
         return out;
     }
+    // A server that holds a dropped member's seat for `window` seconds and a room of two whose
+    // second member goes without a word, as a crashed game: its room and token. The first is
+    // served while newcomers wait, so that only the crashed one is dropped.
+    std::pair<std::string, std::uint64_t> secondMemberCrashes(const std::string& window) {
+        serve({"--idle-timeout", "3", "--rejoin-window", window});
+        auto m = room(2, 2);
+        keepAlive = {m[0]};
+        m[1]->client.abandon();
+        return {m[1]->room(), m[1]->token()};
+    }
     static int view(const TestRoomClient& c, int n) { return c.member() * kViewBlock + n; }
 
     RoomdProcess server;
@@ -275,25 +285,21 @@ TEST_F(RoomServerTest, AKilledMemberIsDroppedWithinTheIdleTimeoutAndItsObjectsAr
 
 // The window is far longer than the test: the seat is surely held throughout.
 TEST_F(RoomServerTest, ADroppedMemberRejoinsItsHeldSeatWithItsTokenAndOnlyWithIt) {
-    serve({"--idle-timeout", "3", "--rejoin-window", "600"});
-    auto m = room(2, 2);
-    keepAlive = {m[0]};
-    const std::string roomName = m[1]->room();
-    const std::uint64_t token = m[1]->token();
-    m[1]->client.abandon();  // gone without a word, as a crashed game
-    ASSERT_TRUE(m[0]->waitForKind("PlayerLeft"));
+    const auto [roomName, token] = secondMemberCrashes("600");
+    TestRoomClient& first = *everyone[0];
+    ASSERT_TRUE(first.waitForKind("PlayerLeft"));
     // The seat is held: the room stays full.
     TestRoomClient& other = member("other");
     auto full = other.joinRandom();
     ASSERT_TRUE(full);
     EXPECT_EQ(full->kind, "JoinRandomFailed");
 
-    // m[0] is served while the others wait: what it hears is counted from here.
+    // The first is served while the others wait: what it hears is counted from here.
     auto heard = [&](const char* kind, std::size_t n) {
-        return m[0]->waitFor([&] { return m[0]->all(kind).size() >= n; });
+        return first.waitFor([&] { return first.all(kind).size() >= n; });
     };
-    const std::size_t entries = m[0]->all("PlayerEntered").size();
-    const std::size_t departures = m[0]->all("PlayerLeft").size();
+    const std::size_t entries = first.all("PlayerEntered").size();
+    const std::size_t departures = first.all("PlayerLeft").size();
     TestRoomClient& back = member("back");
     back.client.rejoin(roomName, token + 1);  // a wrong token is refused
     ASSERT_TRUE(back.waitForKind("RejoinFailed"));
@@ -302,7 +308,7 @@ TEST_F(RoomServerTest, ADroppedMemberRejoinsItsHeldSeatWithItsTokenAndOnlyWithIt
     ASSERT_TRUE(again);
     EXPECT_EQ(again->member, 2);
     ASSERT_TRUE(heard("PlayerEntered", entries + 1));
-    EXPECT_EQ(m[0]->last("PlayerEntered")->member, 2);
+    EXPECT_EQ(first.last("PlayerEntered")->member, 2);
 
     // Dropped again: the seat is held again.
     back.client.abandon();
@@ -313,13 +319,8 @@ TEST_F(RoomServerTest, ADroppedMemberRejoinsItsHeldSeatWithItsTokenAndOnlyWithIt
 }
 
 TEST_F(RoomServerTest, PastTheRejoinWindowTheSeatIsGivenUpAndItsTokenRefused) {
-    serve({"--idle-timeout", "3", "--rejoin-window", "1"});
-    auto m = room(2, 2);
-    keepAlive = {m[0]};
-    const std::string roomName = m[1]->room();
-    const std::uint64_t token = m[1]->token();
-    m[1]->client.abandon();
-    everyone = {m[0]};
+    const auto [roomName, token] = secondMemberCrashes("1");
+    everyone.resize(1);
     ASSERT_TRUE(until([&] { return server.logged("seat of member 2 is given up"); }));
     TestRoomClient& late = member("late");
     late.client.rejoin(roomName, token);
