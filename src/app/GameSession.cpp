@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "app/CueSignal.h"
 #include "app/ObjectPath.h"
 #include "app/QuitSignal.h"
 #include "app/Settings.h"
@@ -181,21 +182,33 @@ void GameSession::hookScriptAndAutopilot(World& world) {
         autopilot_ = std::make_unique<Autopilot>(world, options_.seed);
         world.input().addSource(autopilot_.get());
     }
-    world.afterInput.push_back([this] {
-        while (nextAction_ < script_.size() && world_->time() + 1e-9 >= script_[nextAction_].at) {
-            const ScriptAction& a = script_[nextAction_++];
-            if (a.kind == ScriptAction::Kind::Dump)
-                dumpsDue_.push_back(&a);
-            else
-                perform(*world_, a);
-        }
-    });
+    performed_.assign(script_.size(), false);
+    world.afterInput.push_back([this] { runDueActions(); });
     world.frameEnd.push_back([this] {
         if (QuitSignal::received()) world_->quit();
         for (const ScriptAction* a : dumpsDue_)
             trace_.write(*world_, "dump", dumpScene(world_->scene(), a->dumpFilter));
         dumpsDue_.clear();
+        if (CueSignal::takeDumps() > 0) trace_.write(*world_, "dump", dumpScene(world_->scene()));
+        trace_.flush();
     });
+}
+
+// The actions whose time (and cue) has come, in script order; the script is sorted by time,
+// so the walk ends at the first one still ahead.
+void GameSession::runDueActions() {
+    const int cues = CueSignal::cues();
+    for (std::size_t i = nextAction_; i < script_.size(); ++i) {
+        const ScriptAction& a = script_[i];
+        if (world_->time() + 1e-9 < a.at) break;
+        if (performed_[i] || a.cue > cues) continue;
+        performed_[i] = true;
+        if (a.kind == ScriptAction::Kind::Dump)
+            dumpsDue_.push_back(&a);
+        else
+            perform(*world_, a);
+    }
+    while (nextAction_ < script_.size() && performed_[nextAction_]) ++nextAction_;
 }
 
 bool GameSession::start() {

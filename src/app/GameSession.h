@@ -46,6 +46,7 @@ class GameSession {
     void connectLogAndTrace(World& world);
     bool openServices(World& world);
     void hookScriptAndAutopilot(World& world);
+    void runDueActions();
     void applySettings(World& world);
     RunOptions options_;
     Settings settings_;
@@ -55,7 +56,8 @@ class GameSession {
     std::unique_ptr<ScriptedInput> scripted_;
     std::unique_ptr<Autopilot> autopilot_;
     int moneyAtStart_ = 0;
-    std::size_t nextAction_ = 0;
+    std::size_t nextAction_ = 0;  // the first action not yet performed
+    std::vector<bool> performed_;
     std::vector<const ScriptAction*> dumpsDue_;
     std::unique_ptr<World> world_;  // last: goes first, before what its hooks point at
 };

@@ -1,5 +1,6 @@
 #include "app/HeadlessRunner.h"
 
+#include "app/CueSignal.h"
 #include "app/GameSession.h"
 #include "app/QuitSignal.h"
 #include "app/RoomPacing.h"
@@ -13,6 +14,7 @@ constexpr double kFrameTime = 1.0 / 60.0;
 
 int HeadlessRunner::run() {
     QuitSignal::install();
+    CueSignal::install();
     GameSession session(options_);
     if (!session.start()) return 2;
     World& world = session.world();

@@ -1,6 +1,7 @@
 #include "app/Script.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -13,7 +14,7 @@ namespace {
 
 const std::set<std::string> kKeys = {"at",    "key",  "pointer", "axis", "value",     "for",
                                      "click", "type", "text",    "call", "component", "op",
-                                     "arg",   "dump", "comment", "ad"};
+                                     "arg",   "dump", "comment", "ad",   "cue"};
 
 bool readString(const Json& a, const char* k, std::string& out, std::string& err) {
     if (!a[k].is_string()) return err = std::string("\"") + k + "\" must be a string", false;
@@ -21,8 +22,15 @@ bool readString(const Json& a, const char* k, std::string& out, std::string& err
     return true;
 }
 
-// "at", and "for" where it is given.
+// "at", "cue" (either may stand alone) and "for" where it is given.
 bool parseTiming(const Json& a, ScriptAction& s, std::string& err) {
+    if (a.contains("cue")) {
+        if (!a["cue"].is_number_integer() || a["cue"].get<std::int64_t>() < 1 ||
+            a["cue"].get<std::int64_t>() > 1000000)
+            return err = "\"cue\" must be a cue number from 1 to 1000000", false;
+        s.cue = a["cue"].get<int>();
+    }
+    if (!a.contains("at") && s.cue > 0) return true;
     if (!a.contains("at") || !a["at"].is_number() || a["at"].get<double>() < 0)
         return err = "\"at\" must be a number of seconds, 0 or more", false;
     s.at = a["at"].get<double>();
@@ -110,8 +118,10 @@ bool parseAction(const Json& a, ScriptAction& s, std::string& err) {
             return err = "unknown field \"" + escapeForMessage(it.key()) + "\"", false;
     if (!parseTiming(a, s, err)) return false;
     // The first action field present decides, in this order.
-    if (a.contains("key") || a.contains("pointer") || a.contains("axis"))
+    if (a.contains("key") || a.contains("pointer") || a.contains("axis")) {
+        if (s.cue > 0) return err = "\"cue\" is for clicks, typing, calls, ads and dumps", false;
         return parseInputAction(a, s, err);
+    }
     if (a.contains("click") || a.contains("type") || a.contains("call") || a.contains("dump") ||
         a.contains("ad"))
         return parseSceneAction(a, s, err);

@@ -1,7 +1,7 @@
 #pragma once
 // The headless runner's input script: a JSON array of timed actions (keys, pointer buttons,
 // axes, clicks, typing, operation calls, dumps). Each happens in the first frame whose game
-// time is at least its "at".
+// time is at least its "at" and, for one with a "cue", once the run has had that many cues.
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +17,7 @@ struct ScriptAction {
     enum class Kind { Key, Pointer, Axis, Click, Type, Call, Dump, Ad };
     Kind kind = Kind::Dump;
     double at = 0.0;
+    int cue = 0;         // 0: none; n: not before the n-th cue (CueSignal)
     double hold = -1.0;  // "for"; -1: one frame
     Key key = Key::Space;
     int button = 0;

@@ -41,10 +41,18 @@ void Trace::write(const World& world, const std::string& key, const Json& value)
     line["t"] = traceTime(world.time());
     line[key] = value;
     const std::string s = line.dump();
+    unflushed_ = true;
     errno = 0;
     if ((std::fwrite(s.data(), 1, s.size(), file_) != s.size() || std::fputc('\n', file_) == EOF) &&
         writeError_ == 0)
         writeError_ = errno ? errno : EIO;
+}
+
+void Trace::flush() {
+    if (!file_ || !unflushed_) return;
+    unflushed_ = false;
+    errno = 0;
+    if (std::fflush(file_) != 0 && writeError_ == 0) writeError_ = errno ? errno : EIO;
 }
 
 }  // namespace brawler

@@ -16,6 +16,9 @@ class Trace {
     bool enabled() const { return file_ != nullptr; }
     // Writes {"frame":..,"t":..,key:value}.
     void write(const World& world, const std::string& key, const Json& value);
+    // Hands what was written since the last flush to the file, whole lines only, so a reader
+    // can follow the trace while the game runs.
+    void flush();
     // Flushes and closes the file; false with err set when any write failed (a full disk).
     bool close(std::string& err);
 
@@ -23,6 +26,7 @@ class Trace {
     std::FILE* file_ = nullptr;
     std::string path_;
     int writeError_ = 0;  // errno of the first write that failed
+    bool unflushed_ = false;
 };
 
 // Game time as the trace shows it: four decimals.

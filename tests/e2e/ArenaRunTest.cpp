@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/core/TypeRegistry.h"
+#include "support/TempDir.h"
 #include "support/TestWorld.h"
 
 namespace brawler::test {
@@ -19,14 +20,6 @@ namespace fs = std::filesystem;
 // Runs the real game headless on the arena and reads its trace back.
 class ArenaRunTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("brawler-arena-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     std::vector<Json> run(const std::string& args, std::string* out = nullptr) {
         const std::string cmd = std::string(BRAWLER_BINARY) +
                                 " --headless --quiet --scene scene1 --profile " +
@@ -53,7 +46,7 @@ class ArenaRunTest : public ::testing::Test {
                     if (c["type"] == type) return &c["fields"];
         return nullptr;
     }
-    fs::path dir;
+    TempDir dir{"brawler-arena"};
 };
 
 TEST_F(ArenaRunTest, SkillAttackHazardAndPickupShowInTheTrace) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/TempDir.h"
 #include "support/TestWorld.h"
 
 namespace brawler::test {
@@ -20,14 +21,6 @@ struct Result {
 
 class HeadlessRunTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("brawler-e2e-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     Result run(const std::string& args) {
         const std::string err = (dir / "stderr.txt").string();
         const std::string cmd = std::string(BRAWLER_BINARY) + " --headless --quiet --profile " +
@@ -41,7 +34,7 @@ class HeadlessRunTest : public ::testing::Test {
         ss << in.rdbuf();
         return ss.str();
     }
-    fs::path dir;
+    TempDir dir{"brawler-e2e"};
 };
 
 TEST_F(HeadlessRunTest, ARunWritesTheSceneLineAndTheSameSeedGivesTheSameTraceByteForByte) {
@@ -86,12 +79,16 @@ TEST_F(HeadlessRunTest, BadArgumentsAndFilesExitWithTwoAndOneMessage) {
         {"--frames 5 --dump-at-end", "--dump-at-end writes into the trace; give --trace FILE"},
         {"--frames 5 --script " + (dir / "dump-script.json").string(),
          "dump-script.json: its dump actions are written into the trace"},
+        {"--script " + (dir / "cue-script.json").string(),
+         R"(cue-script.json: $[1]: "cue" is for clicks, typing, calls, ads and dumps)"},
         {"--assets " + (dir / "assets").string() + " --scene keys --frames 1",
          R"(keys.json: $.objects[0]: unknown field "na\nme")"},
         {"--assets " + (dir / "assets").string() + " --scene deep --frames 1",
          "deep.json: not valid JSON (line 1, column 280: expected at most 256 levels"},
     };
     std::ofstream(dir / "dump-script.json") << R"([{"at": 0, "dump": true}])";
+    std::ofstream(dir / "cue-script.json")
+        << R"([{"cue": 2, "click": "A"}, {"cue": 1, "key": "Space"}])";
     std::ofstream(dir / "assets/scenes/keys.json") << "{\"objects\": [{\"na\\nme\": 1}]}";
     std::ofstream(dir / "assets/scenes/deep.json")
         << R"({"objects": [{"children": )" << std::string(300, '[') << std::string(300, ']')

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/prefs/ProfileStore.h"
+#include "support/TempDir.h"
 #include "support/TestWorld.h"
 
 namespace brawler::test {
@@ -18,13 +19,7 @@ using J = nlohmann::json;
 // Headless runs of the real game opening on its first scene, the main menu.
 class MenuRun : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("brawler-menu-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir / "config");
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { fs::create_directories(dir / "config"); }
 
     void profile(const std::vector<std::pair<std::string, int>>& values) {
         ProfileStore store;
@@ -74,7 +69,7 @@ class MenuRun : public ::testing::Test {
             if (it->contains("profile")) return (*it)["profile"];
         return {};
     }
-    fs::path dir;
+    TempDir dir{"brawler-menu"};
     std::vector<J> lines;
 };
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 
 #include "platform/net/Enet.h"
@@ -17,12 +18,21 @@ namespace {
 using net::CreationArgs;
 using net::kViewBlock;
 
+// How long anything may take before the test gives up on it: only a fault, never a busy
+// machine, should run into it.
+constexpr double kPatience = 60.0;
+
 class RoomServerTest : public ::testing::Test {
   protected:
     // A server (with extra arguments) and n members connected to it.
     void serve(const std::vector<std::string>& args = {}) { ASSERT_TRUE(server.start(args)); }
     TestRoomClient& member(const std::string& nick, const std::string& version = "1") {
         clients.push_back(std::make_unique<TestRoomClient>(nick));
+        TestRoomClient* me = clients.back().get();
+        me->alsoPump = [this, me] {
+            for (TestRoomClient* c : keepAlive)
+                if (c != me) c->client.poll(0);
+        };
         EXPECT_TRUE(clients.back()->connect(server.port(), version)) << nick;
         return *clients.back();
     }
@@ -36,21 +46,61 @@ class RoomServerTest : public ::testing::Test {
             out.push_back(&c);
         }
         everyone = out;
-        settle();
+        // Each has heard the ones that came after it.
+        EXPECT_TRUE(until([&] {
+            for (int i = 0; i < n; ++i)
+                if (out[i]->all("PlayerEntered").size() < static_cast<std::size_t>(n - 1 - i))
+                    return false;
+            return true;
+        }));
         return out;
     }
-    void settle(double seconds = 0.2) {
+    void settle(double seconds) {
         pumpAll(
             everyone, [] { return false; }, seconds);
     }
-    bool until(const std::function<bool()>& pred, double seconds = 5.0) {
+    bool until(const std::function<bool()>& pred, double seconds = kPatience) {
         return pumpAll(everyone, pred, seconds);
+    }
+    // A call from `from` that the others hear after everything the server took in before it:
+    // once it is there, whatever else was coming to them has come.
+    void barrier(TestRoomClient& from) {
+        const int n = ++barriers;
+        from.client.call(7, "Barrier", wire::Target_Others, net::Json::array({n}));
+        EXPECT_TRUE(until([&] {
+            for (TestRoomClient* c : everyone)
+                if (c != &from && calls(*c, from.member(), "Barrier").size() < std::size_t(n))
+                    return false;
+            return true;
+        }));
+    }
+    // The calls c heard from sender, of one method or (empty) of all but the barriers.
+    static std::vector<Heard> calls(const TestRoomClient& c, int sender,
+                                    const std::string& method = "") {
+        std::vector<Heard> out;
+        for (const Heard& h : c.all("Call"))
+            if (h.sender == sender && (method.empty() ? h.text != "Barrier" : h.text == method))
+                out.push_back(h);
+        return out;
+    }
+    // A server that holds a dropped member's seat for `window` seconds and a room of two whose
+    // second member goes without a word, as a crashed game: its room and token. The first is
+    // served while newcomers wait, so that only the crashed one is dropped.
+    std::pair<std::string, std::uint64_t> secondMemberCrashes(const std::string& window) {
+        serve({"--idle-timeout", "3", "--rejoin-window", window});
+        auto m = room(2, 2);
+        keepAlive = {m[0]};
+        m[1]->client.abandon();
+        return {m[1]->room(), m[1]->token()};
     }
     static int view(const TestRoomClient& c, int n) { return c.member() * kViewBlock + n; }
 
     RoomdProcess server;
     std::vector<std::unique_ptr<TestRoomClient>> clients;
     std::vector<TestRoomClient*> everyone;
+    // Members that are served while any other waits, so that none is dropped as silent.
+    std::vector<TestRoomClient*> keepAlive;
+    int barriers = 0;
 };
 
 TEST_F(RoomServerTest, RandomJoinCreatesWhenNoneIsOpenJoinsWhenOneIsAndNeverAFullOne) {
@@ -109,16 +159,16 @@ TEST_F(RoomServerTest, CallsToAllAndToOthersArriveInSendOrderExactlyOnceWithTheS
                           net::Json::array({i}));
     ASSERT_TRUE(
         until([&] { return m[1]->all("Call").size() >= 200 && m[2]->all("Call").size() >= 200; }));
-    settle();
+    barrier(*m[1]);
     for (TestRoomClient* c : {m[1], m[2]}) {
         const auto calls = c->all("Call");
-        ASSERT_EQ(calls.size(), 200u);
+        ASSERT_EQ(calls.size() - this->calls(*c, m[1]->member(), "Barrier").size(), 200u);
         for (int i = 0; i < 200; ++i) {
             EXPECT_EQ(calls[static_cast<std::size_t>(i)].values, net::Json::array({i}));
             EXPECT_EQ(calls[static_cast<std::size_t>(i)].sender, m[0]->member());
         }
     }
-    EXPECT_TRUE(m[0]->all("Call").empty());  // the sender ran its own copy already
+    EXPECT_TRUE(calls(*m[0], m[0]->member()).empty());  // the sender ran its own copy already
 }
 
 TEST_F(RoomServerTest, StreamsArriveInOrderAndLateOrDuplicateFramesAreDropped) {
@@ -161,14 +211,18 @@ TEST_F(RoomServerTest, ALateJoinerGetsEveryCachedCreationAndNoneOfTheRemovedOnes
                                  identityQuat(),
                                  0,
                                  net::Json::array({"x", i})});
-    settle();
+    ASSERT_TRUE(
+        until([&] { return m[0]->all("Create").size() == 2 && m[1]->all("Create").size() == 2; }));
     m[1]->client.removeObjects(view(*m[1], 1));  // one of member 2's
     m[0]->client.removeObjects(0);               // all of member 1's
-    settle();
+    ASSERT_TRUE(until([&] {
+        return !m[0]->all("RemoveObjects").empty() && !m[1]->all("RemoveObjects").empty();
+    }));
     TestRoomClient& late = member("late");
     ASSERT_TRUE(late.joinRandom());
     everyone.push_back(&late);
-    settle(0.3);
+    ASSERT_TRUE(until([&] { return m[0]->last("PlayerEntered")->member == late.member(); }));
+    barrier(*m[0]);  // the cached creations come with the joining, before anything later
     const auto created = late.all("Create");
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].viewId, view(*m[1], 3));
@@ -185,7 +239,7 @@ TEST_F(RoomServerTest, TheHostsSceneLoadIsFollowedANonHostsIsNotAndJoinersGetThe
     auto load = m[1]->waitForKind("LoadScene");
     ASSERT_TRUE(load);
     EXPECT_EQ(load->text, "mabar");
-    settle();
+    barrier(*m[1]);
     EXPECT_TRUE(m[0]->all("LoadScene").empty());
     TestRoomClient& late = member("late");
     auto j = late.joinRandom();
@@ -212,7 +266,7 @@ TEST_F(RoomServerTest, HostMigratesToTheLowestMemberNumberWhenTheHostLeaves) {
 }
 
 TEST_F(RoomServerTest, AKilledMemberIsDroppedWithinTheIdleTimeoutAndItsObjectsAreRemoved) {
-    serve({"--idle-timeout", "1"});
+    serve({"--idle-timeout", "3"});
     auto m = room(1);
     pid_t child = fork();
     if (child == 0) {
@@ -225,7 +279,7 @@ TEST_F(RoomServerTest, AKilledMemberIsDroppedWithinTheIdleTimeoutAndItsObjectsAr
     const int lost = m[0]->last("Create")->member;
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    auto left = m[0]->waitForKind("PlayerLeft", 10.0);
+    auto left = m[0]->waitForKind("PlayerLeft");
     ASSERT_TRUE(left);
     EXPECT_EQ(left->member, lost);
     EXPECT_EQ(left->text, "timed out");
@@ -236,19 +290,23 @@ TEST_F(RoomServerTest, AKilledMemberIsDroppedWithinTheIdleTimeoutAndItsObjectsAr
     EXPECT_TRUE(server.waitForLog("member 2 (doomed) dropped: timed out"));
 }
 
-TEST_F(RoomServerTest, ADroppedMemberRejoinsItsHeldSeatWithItsTokenAndIsRefusedOnceItIsGiven) {
-    serve({"--idle-timeout", "1", "--rejoin-window", "3"});
-    auto m = room(2, 2);
-    const std::string roomName = m[1]->room();
-    const std::uint64_t token = m[1]->token();
-    m[1]->client.abandon();  // gone without a word, as a crashed game
-    ASSERT_TRUE(m[0]->waitForKind("PlayerLeft", 10.0));
+// The window is far longer than the test: the seat is surely held throughout.
+TEST_F(RoomServerTest, ADroppedMemberRejoinsItsHeldSeatWithItsTokenAndOnlyWithIt) {
+    const auto [roomName, token] = secondMemberCrashes("600");
+    TestRoomClient& first = *everyone[0];
+    ASSERT_TRUE(first.waitForKind("PlayerLeft"));
     // The seat is held: the room stays full.
     TestRoomClient& other = member("other");
     auto full = other.joinRandom();
     ASSERT_TRUE(full);
     EXPECT_EQ(full->kind, "JoinRandomFailed");
 
+    // The first is served while the others wait: what it hears is counted from here.
+    auto heard = [&](const char* kind, std::size_t n) {
+        return first.waitFor([&] { return first.all(kind).size() >= n; });
+    };
+    const std::size_t entries = first.all("PlayerEntered").size();
+    const std::size_t departures = first.all("PlayerLeft").size();
     TestRoomClient& back = member("back");
     back.client.rejoin(roomName, token + 1);  // a wrong token is refused
     ASSERT_TRUE(back.waitForKind("RejoinFailed"));
@@ -256,16 +314,27 @@ TEST_F(RoomServerTest, ADroppedMemberRejoinsItsHeldSeatWithItsTokenAndIsRefusedO
     auto again = back.waitForKind("Joined");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->member, 2);
-    auto entered = m[0]->waitForKind("PlayerEntered");
-    ASSERT_TRUE(entered);
-    EXPECT_EQ(entered->member, 2);
+    ASSERT_TRUE(heard("PlayerEntered", entries + 1));
+    EXPECT_EQ(first.last("PlayerEntered")->member, 2);
 
-    // Dropped again, and past the window the seat is given up.
+    // Dropped again: the seat is held again.
     back.client.abandon();
-    ASSERT_TRUE(server.waitForLog("seat of member 2 is given up", 10.0));
+    ASSERT_TRUE(heard("PlayerLeft", departures + 1));
+    auto stillFull = member("another").joinRandom();
+    ASSERT_TRUE(stillFull);
+    EXPECT_EQ(stillFull->kind, "JoinRandomFailed");
+}
+
+TEST_F(RoomServerTest, PastTheRejoinWindowTheSeatIsGivenUpAndItsTokenRefused) {
+    const auto [roomName, token] = secondMemberCrashes("1");
+    everyone.resize(1);
+    ASSERT_TRUE(until([&] { return server.logged("seat of member 2 is given up"); }));
     TestRoomClient& late = member("late");
     late.client.rejoin(roomName, token);
     EXPECT_TRUE(late.waitForKind("RejoinFailed"));
+    auto joined = member("new").joinRandom();  // the seat is free again
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->kind, "Joined");
 }
 
 // Each bad peer is dropped with its cause; the room and the others carry on.
@@ -338,12 +407,17 @@ TEST_F(RoomServerTest, BadPeersAreDroppedWithTheirCauseAndTheRoomCarriesOn) {
     TestRoomClient& witness = member("witness");
     ASSERT_TRUE(witness.joinRandom());
     good.client.create({good.member() * kViewBlock + 1, "Player", {}, identityQuat(), 0, {}});
+    everyone = {&good, &witness};
+    ASSERT_TRUE(until([&] { return !witness.all("Create").empty(); }));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestRoomClient& bad = member("bad");
         ASSERT_TRUE(bad.joinRandom());
         everyone = {&good, &witness, &bad};
-        settle(0.1);
+        ASSERT_TRUE(until([&] {
+            auto g = good.last("PlayerEntered"), w = witness.last("PlayerEntered");
+            return g && w && g->member == bad.member() && w->member == bad.member();
+        }));
         c.act(bad, good);
         ASSERT_TRUE(until([&] { return bad.disconnected(); }));
         EXPECT_NE(bad.last("Disconnected")->text.find(c.cause), std::string::npos)
@@ -365,7 +439,7 @@ TEST_F(RoomServerTest, BadPeersAreDroppedWithTheirCauseAndTheRoomCarriesOn) {
 }
 
 TEST_F(RoomServerTest, AMemberThatStopsReadingIsDroppedOnceTooMuchWaitsForIt) {
-    serve({"--rate-messages", "5000", "--max-queued", "200", "--idle-timeout", "30"});
+    serve({"--rate-messages", "5000", "--max-queued", "200", "--idle-timeout", "600"});
     auto m = room(3);
     // Member 2 stops reading (and acknowledging); member 1 goes on calling.
     const std::vector<TestRoomClient*> live = {m[0], m[2]};
@@ -381,11 +455,17 @@ TEST_F(RoomServerTest, AMemberThatStopsReadingIsDroppedOnceTooMuchWaitsForIt) {
             auto l = m[0]->last("PlayerLeft");
             return l && l->member == 2;
         },
-        10.0));
+        kPatience));
     EXPECT_NE(m[0]->last("PlayerLeft")->text.find("too slow"), std::string::npos);
     EXPECT_TRUE(pumpAll(
-        live, [&] { return m[2]->all("Call").size() == 600; }, 10.0));
+        live, [&] { return m[2]->all("Call").size() == 600; }, kPatience));
     EXPECT_FALSE(m[0]->disconnected());
+}
+
+// Polls a bare client until pred holds, for as long as a busy machine may need.
+void pollUntil(net::RoomClient& client, const std::function<bool()>& pred) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+    while (!pred() && std::chrono::steady_clock::now() < end) client.poll(10);
 }
 
 TEST_F(RoomServerTest, AnOtherProtocolOrNoHelloIsRefusedWithACause) {
@@ -403,7 +483,7 @@ TEST_F(RoomServerTest, AnOtherProtocolOrNoHelloIsRefusedWithACause) {
         raw.sendRaw(b.GetBufferPointer(), b.GetSize(), true);
     };
     ASSERT_TRUE(raw.connect("127.0.0.1", server.port(), error));
-    for (int i = 0; i < 500 && cause.empty(); ++i) raw.poll(10);
+    pollUntil(raw, [&] { return !cause.empty(); });
     EXPECT_NE(cause.find("room protocol"), std::string::npos) << cause;
 
     // A peer that never says hello.
@@ -411,7 +491,7 @@ TEST_F(RoomServerTest, AnOtherProtocolOrNoHelloIsRefusedWithACause) {
     std::string silentCause;
     silent.onDisconnected = [&](const std::string& c) { silentCause = c; };
     ASSERT_TRUE(silent.connect("127.0.0.1", server.port(), error));
-    for (int i = 0; i < 500 && silentCause.empty(); ++i) silent.poll(10);
+    pollUntil(silent, [&] { return !silentCause.empty(); });
     EXPECT_NE(silentCause.find("no hello"), std::string::npos) << silentCause;
 }
 

@@ -1,16 +1,20 @@
-// How runs end when something outside the game stops them or an output cannot be written.
+// How runs answer what comes from outside while they play: signals that stop them, ask for a
+// dump or give a cue, and an output that cannot be written.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/CueSignal.h"
 #include "app/HeadlessRunner.h"
 #include "app/QuitSignal.h"
 #include "platform/core/World.h"
 #include "platform/prefs/ProfileService.h"
 #include "platform/prefs/ProfileStore.h"
+#include "support/TempDir.h"
 
 namespace brawler::test {
 namespace {
@@ -20,10 +24,6 @@ namespace fs = std::filesystem;
 class RunEndingsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("brawler-endings-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
         opt.scene = "scene1";
         opt.assetsDir = BRAWLER_ASSETS_DIR;
         opt.profilePath = (dir / "p.db").string();
@@ -31,7 +31,7 @@ class RunEndingsTest : public ::testing::Test {
     }
     void TearDown() override {
         QuitSignal::reset();
-        fs::remove_all(dir);
+        CueSignal::reset();
     }
     static std::string slurp(const fs::path& p) {
         std::ifstream in(p);
@@ -39,7 +39,7 @@ class RunEndingsTest : public ::testing::Test {
         ss << in.rdbuf();
         return ss.str();
     }
-    fs::path dir;
+    TempDir dir{"brawler-endings"};
     RunOptions opt;
 };
 
@@ -68,6 +68,37 @@ TEST_F(RunEndingsTest, ASignalEndsAHeadlessRunCleanly) {
         EXPECT_EQ(store.getInt("Uang", 0), 4321);
         QuitSignal::reset();
     }
+}
+
+// SIGUSR1 at frame 10 dumps the scene in the next frame; the cued dumps wait for their cue (and
+// for their time, the one at 0.5 s), while the one on the clock alone is not held up by them.
+TEST_F(RunEndingsTest, ADumpSignalDumpsTheSceneAndCuesReleaseTheActionsWaitingForThem) {
+    opt.frames = 40;
+    opt.tracePath = (dir / "t.jsonl").string();
+    opt.scriptPath = (dir / "s.json").string();
+    std::ofstream(opt.scriptPath) << R"([{"cue": 1, "dump": "Player"},
+        {"at": 0.5, "cue": 2, "dump": "CanvasUI"}, {"at": 0.1, "dump": "Player"}])";
+    HeadlessRunner runner(opt);
+    runner.onWorldReady = [&](World& w) {
+        w.frameEnd.push_back([&w] {
+            if (w.frameCount() == 10) std::raise(SIGUSR1);
+            if (w.frameCount() == 20 || w.frameCount() == 22) std::raise(SIGUSR2);
+        });
+    };
+    EXPECT_EQ(runner.run(), 0);
+    std::vector<std::pair<int, std::size_t>> dumps;  // frame, objects
+    std::istringstream in(slurp(opt.tracePath));
+    for (std::string l; std::getline(in, l);) {
+        const nlohmann::json j = nlohmann::json::parse(l);
+        if (j.contains("dump")) dumps.emplace_back(j["frame"], j["dump"]["objects"].size());
+    }
+    ASSERT_EQ(dumps.size(), 4u) << slurp(opt.tracePath).substr(0, 300);
+    EXPECT_EQ(dumps[0].first, 6);
+    EXPECT_EQ(dumps[1].first, 11);
+    EXPECT_EQ(dumps[2].first, 21);
+    EXPECT_EQ(dumps[3].first, 30);
+    EXPECT_GT(dumps[1].second, dumps[0].second + dumps[3].second);  // the whole scene
+    EXPECT_EQ(dumps[0].second, dumps[2].second);                    // the fighter, twice
 }
 
 TEST_F(RunEndingsTest, ATraceThatCannotBeWrittenFailsTheRun) {

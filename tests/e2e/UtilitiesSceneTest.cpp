@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
 #include "support/TestWorld.h"
 
 namespace brawler::test {
@@ -21,12 +22,6 @@ using nlohmann::json;
 // ghost layer, read back from the trace.
 class UtilitiesSceneTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("brawler-e2e-utilities-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // Runs the scene for `seconds` with the given script; returns the trace's dumps.
     std::vector<json> runDumps(const json& script, double seconds) {
         std::ofstream(dir / "script.json") << script.dump();
@@ -56,7 +51,7 @@ class UtilitiesSceneTest : public ::testing::Test {
             if (c["type"] == type) return &c["fields"];
         return nullptr;
     }
-    fs::path dir;
+    TempDir dir{"brawler-e2e-utilities"};
 };
 
 TEST_F(UtilitiesSceneTest, TheBouncerTurnsAtItsTwoHeightsAndTheCrateIsThereFromTheFirstFrame) {

@@ -18,8 +18,9 @@ class RoomdProcess {
     std::uint16_t port() const { return port_; }
     // Reads what the server printed so far; true once a line containing text is there.
     bool logged(const std::string& text);
-    // Waits up to seconds for a line containing text.
-    bool waitForLog(const std::string& text, double seconds = 5.0);
+    // Waits up to seconds for a line containing text (long enough for a busy machine: only a
+    // fault should run into it).
+    bool waitForLog(const std::string& text, double seconds = 60.0);
     // Sends sig and waits for the exit; the exit code (-1 when killed by a signal).
     int stop(int sig);
     // Sends sig without waiting; wait() then collects the exit code.

@@ -26,10 +26,11 @@ class TestRoomClient {
 
     // Connects, says hello and waits for the welcome; false when none came.
     bool connect(std::uint16_t port, const std::string& version = "1");
-    // Pumps until pred holds or seconds pass; pred is checked after each pump.
-    bool waitFor(const std::function<bool()>& pred, double seconds = 5.0);
+    // Pumps until pred holds or seconds pass; pred is checked after each pump. The default is
+    // long enough for a busy machine: only a fault should run into it.
+    bool waitFor(const std::function<bool()>& pred, double seconds = 60.0);
     // Waits for a message of kind after the ones already heard.
-    std::optional<Heard> waitForKind(const std::string& kind, double seconds = 5.0);
+    std::optional<Heard> waitForKind(const std::string& kind, double seconds = 60.0);
     // Creates a room / joins a random one and waits for the answer (Joined or the failure).
     std::optional<Heard> createRoom(int maxPlayers);
     std::optional<Heard> joinRandom();
@@ -60,6 +61,6 @@ class TestRoomClient {
 
 // Pumps every client until pred holds or seconds pass.
 bool pumpAll(const std::vector<TestRoomClient*>& clients, const std::function<bool()>& pred,
-             double seconds = 5.0);
+             double seconds = 60.0);
 
 }  // namespace brawler::test

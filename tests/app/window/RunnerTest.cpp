@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/render/RenderTestSupport.h"
+#include "support/TempDir.h"
 
 namespace brawler::test {
 namespace {
@@ -18,14 +19,6 @@ namespace fs = std::filesystem;
 
 class RunnerTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("brawler-runner-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // Runs brawler with the window on the offscreen driver; returns the exit code.
     int run(const std::string& args) {
         const std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=" +
@@ -41,7 +34,7 @@ class RunnerTest : public ::testing::Test {
         s << in.rdbuf();
         return s.str();
     }
-    fs::path dir;
+    TempDir dir{"brawler-runner"};
 };
 
 struct Png {

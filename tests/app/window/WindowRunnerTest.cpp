@@ -13,6 +13,7 @@
 #include "platform/prefs/ProfileService.h"
 #include "platform/prefs/ProfileStore.h"
 #include "platform/render/RenderTestSupport.h"
+#include "support/TempDir.h"
 
 namespace brawler::test {
 namespace {
@@ -20,14 +21,12 @@ namespace {
 namespace fs = std::filesystem;
 
 struct RunnerSetup {
-    fs::path dir;
+    TempDir dir{"brawler-wrun"};
     RunOptions run;
     WindowRunOptions win;
     RunnerSetup() {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        dir = fs::temp_directory_path() / ("brawler-wrun-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
         run.scene = "hud";
         run.assetsDir = renderData();
         run.profilePath = (dir / "p.db").string();
@@ -37,7 +36,6 @@ struct RunnerSetup {
         win.window.vsync = false;
         win.settingsPath = (dir / "none.json").string();
     }
-    ~RunnerSetup() { fs::remove_all(dir); }
 };
 
 bool canOpenWindow() {

@@ -11,6 +11,7 @@
 #include "platform/audio/WavFile.h"
 #include "platform/data/AssetStore.h"
 #include "platform/data/SceneLoader.h"
+#include "support/TempDir.h"
 #include "support/TestWorld.h"
 
 namespace brawler {
@@ -145,13 +146,10 @@ TEST(SoundSynth, VariantsDifferAndVoicesHaveTheirShape) {
 class SoundAssets : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("brawler_sound_assets_" + std::to_string(::getpid()));
-        fs::remove_all(root);
         fs::create_directories(root / "sounds");
         fs::create_directories(root / "scenes");
         assets().setRoot(root.string());
     }
-    void TearDown() override { fs::remove_all(root); }
     AssetStore& assets() { return tw.world.service<AssetStore>(); }
     std::shared_ptr<const AudioClip> sound(const std::string& name, std::string& err) {
         return assets().get<AudioClip>("sound", name, err);
@@ -159,7 +157,7 @@ class SoundAssets : public ::testing::Test {
     void writeText(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
 
     test::TestWorld tw;
-    fs::path root;
+    test::TempDir root{"brawler-sound-assets"};
 };
 
 TEST_F(SoundAssets, BuiltinSoundsNeedNoFileAndAFileTakesPrecedence) {

@@ -9,6 +9,7 @@
 #include "platform/data/SceneDump.h"
 #include "platform/data/SceneLoader.h"
 #include "support/Probe.h"
+#include "support/TempDir.h"
 #include "support/TestWorld.h"
 
 namespace brawler::test {
@@ -19,16 +20,12 @@ namespace fs = std::filesystem;
 class LoaderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("brawler-loader-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(root / "scenes");
         fs::create_directories(root / "templates");
         tw.world.service<AssetStore>().setRoot(root.string());
         tw.world.setSceneSource(&loader);
         Probe::journal().clear();
     }
-    void TearDown() override { fs::remove_all(root); }
     void write(const std::string& rel, const std::string& text) {
         std::ofstream(root / rel) << text;
     }
@@ -36,7 +33,7 @@ class LoaderTest : public ::testing::Test {
         return tw.world.loadSceneNow(scene, &err);
     }
 
-    fs::path root;
+    TempDir root{"brawler-loader"};
     SceneLoader loader;
     TestWorld tw;
 };

@@ -17,6 +17,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/prefs/ProfileStore.h"
+#include "support/TempDir.h"
 
 namespace brawler {
 namespace {
@@ -84,15 +85,8 @@ std::string firstError(const MemorySink& sink) {
 class ProfileStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/brawler-profile-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         path_ = dir_ / "profile.db";
         sink_ = log_.addSink<MemorySink>();
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     std::vector<fs::path> damagedCopies() const {
@@ -108,7 +102,7 @@ class ProfileStoreTest : public ::testing::Test {
         return out;
     }
 
-    fs::path dir_;
+    test::TempDir dir_{"brawler-profile"};
     fs::path path_;
     Log log_;
     MemorySink* sink_ = nullptr;
