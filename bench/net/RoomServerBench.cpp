@@ -343,11 +343,6 @@ Run runRooms(int rooms, double streamHz, double seconds) {
     std::vector<std::string> args = {"--max-rooms", std::to_string(std::max(rooms, 1)),
                                      "--rate-messages", "2000"};
     if (std::getenv("ROOMD_BUSY")) args.push_back("--busy-poll");
-    // More server options for comparisons, e.g. ROOMD_ARGS="--batch-ms 0".
-    if (const char* extra = std::getenv("ROOMD_ARGS")) {
-        std::istringstream words(extra);
-        for (std::string w; words >> w;) args.push_back(w);
-    }
     Server server(args);
     Run out;
     if (!server.port) return out;

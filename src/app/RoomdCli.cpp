@@ -57,11 +57,6 @@ void addOptions(CLI::App& app, net::ServerOptions& o) {
                    "Messages that may wait for one member before it is dropped as too slow")
         ->check(CLI::Range(16, 1 << 20))
         ->capture_default_str();
-    app.add_option_function<double>(
-           "--batch-ms", [&o](double ms) { o.batchSeconds = ms / 1000.0; },
-           "When busy, how long a member's messages may wait to share a datagram (0: never)")
-        ->check(CLI::Range(0.0, 100.0))
-        ->default_str(std::to_string(static_cast<int>(o.batchSeconds * 1000.0)));
     app.add_flag("--busy-poll", o.busyPoll,
                  "Never sleep between passes (a core of its own, lowest latency)");
 }

@@ -26,10 +26,6 @@ struct RoomServer::Peer {
     std::uint32_t streamSeq = 0;  // the newest stream batch relayed from this peer
     std::vector<int> streamViews;
     int slot = -1;  // ENet's peer index
-    // What waits for it at the end of a pass while the server batches (see issue()).
-    std::uint64_t heldPass = 0;
-    int held = 0;
-    bool ripe = false;
 };
 
 struct RoomServer::Packet {
@@ -41,7 +37,6 @@ struct RoomServer::Outgoing {
     ENetPacket* packet;  // null: disconnect once what is before it has gone
     std::uint8_t channel;
     std::uint32_t connectId;
-    double queued;  // when
 };
 
 namespace {
@@ -58,10 +53,6 @@ constexpr std::uint32_t kPingMs = 250;
 // messages into each datagram, and a flood still cannot hold back what was relayed for long.
 constexpr enet_uint32 kFullRound = 256;
 constexpr double kPassSeconds = 0.05;
-// While batching, a member whose waiting messages would about fill a datagram gets them at once.
-constexpr int kRipeMessages = 12;
-// How often the server looks at how busy it was.
-constexpr double kLoadWindow = 0.05;
 
 std::string text(const fb::String* s, std::size_t limit = kMaxName) {
     if (!s) return {};
@@ -94,8 +85,6 @@ RoomServer::RoomServer(ServerOptions options, LogFn log)
       tokens_(std::random_device{}()) {}
 
 RoomServer::~RoomServer() {
-    for (const Outgoing& o : out_)
-        if (o.packet && --o.packet->referenceCount == 0) enet_packet_destroy(o.packet);
     if (host_->enet) enet_host_destroy(host_->enet);
 }
 
@@ -158,10 +147,8 @@ void RoomServer::service(int timeoutMs) {
     // for the next pass rather than cost two walks of thousands of peers.
     ENetEvent e;
     enet_uint32 before = enet->totalReceivedPackets;
-    const double start = now();
     int r = enet_host_service(enet, &e, static_cast<enet_uint32>(std::max(0, timeoutMs)));
-    const double received = now();
-    const double until = received + kPassSeconds;
+    const double until = now() + kPassSeconds;
     while (r > 0) {
         do handleEvent(&e);
         while (enet_host_check_events(enet, &e) > 0);
@@ -170,30 +157,9 @@ void RoomServer::service(int timeoutMs) {
         r = enet_host_service(enet, &e, 0);
     }
     if (now() - lastTimers_ >= 0.1) timers();
-    issue(false);
+    issue();
     enet_host_flush(enet);
-    // A first call that found nothing was waiting (or spinning); the rest of the pass was work.
-    measureLoad(start, r > 0 ? start : received, now());
     ++pass_;
-}
-
-// Below saturation every message goes out at the end of the pass that relayed it. When the
-// server has been busy nearly all the time, each datagram it sends is its dearest cost (the
-// kernel's work for one datagram outweighs everything else a relay takes), so a member's
-// messages then wait up to batchSeconds, or until about a datagram's worth waits, and go out
-// together: fewer, fuller datagrams, and the server keeps up with more.
-void RoomServer::measureLoad(double start, double workFrom, double end) {
-    busy_ += end - workFrom;
-    if (loadWindow_ == 0.0) loadWindow_ = start;
-    const double elapsed = end - loadWindow_;
-    if (elapsed < kLoadWindow) return;
-    const double share = busy_ / elapsed;
-    if (share >= options_.loadedShare)
-        hold_ = options_.batchSeconds;
-    else if (share < options_.loadedShare / 2)
-        hold_ = 0.0;
-    busy_ = 0.0;
-    loadWindow_ = end;
 }
 
 void RoomServer::run(const std::atomic<bool>& stop) {
@@ -553,7 +519,7 @@ void RoomServer::refuse(Peer& peer, const std::string& cause) {
     fbb_.Clear();
     finishMessage(fbb_, wire::CreateRefused(fbb_, fbb_.CreateString(cause)));
     sendBuilt(peer);
-    out_.push_back({peer.enet, nullptr, 0, peer.enet->connectID, now()});  // after the cause
+    out_.push_back({peer.enet, nullptr, 0, peer.enet->connectID});  // after the cause
     peer.closing = true;
 }
 
@@ -583,7 +549,7 @@ void RoomServer::shutdown(const std::string& cause) {
     log("stopping: " + cause);
     for (Peer& peer : peers_)
         if (peer.stage != Peer::Stage::Free && !peer.closing) refuse(peer, cause);
-    issue(true);
+    issue();
     // Let the goodbyes go out and be acknowledged, for at most a second.
     const double until = now() + 1.0;
     ENetEvent e;
@@ -610,18 +576,11 @@ void RoomServer::send(Peer& peer, const std::uint8_t* data, std::size_t size) {
 // pass; a packet is kept alive by the queue until then.
 void RoomServer::queue(Peer& peer, const Packet& packet, std::uint8_t channel) {
     ++packet.enet->referenceCount;
-    out_.push_back({peer.enet, packet.enet, channel, peer.enet->connectID, now()});
+    out_.push_back({peer.enet, packet.enet, channel, peer.enet->connectID});
 }
 
-void RoomServer::issue(bool everything) {
-    const double hold = everything ? 0.0 : hold_;
-    if (hold > 0.0) markRipe(hold);
-    std::size_t kept = 0;
-    for (Outgoing& o : out_) {
-        if (hold > 0.0 && !peerOf(o).ripe) {
-            out_[kept++] = o;
-            continue;
-        }
+void RoomServer::issue() {
+    for (const Outgoing& o : out_) {
         // A peer that went (or whose slot a new connection took) meanwhile gets nothing.
         const bool same = o.peer->connectID == o.connectId &&
                           (o.peer->state == ENET_PEER_STATE_CONNECTED || !o.packet);
@@ -632,26 +591,7 @@ void RoomServer::issue(bool everything) {
         if (same && enet_peer_send(o.peer, o.channel, o.packet) == 0) ++stats_.delivered;
         if (--o.packet->referenceCount == 0) enet_packet_destroy(o.packet);
     }
-    out_.resize(kept);
-}
-
-// Which members' waiting messages go now: the oldest has waited long enough, a datagram's
-// worth waits, or a disconnect waits behind them.
-void RoomServer::markRipe(double hold) {
-    const double t = now();
-    for (const Outgoing& o : out_) {
-        Peer& p = peerOf(o);
-        if (p.heldPass != pass_) {
-            p.heldPass = pass_;
-            p.held = 0;
-            p.ripe = t - o.queued >= hold;  // the first waiting is the oldest
-        }
-        if (++p.held >= kRipeMessages || !o.packet) p.ripe = true;
-    }
-}
-
-RoomServer::Peer& RoomServer::peerOf(const Outgoing& o) {
-    return peers_[static_cast<std::size_t>(o.peer - host_->enet->peers)];
+    out_.clear();
 }
 
 void RoomServer::sendBuilt(Peer& peer) {

@@ -37,10 +37,6 @@ struct ServerOptions {
     int maxQueued = 1024;
     // Spin instead of sleeping between passes: lower latency for a core of its own.
     bool busyPoll = false;
-    // Once the server has been busy this share of the time, a member's messages wait up to
-    // batchSeconds for more to share a datagram with (until it is busy under half of it again).
-    double loadedShare = 0.9;
-    double batchSeconds = 0.02;
 };
 
 struct ServerStats {
@@ -109,12 +105,7 @@ class RoomServer {
 
     void send(Peer& peer, const std::uint8_t* data, std::size_t size);
     void queue(Peer& peer, const Packet& packet, std::uint8_t channel);
-    // Hands what the pass queued to ENet; while batching only the ripe members' (everything
-    // when asked).
-    void issue(bool everything);
-    void markRipe(double hold);
-    Peer& peerOf(const Outgoing& o);
-    void measureLoad(double start, double workFrom, double end);
+    void issue();
     void sendBuilt(Peer& peer);
     // Relays packet to every connected member of room but except (streams unreliably).
     void relay(Room& room, const Peer* except, const Packet& packet, bool stream);
@@ -135,8 +126,6 @@ class RoomServer {
     double lastTimers_ = 0.0;
     std::uint64_t pass_ = 1;
     std::vector<Outgoing> out_;
-    double hold_ = 0.0;  // how long messages may wait now (0: not batching)
-    double busy_ = 0.0, loadWindow_ = 0.0;
 };
 
 }  // namespace brawler::net

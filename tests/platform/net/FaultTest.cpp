@@ -11,15 +11,10 @@
 namespace brawler::test {
 namespace {
 
-// Either way the server sends: at the end of every pass, or batching as it does when loaded
-// (here from the start: any share of busy time counts as loaded).
-class RoomFaults : public ::testing::TestWithParam<bool> {};
-
-TEST_P(RoomFaults, TwentyPercentLossWithDelayKeepsReliableMessagesCompleteAndInOrder) {
+TEST(RoomFaults, TwentyPercentLossWithDelayKeepsReliableMessagesCompleteAndInOrder) {
     net::ServerOptions o;
     o.port = 0;
     o.idleSeconds = 60.0;  // a lossy link must not be taken for a dead one here
-    if (GetParam()) o.loadedShare = 0.0;
     net::RoomServer server(o);
     std::string error;
     ASSERT_TRUE(server.start(error)) << error;
@@ -70,9 +65,6 @@ TEST_P(RoomFaults, TwentyPercentLossWithDelayKeepsReliableMessagesCompleteAndInO
     EXPECT_GT(lost, 50u);  // the link did lose datagrams
     EXPECT_TRUE(b.all("Create").size() == 1);
 }
-
-INSTANTIATE_TEST_SUITE_P(Sending, RoomFaults, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Batching" : "EveryPass"; });
 
 }  // namespace
 }  // namespace brawler::test
