@@ -413,6 +413,8 @@ void BM_RoomRelay(benchmark::State& state) {
 BENCHMARK(BM_RoomRelay)
     ->Arg(1)
     ->Arg(100)
+    ->Arg(300)
+    ->Arg(600)
     ->Arg(1000)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
