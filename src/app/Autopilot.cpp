@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/Names.h"
+#include "common/PlaySite.h"
 #include "enemies/AIMusuhController.h"
 #include "fighter/L_P_Controller.h"
 #include "platform/core/World.h"
@@ -70,8 +71,8 @@ void Autopilot::observe() {
         ++defeated_;
     }
     L_P_Controller* p = L_P_Controller::instance.get();
-    if (p && Ref<L_P_Controller>(p) != player_ && world_.scene().name() == names::kSceneArena) {
-        player_ = p;  // a new match: the arena (re)loaded with its own fighter
+    if (p && Ref<L_P_Controller>(p) != player_ && playSite(*p) != PlaySite::Elsewhere) {
+        player_ = p;  // a new match: an arena (re)loaded with its own fighter
         ++matches_;
         lastHp_ = p->DataPlayerGame.HP;
         playerDown_ = false;

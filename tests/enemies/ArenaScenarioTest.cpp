@@ -154,6 +154,22 @@ TEST(ArenaScenario, TheAutopilotKeepsTenEnemiesAroundAndRematchesAfterAKo) {
     EXPECT_EQ(arena.autopilot()->matchesPlayed(), 2 + defeatedBefore);
 }
 
+// The online arena played here alone (no room: the service's offline default) counts its
+// match, the blows its fighter takes and its defeats as the single-player arena does.
+TEST(ArenaScenario, TheAutopilotCountsTheOnlineArenasMatchBlowsAndDefeats) {
+    ArenaSession arena(5, true, "mabar");
+    ASSERT_TRUE(arena.ok);
+    arena.until(20.0);
+    ASSERT_NE(L_P_Controller::instance.get(), nullptr);
+    EXPECT_EQ(arena.autopilot()->matchesPlayed(), 1);
+    const int blows = arena.autopilot()->blowsTaken();
+    const int defeated = arena.autopilot()->timesDefeated();
+    L_P_Controller::instance->v_OnHit(1000);
+    arena.until(21.0);
+    EXPECT_EQ(arena.autopilot()->blowsTaken(), blows + 1);
+    EXPECT_EQ(arena.autopilot()->timesDefeated(), defeated + 1);
+}
+
 // Every enemy and every loot item stays between the walls and under the lid, and a dropped
 // coin lands on the floor where the player walks.
 TEST(ArenaScenario, TenMinutesOfPlayLoseNothingOverTheWalls) {

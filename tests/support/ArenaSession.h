@@ -1,6 +1,6 @@
 #pragma once
-// The real arena ("scene1") from its data files, run in-process at fixed 1/60 s frames, with
-// or without the autopilot, for scenarios that watch the scene from frame to frame.
+// The real arena ("scene1", or another scene) from its data files, run in-process at fixed 1/60 s
+// frames, with or without the autopilot, for scenarios that watch the scene from frame to frame.
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,11 +14,12 @@ namespace brawler::test {
 
 class ArenaSession {
   public:
-    explicit ArenaSession(std::uint64_t seed, bool autopilot = false)
+    explicit ArenaSession(std::uint64_t seed, bool autopilot = false,
+                          const std::string& scene = "scene1")
         : profile_(std::filesystem::temp_directory_path() /
                    ("brawler-arena-" + std::to_string(::getpid()) + "-" +
                     std::to_string(counter()++) + ".db")),
-          session_(options(seed, autopilot, profile_.string())) {
+          session_(options(seed, autopilot, profile_.string(), scene)) {
         ok = session_.start() && session_.loadFirstScene();
     }
     ~ArenaSession() {
@@ -45,9 +46,10 @@ class ArenaSession {
         static int n = 0;
         return n;
     }
-    static RunOptions options(std::uint64_t seed, bool autopilot, std::string profile) {
+    static RunOptions options(std::uint64_t seed, bool autopilot, std::string profile,
+                              const std::string& scene) {
         RunOptions o;
-        o.scene = "scene1";
+        o.scene = scene;
         o.seed = seed;
         o.autopilot = autopilot;
         o.quietLog = true;
