@@ -141,6 +141,14 @@ void GameManager::onLeftRoom() {
     world().loadScene(names::kSceneLauncher);
 }
 
+// Dropped by the server or cut off: out of the room, so back to the launcher (as when the arena
+// starts without a connection) rather than playing on alone among frozen copies.
+void GameManager::onDisconnected(const std::string& cause) {
+    log().error("GameManager: the connection to the room was lost (" + cause +
+                "), back to the launcher");
+    world().loadScene(names::kSceneLauncher);
+}
+
 void GameManager::QuitApplication() {
     world().quit();
 }

@@ -40,6 +40,7 @@ class GameManager : public Component, public RoomListener, public EnemyTally {
     void onPlayerEnteredRoom(const RoomMember& p) override;
     void onPlayerLeftRoom(const RoomMember& p, const std::string& cause) override;
     void onLeftRoom() override;
+    void onDisconnected(const std::string& cause) override;
 
   private:
     RoomService& room() const;

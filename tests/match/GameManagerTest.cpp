@@ -199,5 +199,17 @@ TEST_F(GameManagerTest, LeavingGoesBackToTheLauncherAndEscapeQuitsWithoutLeaving
     EXPECT_EQ(tw.world.activeSceneName(), "Tavro-Launcher");
 }
 
+// A member the server dropped (or whose connection died) is not in the room any more: it goes
+// back to the launcher, as when the arena starts without a connection, instead of playing on alone.
+TEST_F(GameManagerTest, ALostConnectionGoesBackToTheLauncher) {
+    manager();
+    tw.frames(2);
+    ASSERT_EQ(tw.world.activeSceneName(), "mabar");
+    room->connected = false;
+    tw.scene().findComponents<GameManager>().front()->onDisconnected("timed out");
+    tw.frames(1);
+    EXPECT_EQ(tw.world.activeSceneName(), "Tavro-Launcher");
+}
+
 }  // namespace
 }  // namespace brawler::test
