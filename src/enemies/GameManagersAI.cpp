@@ -16,7 +16,7 @@ void GameManagersAI::onStart() {
 
 void GameManagersAI::SpawnMusuhAI() {
     if (ended_) {
-        ++round_, ended_ = false;
+        ended_ = false;  // EndMatch already moved the round on
         // The K.O. cleared the arena without a word to us.
         std::erase_if(spawnedEnemies, [](const Ref<SceneObject>& r) { return !r; });
     }

@@ -26,8 +26,8 @@ class GameManagersAI : public Component {
   private:
     Routine SpawnRandomEnemyWithDelay(float delay, int round);
 
-    // Each SpawnMusuhAI begins a round and EndMatch closes it; a spawn that falls due in
-    // another round than the one it was made for is dropped.
+    // EndMatch closes a round and opens the next; a spawn that falls due in another round than
+    // the one it was made for is dropped.
     int round_ = 0;
     bool ended_ = false;
 };

@@ -222,7 +222,7 @@ bool readFrames(const flatbuffers::Vector<std::uint8_t>* frames,
     FrameReader in{frames->data(), frames->data() + frames->size()};
     int id = 0;
     while (in.more()) {
-        Json values = Json::array();
+        Json values = withValues ? Json::array() : Json();  // the server only reads the ids
         if (!in.frame(id, withValues ? &values : nullptr)) break;
         each(id, &values);
     }
