@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fighter/L_P_Controller.h"
-#include "match/GameManager.h"
+#include "online/GameManager.h"
 #include "platform/core/World.h"
 #include "platform/data/AssetStore.h"
 #include "platform/data/SceneLoader.h"

@@ -3,7 +3,7 @@
 #include "common/ProfileKeys.h"
 #include "common/Qorin_CanvasNotif.h"
 #include "economy/QorinShopManagerSkin.h"
-#include "match/SquadScript.h"
+#include "menu/SquadScript.h"
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
 #include "platform/prefs/ProfileService.h"

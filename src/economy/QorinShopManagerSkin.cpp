@@ -3,7 +3,7 @@
 #include "common/Names.h"
 #include "common/ProfileKeys.h"
 #include "economy/ItemUISkin.h"
-#include "match/SquadScript.h"
+#include "menu/SquadScript.h"
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
 #include "platform/prefs/ProfileService.h"

@@ -8,7 +8,7 @@
 #include "enemies/GameManagersAI.h"
 #include "enemies/SIstemInfoDarah.h"
 #include "fighter/L_P_Controller.h"
-#include "match/SquadScript.h"
+#include "menu/SquadScript.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Register.h"
 #include "platform/core/Saturate.h"

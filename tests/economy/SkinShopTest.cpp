@@ -3,7 +3,7 @@
 #include "common/Qorin_CanvasNotif.h"
 #include "economy/ItemUISkin.h"
 #include "economy/QorinShopManagerSkin.h"
-#include "match/SquadScript.h"
+#include "menu/SquadScript.h"
 #include "platform/ui/Image.h"
 #include "support/MenuWorld.h"
 

@@ -1,4 +1,4 @@
-#include "match/TransformSync.h"
+#include "online/TransformSync.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "match/GameManager.h"
+#include "online/GameManager.h"
 
 #include <algorithm>
 

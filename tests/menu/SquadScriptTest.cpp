@@ -3,7 +3,7 @@
 #include <set>
 
 #include "common/Qorin_CanvasNotif.h"
-#include "match/SquadScript.h"
+#include "menu/SquadScript.h"
 #include "support/MenuWorld.h"
 
 namespace brawler::test {

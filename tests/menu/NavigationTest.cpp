@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "match/SquadScript.h"
+#include "menu/SquadScript.h"
 #include "platform/os/UrlOpener.h"
 #include "support/MenuWorld.h"
 

@@ -1,4 +1,4 @@
-#include "match/SquadScript.h"
+#include "menu/SquadScript.h"
 
 #include <algorithm>
 

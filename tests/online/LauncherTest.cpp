@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "match/Launcher.h"
-#include "match/LoadingIndicator.h"
-#include "match/OnlineRoom.h"
+#include "online/Launcher.h"
+#include "online/LoadingIndicator.h"
+#include "online/OnlineRoom.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextLabel.h"
 #include "support/TestWorld.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "match/TransformSync.h"
+#include "online/TransformSync.h"
 #include "platform/net/NetworkView.h"
 #include "platform/physics/RigidBody.h"
 #include "support/RecordingRoom.h"

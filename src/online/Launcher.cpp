@@ -1,9 +1,9 @@
-#include "match/Launcher.h"
+#include "online/Launcher.h"
 
 #include <algorithm>
 
 #include "common/Names.h"
-#include "match/LoadingIndicator.h"
+#include "online/LoadingIndicator.h"
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
 #include "platform/net/RoomService.h"

@@ -1,4 +1,4 @@
-#include "match/LoadingIndicator.h"
+#include "online/LoadingIndicator.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 
 #include "enemies/AIMusuhController.h"
 #include "fighter/L_P_Controller.h"
-#include "match/GameManager.h"
-#include "match/OnlineRoom.h"
+#include "online/GameManager.h"
+#include "online/OnlineRoom.h"
 #include "platform/net/NetworkView.h"
 #include "support/TestWorld.h"
 
