@@ -157,6 +157,7 @@ bool GameSession::openServices(World& world) {
 
     NetworkRoomSettings room;
     room.server = options_.roomServer.empty() ? settings_.roomServer : options_.roomServer;
+    room.embeddedPort = options_.embeddedPort;
     room.nickname = [&store] { return store.getString(profile::kNickname); };
     world.replaceService<RoomService>(std::make_unique<NetworkRoomService>(world, room));
 

@@ -26,6 +26,9 @@ struct RunOptions {
     bool realtime = false;
     // The room server of online play ("HOST:PORT"); empty: the game hosts one itself.
     std::string roomServer;
+    // The port of the room server the game hosts itself; 0 takes any free one (tests do, so
+    // nothing else on the machine can stand in for their server).
+    std::uint16_t embeddedPort = 7777;
 };
 
 class HeadlessRunner {

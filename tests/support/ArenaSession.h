@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/GameSession.h"
+#include "app/RoomPacing.h"
 #include "platform/core/World.h"
 
 namespace brawler::test {
@@ -31,9 +32,11 @@ class ArenaSession {
     World& world() { return session_.world(); }
     Scene& scene() { return world().scene(); }
     const Autopilot* autopilot() const { return session_.autopilot(); }
-    // Frames until game time t; `each` runs after every frame.
+    // Frames until game time t; `each` runs after every frame. Once the game talks to a room
+    // its frames keep to the wall clock, as the headless runner's do.
     void until(double t, const std::function<void()>& each = {}) {
         while (world().time() + 1e-9 < t) {
+            pacing_.wait(world());
             world().frame(1.0 / 60.0);
             if (each) each();
         }
@@ -55,10 +58,12 @@ class ArenaSession {
         o.quietLog = true;
         o.profilePath = std::move(profile);
         o.assetsDir = BRAWLER_ASSETS_DIR;
+        o.embeddedPort = 0;  // a room server of its own: nothing else on the machine joins it
         return o;
     }
     std::filesystem::path profile_;
     GameSession session_;
+    RoomPacing pacing_;
 };
 
 }  // namespace brawler::test

@@ -2,8 +2,11 @@
 
 namespace brawler {
 
+// The seed goes through the mixer before it becomes the state: the generator walks its state in
+// fixed steps, so a state of seed times the step would start seed N+1 one draw into seed N's game.
 void Random::reseed(std::uint64_t seed) {
-    state_ = seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull;
+    std::uint64_t s = seed ^ 0x632BE59BD9B4E019ull;
+    state_ = splitmix64(s);
 }
 
 std::uint64_t splitmix64(std::uint64_t& state) {

@@ -384,6 +384,9 @@ bool NetworkRoomService::ensureServer(std::string& host, std::uint16_t& port, st
     if (server->start(err)) {
         embedded_ = std::move(server);
         port = embedded_->port();
+    } else if (settings_.embeddedPort == 0) {
+        error = "room server: " + err;  // no port to look for another game's server on
+        return false;
     } else {
         // Most likely another game on this machine hosts one there already: join it.
         world().log().info("room server: " + err + "; trying the one at that port");

@@ -32,7 +32,8 @@ class EmbeddedRoomServer;
 
 struct NetworkRoomSettings {
     // "HOST:PORT" of a room server; empty: the game starts one on a thread (on embeddedBind
-    // and embeddedPort, or joins the one already there when that port is taken).
+    // and embeddedPort, or joins the one already there when that port is taken; port 0 takes
+    // any free port, and the game's own server is the only one it will join).
     std::string server;
     std::string embeddedBind = "127.0.0.1";
     std::uint16_t embeddedPort = 7777;

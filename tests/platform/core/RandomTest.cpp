@@ -39,6 +39,27 @@ TEST(RandomTest, TheSameSeedGivesTheSameDraws) {
     EXPECT_TRUE(differs);
 }
 
+// Neighbouring seeds are different games, not one game a few draws apart: no seed's first draws
+// turn up, shifted by up to a few draws, in the stream of a seed near it.
+TEST(RandomTest, NeighbouringSeedsGiveStreamsOfTheirOwn) {
+    constexpr int kSeeds = 64, kDraws = 24, kShift = 8;
+    std::vector<std::vector<std::uint64_t>> streams;
+    for (int seed = 0; seed < kSeeds; ++seed) {
+        Random r(static_cast<std::uint64_t>(seed));
+        auto& s = streams.emplace_back();
+        for (int i = 0; i < kDraws + kShift; ++i) s.push_back(r.next());
+    }
+    for (int a = 0; a < kSeeds; ++a)
+        for (int b = 0; b < kSeeds; ++b)
+            for (int shift = 0; shift <= kShift; ++shift) {
+                if (a == b && shift == 0) continue;
+                const auto& x = streams[static_cast<std::size_t>(a)];
+                const auto& y = streams[static_cast<std::size_t>(b)];
+                EXPECT_NE(x[0], y[static_cast<std::size_t>(shift)])
+                    << "seed " << b << " replays seed " << a << " " << shift << " draws late";
+            }
+}
+
 TEST(RandomTest, NoRepeatDrawNeverRepeatsAndCopesWithASingleChoice) {
     Random r(3);
     int prev = 0;
