@@ -317,9 +317,13 @@ void L_P_Controller::showHealth() {
 }
 
 void L_P_Controller::v_OnHit(int dmg) {
+    // A fighter already down is not defeated again by the blows that land while it lies there:
+    // one defeat, one end-of-match, one interstitial.
+    const bool standing = DataPlayerGame.HP > 0;
     DataPlayerGame.HP = saturatingSub(DataPlayerGame.HP, dmg);
     OnHitted.fire();
-    if (DataPlayerGame.HP <= 0) {
+    if (DataPlayerGame.HP <= 0 && !standing) DataPlayerGame.HP = 0;
+    if (DataPlayerGame.HP <= 0 && standing) {
         DataPlayerGame.HP = 0;
         OnKalah.fire();
         start(v_Meninggal());

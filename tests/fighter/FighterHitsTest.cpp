@@ -62,6 +62,11 @@ TEST_F(Hits, DefeatHidesTheInterfaceAndRevivesAtTwentyWithTheArenaCleared) {
     EXPECT_FALSE(canvasUI->activeSelf());
     EXPECT_TRUE(transitionAnim->getBool("end"));
     EXPECT_EQ(player->object().tag(), "Untagged");
+    player->onTriggerEnter(toucher("Hazard"));  // blows on a fighter that is down
+    player->v_OnHit(5);
+    EXPECT_EQ(player->DataPlayerGame.HP, 0);
+    EXPECT_EQ(lost, 1) << "one defeat";
+    EXPECT_EQ(interstitials(), 1) << "one interstitial a defeat";
     tw.frames(1);
     EXPECT_EQ(anim->currentState(), "Death");
     EXPECT_EQ(tw.scene().findAllWithTag("Musuh").size(), 3u);
