@@ -144,8 +144,8 @@ void GameManager::onLeftRoom() {
 // Dropped by the server or cut off: out of the room, so back to the launcher (as when the arena
 // starts without a connection) rather than playing on alone among frozen copies.
 void GameManager::onDisconnected(const std::string& cause) {
-    log().error("GameManager: the connection to the room was lost (" + cause +
-                "), back to the launcher");
+    // The cause says what happened in the room service's own words; it is said once.
+    log().error("GameManager: " + cause + "; back to the launcher");
     world().loadScene(names::kSceneLauncher);
 }
 

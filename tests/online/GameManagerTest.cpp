@@ -206,9 +206,12 @@ TEST_F(GameManagerTest, ALostConnectionGoesBackToTheLauncher) {
     tw.frames(2);
     ASSERT_EQ(tw.world.activeSceneName(), "mabar");
     room->connected = false;
-    tw.scene().findComponents<GameManager>().front()->onDisconnected("timed out");
+    tw.scene().findComponents<GameManager>().front()->onDisconnected(
+        "the connection to the room server was lost");
     tw.frames(1);
     EXPECT_EQ(tw.world.activeSceneName(), "Tavro-Launcher");
+    EXPECT_TRUE(tw.logLines->contains(
+        "GameManager: the connection to the room server was lost; back to the launcher"));
 }
 
 }  // namespace
