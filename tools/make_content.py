@@ -617,7 +617,8 @@ def main():
                                              lifetime=1.2, size=0.12, gravity=1.5, loop=True))
     menu_content.write_all()
     with open(os.path.join(ROOT, "GENERATED.txt"), "w") as f:
-        f.write("# Written by tools/make_content.py: change the script and run it, not these files.\n")
+        f.write("# Written by tools/make_content.py (with tools/menu_content.py): change the scripts and\n"
+                "# run `python3 tools/make_content.py`, not these files. The other files here are written by hand.\n")
         # menu_content imports this file as a module of its own, with a list of its own
         f.write("".join(rel + "\n" for rel in sorted(set(WRITTEN + menu_content.mc.WRITTEN))))
 
