@@ -1,5 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the game's figure templates, animation clips and controllers under assets/.
+"""Writes the game's figure templates, animation clips, controllers and the scenes "menu",
+"scene1" and "mabar" under assets/ (the list is assets/GENERATED.txt). The shared pieces are
+content.py (writing, objects), figures.py (the fighters), catalogue.py (the shops' items) and
+menu_content.py (the main menu).
 
 The fighters are jointed figures of primitive parts; every clip is keyframes on the joints.
 Run it after changing a figure or a move:  python3 tools/make_content.py
@@ -7,107 +10,11 @@ Run it after changing a figure or a move:  python3 tools/make_content.py
 import json
 import math
 import os
-import sys
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
-VISUALS = "--no-visuals" not in sys.argv
-
-
-WRITTEN = []  # every file this script writes, listed in assets/GENERATED.txt
-
-
-def write(rel, data):
-    WRITTEN.append(rel)
-    path = os.path.join(ROOT, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        json.dump(data, f, indent=1)
-        f.write("\n")
-
-
-def comp(type_, **fields):
-    c = {"type": type_}
-    if fields:
-        c["fields"] = fields
-    return c
-
-
-def mesh(shape, color, **extra):
-    if not VISUALS:
-        return []
-    return [comp("MeshRenderer", mesh=shape, color=list(color) + [1.0], **extra)]
-
-
-def node(name, pos=(0, 0, 0), components=None, children=None, **kw):
-    n = {"name": name, "position": [round(v, 4) for v in pos]}
-    n.update(kw)
-    if components:
-        n["components"] = components
-    if children:
-        n["children"] = children
-    return n
-
-
-# ---------------------------------------------------------------------------------------------
-# Figures
-
-class Look:
-    def __init__(self, shirt, pants, skin, belt, gloves, scale=1.0, bulk=1.0, reach=1.0, skinned=False):
-        self.shirt, self.pants, self.skin, self.belt, self.gloves = shirt, pants, skin, belt, gloves
-        # reach scales the fists' and feet's hit volumes
-        self.scale, self.bulk, self.reach = scale, bulk, reach
-        self.skinned = skinned  # the shirt parts take the worn skin
-
-
-def part(name, pos, shape, size, color, skinned=False):
-    """A joint-free mesh part; size is the box size or (diameter,) for spheres."""
-    return node(name, pos, mesh(shape, color, **({"skinned": True} if skinned else {})), scale=list(size))
-
-
-def limb_hitbox(name, tag, radius):
-    return node(name, (0, 0, 0), [comp("SphereCollider", radius=radius, isTrigger=True)],
-                tag=tag, active=False)
-
-
-def arm(side, look, hit_tag):
-    x = -0.28 if side == "L" else 0.28
-    b = look.bulk
-    hand_children = [part("Hand" + side + "Mesh", (0, 0, 0), "sphere", (0.17 * b, 0.17 * b, 0.17 * b), look.gloves)]
-    if hit_tag:
-        hand_children.append(limb_hitbox("Hitbox" + side, hit_tag, round(0.2 * look.reach, 3)))
-    return node("Shoulder" + side, (x * b, 0.45, 0), children=[
-        part("UpperArm" + side, (0, -0.15, 0), "box", (0.13 * b, 0.32, 0.13 * b), look.shirt, look.skinned),
-        node("Elbow" + side, (0, -0.3, 0), children=[
-            part("Forearm" + side, (0, -0.13, 0), "box", (0.11 * b, 0.27, 0.11 * b), look.skin),
-            node("Hand" + side, (0, -0.3, 0), children=hand_children)])])
-
-
-def leg(side, look, hit_tag):
-    x = -0.11 if side == "L" else 0.11
-    b = look.bulk
-    foot_children = [part("Foot" + side + "Mesh", (0, 0, -0.05), "box", (0.15 * b, 0.09, 0.28), look.belt)]
-    if hit_tag:
-        foot_children.append(limb_hitbox("FootHitbox" + side, hit_tag, round(0.22 * look.reach, 3)))
-    return node("Hip" + side, (x * b, -0.05, 0), children=[
-        part("Thigh" + side, (0, -0.21, 0), "box", (0.17 * b, 0.44, 0.17 * b), look.pants),
-        node("Knee" + side, (0, -0.42, 0), children=[
-            part("Shin" + side, (0, -0.2, 0), "box", (0.14 * b, 0.42, 0.14 * b), look.pants),
-            node("Ankle" + side, (0, -0.43, 0), children=foot_children)])])
-
-
-def figure(look, hit_tag):
-    b = look.bulk
-    return node("Model", (0, 0, 0), scale=[look.scale] * 3, children=[
-        node("Hips", (0, 0.95, 0), children=[
-            part("HipsMesh", (0, 0, 0), "box", (0.38 * b, 0.18, 0.24 * b), look.belt),
-            node("Spine", (0, 0.08, 0), children=[
-                part("Chest", (0, 0.27, 0), "box", (0.46 * b, 0.5, 0.27 * b), look.shirt, look.skinned),
-                node("Neck", (0, 0.55, 0), children=[
-                    part("Head", (0, 0.15, 0), "sphere", (0.3, 0.32, 0.3), look.skin),
-                    part("Band", (0, 0.22, 0), "box", (0.31, 0.05, 0.31), look.belt)]),
-                arm("L", look, hit_tag), arm("R", look, hit_tag)]),
-            leg("L", look, hit_tag), leg("R", look, hit_tag)])])
-
+import catalogue
+import menu_content  # the main menu's scene and what the arenas carry of the shop and the squad
+from content import ROOT, VISUALS, WRITTEN, comp, mesh, node, set_layer, static_box, ui, write
+from figures import ENEMY_LAYER, Look, enemy_template, figure, set_hit_tags, trigger_capsule
 
 # ---------------------------------------------------------------------------------------------
 # Clips: joint rotations in degrees (x < 0 swings a limb forward), on paths below the root.
@@ -305,19 +212,6 @@ def controller(prefix, revive):
 
 
 
-def trigger_capsule(radius, height, center):
-    return comp("CapsuleCollider", radius=radius, height=round(height, 4), center=[round(v, 4) for v in center], isTrigger=True,
-                hitsTriggers=True)
-
-
-def set_hit_tags(n, tag):
-    """Fills in the hitboxes' tag (the figure is built with a placeholder)."""
-    if n.get("tag") == "__HIT__":
-        n["tag"] = tag
-    for c in n.get("children", []):
-        set_hit_tags(c, tag)
-
-
 def effect(name, **burst):
     return node(name, components=[comp("ParticleBurst", **burst)] if VISUALS else None)
 
@@ -355,65 +249,6 @@ def player_template(look):
                  components=[comp("Camera", isMain=True, fieldOfView=58)])]),
     ])
     return root
-
-
-def label():
-    def text(name, id_, pos, size, fontSize, color=(1, 1, 1)):
-        return node(name, id=id_, components=[comp("TextLabel", anchor=[0.5, 0.5], offset=list(pos), size=list(size),
-                                                   fontSize=fontSize, color=list(color) + [1])])
-
-    return node("Label", (0, 2.35, 0), id="label", active=False, components=[
-        comp("Canvas", worldSpace=True, worldScale=0.01, referenceResolution=[220, 70]),
-        comp("SIstemInfoDarah", TeksNama="#lname", TeksDarah="#lhp", GambarDarah="#lbar"),
-        comp("HadapPlayer"),
-    ], children=[
-        text("Name", "lname", (0, -20), (220, 30), 22),
-        node("BarBack", components=[comp("Image", offset=[0, 8], size=[180, 16], color=[0.1, 0.1, 0.1, 0.8])]),
-        node("Bar", id="lbar", components=[comp("Image", offset=[0, 8], size=[176, 12], color=[0.9, 0.15, 0.12, 1])]),
-        text("Health", "lhp", (0, 28), (220, 24), 18, (1, 0.95, 0.8)),
-    ])
-
-
-ENEMY_LAYER = 2  # enemies pass through each other (their crowd keeps them apart)
-
-
-def set_layer(n, layer):
-    n["layer"] = layer
-    for c in n.get("children", []):
-        set_layer(c, layer)
-    return n
-
-
-def enemy_template(name, look, hp, attacks, time_attack, speed):
-    fig = figure(look, "__HIT__")
-    set_hit_tags(fig, "EnemyHit")
-    rules = [{"NamaTag": "PlayerHit", "ParticleEffect": "template:HitSpark"},
-             {"NamaTag": "PlayerJurus", "ParticleEffect": "template:HitSpark"}]
-    return node(name, tag="Musuh", id="self", components=[
-        comp("AIMusuhController", HP=hp, NamaMusuh=name, StringMusuhTag="Player", InfoDarah="#label",
-             MacamSerangan=attacks, TimeAttack=time_attack, TimeNyerang=0.6,
-             SuaraMusuh={"ClipTerbang": ["sound:death_1", "sound:death_2", "sound:death_3"]},
-             TagDamaged=rules, PartikelTambahan=["template:HitSpark"], PosisiPartikel=["#fx"],
-             OnMeninggal=[{"target": "#self", "component": "L_Loot_Drop", "call": "SpawnRandom"}],
-             OnHitted=[{"target": "#self", "component": "HitFlash", "call": "Flash", "arg": 0.15}]),
-        comp("HitFlash"),
-        comp("Animator", controller="controller:Enemy"),
-        comp("RangeSensor", detectionRadius=1.0, tags=["Player"]),
-        # Light separation and a slim radius: ten of them fit round the player and close in
-        # to punching distance instead of holding each other off at two units.
-        comp("NavAgent", speed=speed, acceleration=12, angularSpeed=540, stoppingDistance=0.6, radius=0.2,
-             height=1.8, separationWeight=0.0),
-        # Heavy: the death push (an impulse of 40) throws it at 4 units/s, a tumble across the
-        # floor rather than a flight over the wall.
-        comp("RigidBody", mass=10.0, freezeRotationX=True, freezeRotationY=True, freezeRotationZ=True),
-        comp("CapsuleCollider", radius=0.35, height=1.8 * look.scale, center=[0, 0.9 * look.scale, 0]),
-        # The hurt volume stops 10 cm short of the ground: resting on the floor it would graze it
-        # at every physics step of every enemy.
-        trigger_capsule(0.45, 1.8 * look.scale - 0.1, (0, 0.9 * look.scale + 0.05, 0)),
-        comp("L_Loot_Drop", _templatesList=[{"value": "template:Coin", "weight": 3},
-                                            {"value": "template:BigCoin", "weight": 1}],
-             _GachaRate=[{"value": 0, "weight": 2}, {"value": 1, "weight": 3}, {"value": 2, "weight": 1}]),
-    ], children=[set_layer(fig, ENEMY_LAYER), node("FxPoint", (0, 1.3, 0), id="fx"), label()], layer=ENEMY_LAYER)
 
 
 def nickname_label():
@@ -473,15 +308,16 @@ def with_drop_timer(n):
     return set_layer(n, ENEMY_LAYER)
 
 
-def static_box(name, pos, size, color, walkable=True, **kw):
-    return node(name, pos, [comp("BoxCollider", size=[1, 1, 1], walkable=walkable)] + mesh("box", color), scale=list(size), **kw)
+# The fighter's on-screen actions: name, label, offset, size, colour, then the call.
+ACTION_BUTTONS = [
+    ("AttackButton", "ATTACK", [-40, -40], [160, 160], [0.9, 0.25, 0.2, 0.85], "btn_hit"),
+    ("SkillButton", "SKILL", [-220, -50], [110, 110], [0.2, 0.6, 0.95, 0.85], "Skill"),
+    ("JumpButton", "JUMP", [-60, -220], [110, 110], [0.3, 0.8, 0.35, 0.85], "Lompat", "#canvasui", "UIControl"),
+]
 
 
-def ui(name, type_, id_=None, **fields):
-    n = {"name": name, "components": [comp(type_, **fields)]}
-    if id_:
-        n["id"] = id_
-    return n
+def action_click(call, target="#healthbar", component="L_Button"):
+    return [{"target": target, "component": component, "call": call}]
 
 
 def hud():
@@ -495,8 +331,7 @@ def hud():
 
     def button(name, label, offset, size, color, call, target="#healthbar", component="L_Button"):
         return node(name, components=[comp("Button", anchor=[1, 1], pivot=[1, 1], offset=offset, size=size,
-                                           color=color, label=label,
-                                           onClick=[{"target": target, "component": component, "call": call}])])
+                                           color=color, label=label, onClick=action_click(call, target, component))])
 
     return node("CanvasUI", id="canvasui", components=[comp("Canvas", referenceResolution=[1280, 720]),
                                                         comp("UIControl")], children=[
@@ -506,13 +341,47 @@ def hud():
            fontSize=30, color=[0.55, 0.9, 1, 1]),
         ui("ComboLabel", "TextLabel", "combolabel", anchor=[1, 0], pivot=[1, 0], offset=[-30, 24], size=[280, 48],
            fontSize=34, color=[1, 0.85, 0.25, 1], text="Combo: 0"),
-        button("AttackButton", "ATTACK", [-40, -40], [160, 160], [0.9, 0.25, 0.2, 0.85], "btn_hit"),
-        button("SkillButton", "SKILL", [-220, -50], [110, 110], [0.2, 0.6, 0.95, 0.85], "Skill"),
-        button("JumpButton", "JUMP", [-60, -220], [110, 110], [0.3, 0.8, 0.35, 0.85], "Lompat", "#canvasui",
-               "UIControl"),
+        *[button(*b) for b in ACTION_BUTTONS],
         ui("FixedJoystick", "VirtualJoystick", anchor=[0, 1], pivot=[0, 1], offset=[40, -40], size=[230, 230],
            color=[1, 1, 1, 0.35]),
     ])
+
+
+def online_hud():
+    """The online arena's HUD: the health bar is networked (its owner's health travels), and there
+    is no combo counter."""
+    def button(name, label, offset, size, color, *call):
+        return ui(name, "Button", anchor=[1, 1], pivot=[1, 1], offset=offset, size=size, color=color, label=label,
+                  onClick=action_click(*call))
+
+    bar = {"name": "HealthBar", "id": "healthbar", "components": [
+        comp("Image", anchor=[0, 0], pivot=[0, 0], offset=[24, 20], size=[380, 40], color=[0.05, 0.05, 0.08, 0.75]),
+        comp("NetworkView", viewId=1),
+        comp("L_Button", TeksDarah="#hptext", GambarDarah="#hpfill")], "children": [
+        {"name": "Fill", "id": "hpfill", "components": [comp("Image", anchor=[0, 0], pivot=[0, 0], offset=[5, 5],
+                                                             size=[370, 30], color=[0.2, 0.85, 0.3, 1])]},
+        {"name": "Text", "id": "hptext", "components": [comp("TextLabel", anchor=[0, 0], pivot=[0, 0], offset=[0, 0],
+                                                             size=[380, 40], fontSize=24, text="100 / 100 HP")]}]}
+    return {"name": "CanvasUI", "id": "canvasui", "position": [0, 0, 0], "components": [
+        comp("Canvas", referenceResolution=[1280, 720]), comp("UIControl")], "children": [
+        ui("LookPad", "LookControl", anchor=[1, 0.5], pivot=[1, 0.5], size=[620, 720], color=[1, 1, 1, 0.04]),
+        bar,
+        ui("cooldownText", "TextLabel", anchor=[0.5, 0], pivot=[0.5, 0], offset=[0, 24], size=[420, 44],
+           fontSize=30, color=[0.55, 0.9, 1, 1]),
+        *[button(*b) for b in ACTION_BUTTONS],
+        ui("FixedJoystick", "VirtualJoystick", anchor=[0, 1], pivot=[0, 1], offset=[40, -40], size=[230, 230],
+           color=[1, 1, 1, 0.35])]}
+
+
+def room_buttons():
+    def button(name, label, x, width, color, call):
+        return ui(name, "Button", anchor=[1, 0], pivot=[1, 0], offset=[x, 20], size=[width, 46], color=color,
+                  label=label, onClick=[{"target": "#gm", "component": "GameManager", "call": call}])
+
+    return node("CanvasRoom", components=[comp("Canvas", referenceResolution=[1280, 720], sortOrder=5)], children=[
+        button("RematchButton", "REMATCH", -24, 150, [0.95, 0.7, 0.2, 0.9], "Rematch"),
+        button("LeaveButton", "LEAVE", -184, 120, [0.25, 0.3, 0.45, 0.9], "LeaveRoom"),
+        button("QuitButton", "QUIT", -314, 110, [0.55, 0.15, 0.15, 0.9], "QuitApplication")])
 
 
 def transition():
@@ -521,6 +390,13 @@ def transition():
         node("Panel", active=False, components=[comp("Image", size=[6000, 6000], color=[0.05, 0.0, 0.0, 0.55])],
              children=[ui("KO", "TextLabel", size=[800, 160], fontSize=120, color=[1, 0.3, 0.2, 1],
                           text="<b>K.O.</b>")] + menu_content.end_of_match_buttons())])
+
+
+def sound_bank():
+    return node("Sfx", id="sfx", components=[
+        comp("AudioSource"),
+        comp("L_KumpulanSuara", source="#sfx", Clip=["sound:hit_1", "sound:hit_3", "sound:whoosh", "sound:skill"] +
+             ["sound:chatter_%d" % i for i in range(1, 6)])])
 
 
 def arena():
@@ -554,10 +430,7 @@ def arena():
                                                         SizeSpawn=10,
                                                         spawnPoints=["#spawn%d" % i for i in range(len(spawns))])]))
     objects.append(node("EnemyLayer", components=[comp("SetPhysicsLayersMatrix")]))
-    objects.append(node("Sfx", id="sfx", components=[
-        comp("AudioSource"),
-        comp("L_KumpulanSuara", source="#sfx", Clip=["sound:hit_1", "sound:hit_3", "sound:whoosh", "sound:skill"] +
-             ["sound:chatter_%d" % i for i in range(1, 6)])]))
+    objects.append(sound_bank())
     # A K.O. ends the match: the spawner sends no one more, not even a replacement already due.
     player = {"name": "Player", "template": "Fighter", "position": [0, 0.05, 4], "set": {"L_P_Controller": {
         "OnKalah": [{"target": "#spawner", "component": "GameManagersAI", "call": "EndMatch"}]}}, "children": [
@@ -576,6 +449,51 @@ def arena():
             comp("BoxCollider", size=[1, 1, 1], isTrigger=True, hitsTriggers=True)] +
             mesh("cylinder", (0.85, 0.2, 0.1), castShadow=True), scale=[0.9, 0.8, 0.9]))
     objects += [hud(), transition()] + menu_content.arena_objects()
+    return {"navigation": {"agentRadius": 0.4, "agentHeight": 1.8, "agentMaxClimb": 0.35},
+            "physics": {"killHeight": -10},
+            "objects": objects}
+
+
+def online_arena():
+    """"mabar": a smaller square arena with four pillars and four barriers; every member fights its
+    own enemies there (GameManager) and wears the skin it bought (the shop's one catalogue)."""
+    floor_c, centre_c, wall_c, pillar_c, barrier_c = ((0.58, 0.64, 0.7), (0.7, 0.5, 0.32), (0.33, 0.38, 0.5),
+                                                      (0.46, 0.52, 0.6), (0.85, 0.55, 0.2))
+    corners = [(-7, -7), (7, -7), (7, 7), (-7, 7)]
+    objects = [
+        static_box("Floor", (0, -0.5, 0), (36, 1, 36), floor_c),
+        static_box("Centre", (0, -0.48, 0), (9, 1, 9), centre_c),
+        static_box("WallNorth", (0, 1, -18.5), (38, 3, 1), wall_c),
+        static_box("WallSouth", (0, 1, 18.5), (38, 3, 1), wall_c),
+        static_box("WallWest", (-18.5, 1, 0), (1, 3, 36), wall_c),
+        static_box("WallEast", (18.5, 1, 0), (1, 3, 36), wall_c),
+    ]
+    for i, (x, z) in enumerate(corners):
+        objects.append(node("Pillar%d" % i, (x, 1.75, z), [comp("BoxCollider", size=[1, 1, 1], walkable=True)] +
+                            mesh("cylinder", pillar_c, castShadow=True), scale=[1.4, 3.5, 1.4]))
+    for i, (pos, size) in enumerate([((-13, 0.5, 0), (1.2, 1, 6)), ((13, 0.5, 0), (1.2, 1, 6)),
+                                     ((0, 0.5, -13), (6, 1, 1.2)), ((0, 0.5, 13), (6, 1, 1.2))]):
+        objects.append(static_box("Barrier%d" % i, pos, size, barrier_c))
+    # As in "scene1": the walls and pillars go on up, unseen, to a lid.
+    for name, pos, size in [("North", (0, 7, -18.5), (38, 14, 1)), ("South", (0, 7, 18.5), (38, 14, 1)),
+                            ("West", (-18.5, 7, 0), (1, 14, 38)), ("East", (18.5, 7, 0), (1, 14, 38)),
+                            ("Ceiling", (0, 14.5, 0), (38, 1, 38))]:
+        objects.append(node("Border" + name, pos, [comp("BoxCollider", size=[1, 1, 1])], scale=list(size)))
+    for i, (x, z) in enumerate(corners):
+        objects.append(node("Pillar%dColumn" % i, (x, 8.75, z), [comp("BoxCollider", size=[1, 1, 1])],
+                            scale=[1.4, 10.5, 1.4]))
+    # Eight spawn points on a circle of 15, each facing the centre.
+    spawns = [{"name": "SpawnPoint%d" % i, "id": "spawn%d" % i,
+               "position": [round(-15 * math.sin(math.radians(45 * i)), 2), 0.05,
+                            round(-15 * math.cos(math.radians(45 * i)), 2)],
+               "euler": [0, float(45 * i), 0]} for i in range(8)]
+    objects.append(node("SpawnPoints", children=spawns))
+    objects.append({"name": "GameManager", "id": "gm", "position": [0, 0, 0], "components": [comp(
+        "GameManager", spawnPoints=["#spawn%d" % i for i in range(8)],
+        MusuhAI=["template:OnlineGrunt", "template:OnlineBrute"], SizeSpawn=10,
+        playerTemplate="template:OnlineFighter")]})
+    objects += [node("EnemyLayer", components=[comp("SetPhysicsLayersMatrix")]), sound_bank(), online_hud(),
+                room_buttons(), catalogue.skin_shop()]
     return {"navigation": {"agentRadius": 0.4, "agentHeight": 1.8, "agentMaxClimb": 0.35},
             "physics": {"killHeight": -10},
             "objects": objects}
@@ -613,16 +531,15 @@ def main():
     write("templates/JumpBlast.json", effect("JumpBlast", count=40, color=[1, 0.55, 0.15, 1], speed=6.0,
                                              lifetime=0.6, size=0.14, gravity=-2.0, spread=1.0, removeWhenDone=True))
     write("scenes/scene1.json", arena())
+    write("scenes/mabar.json", online_arena())
     write("templates/SkillAura.json", effect("SkillAura", count=24, color=[0.35, 0.85, 1, 1], speed=1.4,
                                              lifetime=1.2, size=0.12, gravity=1.5, loop=True))
     menu_content.write_all()
     with open(os.path.join(ROOT, "GENERATED.txt"), "w") as f:
         f.write("# Written by tools/make_content.py (with tools/menu_content.py): change the scripts and\n"
                 "# run `python3 tools/make_content.py`, not these files. The other files here are written by hand.\n")
-        # menu_content imports this file as a module of its own, with a list of its own
-        f.write("".join(rel + "\n" for rel in sorted(set(WRITTEN + menu_content.mc.WRITTEN))))
+        f.write("".join(rel + "\n" for rel in sorted(set(WRITTEN))))
 
 
 if __name__ == "__main__":
-    import menu_content  # the main menu's scene and the skin shop's catalogue
     main()

@@ -1,13 +1,16 @@
-"""The main menu's content: its scene, the squad and display fighters, the skin shop's catalogue
-(materials, textures, icons, the row template) and what the arenas need of the shop and of the
-squad component. make_content.py calls write_all(); run that script, not this one."""
+"""The main menu's content: its scene, the squad and display fighters, the skin shop's looks
+(materials, textures, icons, the row template; the items themselves are catalogue.py's) and what
+the arenas need of the shop and of the squad component. make_content.py calls write_all(); run
+that script, not this one."""
 import math
 import os
 import struct
 import zlib
 
-import make_content as mc
-from make_content import comp, node
+import content as mc
+import figures
+from catalogue import MATERIAL_ITEMS, PEDESTALS, SKINS, skin_items, skin_shop
+from content import comp, node
 
 # ---------------------------------------------------------------------------------------------
 # Pictures (written without any imaging library)
@@ -78,25 +81,6 @@ def coin_icon(x, y):
     return [255 * c[0] * light, 255 * c[1] * light, 255 * c[2] * light, edge]
 
 
-# ---------------------------------------------------------------------------------------------
-# The skin catalogue: id 0 is the fighter's own look.
-
-SKINS = [
-    # id, name, price, material name, material
-    (0, "Classic Blue", 0, "SkinClassic", {"color": [0.12, 0.36, 0.86, 1]}),
-    (1, "Crimson", 500, "SkinCrimson", {"color": [0.78, 0.08, 0.12, 1]}),
-    (2, "Jungle Camo", 1200, "SkinCamo", {"color": [1, 1, 1, 1], "texture": "camo", "tiling": [1, 1]}),
-    (3, "Tiger", 1800, "SkinTiger", {"color": [1, 1, 1, 1], "texture": "tiger", "tiling": [1, 1]}),
-    (4, "Royal Gold", 2500, "SkinGold", {"color": [1.0, 0.76, 0.18, 1], "emissive": [0.22, 0.15, 0.0]}),
-    (5, "Neon Ghost", 4000, "SkinNeon", {"color": [0.1, 0.95, 0.6, 1], "emissive": [0.05, 0.55, 0.32]}),
-]
-
-
-def skin_items():
-    return [{"id": i, "name": n, "price": p, "icon": "sprite:skin_%d" % i, "Barang3D": "material:" + m}
-            for i, n, p, m, _ in SKINS]
-
-
 def write_skins():
     png("textures/camo.png", 64, 64, camo)
     png("textures/tiger.png", 64, 64, tiger)
@@ -112,14 +96,6 @@ def write_skins():
         mc.write("materials/%s.json" % name, mat)
 
 
-# The material shop dresses the display fighter's pedestal.
-PEDESTALS = [
-    ("PedestalMarble", {"color": [0.92, 0.9, 0.86, 1]}),
-    ("PedestalGold", {"color": [1.0, 0.78, 0.22, 1], "emissive": [0.2, 0.14, 0.0]}),
-    ("PedestalLava", {"color": [0.9, 0.25, 0.05, 1], "emissive": [0.6, 0.12, 0.0]}),
-]
-MATERIAL_ITEMS = [("Marmer", 300, "PedestalMarble"), ("Emas", 800, "PedestalGold"), ("Lava", 1500, "PedestalLava")]
-
 STAGE_MATERIALS = {
     "StageRim": {"color": [0.3, 0.8, 1.0, 1], "emissive": [0.15, 0.55, 0.8]},
     "LampGlow": {"color": [1.0, 0.85, 0.5, 1], "emissive": [1.0, 0.8, 0.45]},
@@ -130,17 +106,17 @@ STAGE_MATERIALS = {
 # Fighters of the menu
 
 SQUAD_LOOKS = [
-    ("Raka", mc.Look(shirt=(0.12, 0.36, 0.86), pants=(0.12, 0.13, 0.22), skin=(0.96, 0.78, 0.62),
+    ("Raka", figures.Look(shirt=(0.12, 0.36, 0.86), pants=(0.12, 0.13, 0.22), skin=(0.96, 0.78, 0.62),
                      belt=(0.9, 0.18, 0.12), gloves=(0.95, 0.85, 0.2), skinned=True)),
-    ("Dewi", mc.Look(shirt=(0.25, 0.6, 0.98), pants=(0.9, 0.9, 0.95), skin=(0.9, 0.7, 0.55),
+    ("Dewi", figures.Look(shirt=(0.25, 0.6, 0.98), pants=(0.9, 0.9, 0.95), skin=(0.9, 0.7, 0.55),
                      belt=(0.95, 0.95, 1.0), gloves=(0.9, 0.15, 0.3), scale=0.9, bulk=0.9, skinned=True)),
-    ("Bima", mc.Look(shirt=(0.08, 0.25, 0.66), pants=(0.08, 0.08, 0.12), skin=(0.62, 0.45, 0.32),
+    ("Bima", figures.Look(shirt=(0.08, 0.25, 0.66), pants=(0.08, 0.08, 0.12), skin=(0.62, 0.45, 0.32),
                      belt=(0.95, 0.5, 0.1), gloves=(0.95, 0.5, 0.1), scale=1.2, bulk=1.35, skinned=True)),
-    ("Sari", mc.Look(shirt=(0.1, 0.5, 0.78), pants=(0.3, 0.1, 0.35), skin=(0.98, 0.82, 0.7),
+    ("Sari", figures.Look(shirt=(0.1, 0.5, 0.78), pants=(0.3, 0.1, 0.35), skin=(0.98, 0.82, 0.7),
                      belt=(1.0, 0.5, 0.75), gloves=(1.0, 0.45, 0.7), scale=0.95, skinned=True)),
-    ("Arya", mc.Look(shirt=(0.15, 0.3, 0.8), pants=(0.45, 0.45, 0.5), skin=(0.5, 0.35, 0.25),
+    ("Arya", figures.Look(shirt=(0.15, 0.3, 0.8), pants=(0.45, 0.45, 0.5), skin=(0.5, 0.35, 0.25),
                      belt=(0.1, 0.1, 0.1), gloves=(0.95, 0.95, 0.95), scale=1.05, skinned=True)),
-    ("Tono", mc.Look(shirt=(0.3, 0.45, 0.98), pants=(0.15, 0.3, 0.15), skin=(0.85, 0.62, 0.45),
+    ("Tono", figures.Look(shirt=(0.3, 0.45, 0.98), pants=(0.15, 0.3, 0.15), skin=(0.85, 0.62, 0.45),
                      belt=(0.2, 0.7, 0.25), gloves=(0.25, 0.85, 0.3), scale=1.1, bulk=1.15, skinned=True)),
 ]
 
@@ -154,7 +130,7 @@ def retag(n, old, new):
 
 def squad_template(name, look):
     """An enemy-kind fighter on the player's side: tagged "Player", hunting "Musuh"."""
-    t = mc.enemy_template(name, look, 7, [0, 1, 0, 2], 2.6, 3.6)
+    t = figures.enemy_template(name, look, 7, [0, 1, 0, 2], 2.6, 3.6)
     t["tag"] = "Player"
     mc.set_layer(t, 0)
     retag(t, "EnemyHit", "PlayerHit")
@@ -177,7 +153,7 @@ def squad_template(name, look):
 def display_fighter():
     look = SQUAD_LOOKS[0][1]
     return node("DisplayFighter", tag="Player", components=[comp("Animator", controller="controller:Fighter")],
-                children=[mc.figure(look, None)])
+                children=[figures.figure(look, None)])
 
 
 # ---------------------------------------------------------------------------------------------
@@ -446,7 +422,7 @@ def menu_scene():
 def arena_objects():
     """The worn skin on the arena's fighters, and the squad component for the match's buttons."""
     return [node("MatchFlow", id="matchflow", components=[comp("SquadScript")]),
-            node("SkinShop", components=[comp("QorinShopManagerSkin", items=skin_items())])]
+            skin_shop()]
 
 
 def end_of_match_buttons():

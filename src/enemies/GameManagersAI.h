@@ -4,6 +4,7 @@
 // player's K.O.): from then on nothing arrives, not even replacements already due.
 #include <vector>
 
+#include "enemies/EnemySpawner.h"
 #include "platform/core/Component.h"
 
 namespace brawler {
@@ -24,12 +25,8 @@ class GameManagersAI : public Component {
     void EndMatch();
 
   private:
-    Routine SpawnRandomEnemyWithDelay(float delay, int round);
-
-    // EndMatch closes a round and opens the next; a spawn that falls due in another round than
-    // the one it was made for is dropped.
-    int round_ = 0;
-    bool ended_ = false;
+    EnemySpawner spawner_{*this,
+                          {MusuhAI, spawnPoints, spawnedEnemies, lastIndexSpawned, SizeSpawn}};
 };
 
 }  // namespace brawler

@@ -1,7 +1,7 @@
 #pragma once
 // The player's health bar, and the targets of the on-screen action buttons.
 #include "platform/core/Component.h"
-#include "platform/net/RoomService.h"
+#include "platform/net/StreamObserver.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextLabel.h"
 

@@ -10,7 +10,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Scene.h"
 #include "platform/data/EventHook.h"
-#include "platform/net/RoomService.h"
+#include "platform/net/StreamObserver.h"
 
 namespace brawler {
 

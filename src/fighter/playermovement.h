@@ -3,7 +3,7 @@
 // its facing, under a constant pull down, and sets the locomotion animation booleans.
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
-#include "platform/net/RoomService.h"
+#include "platform/net/StreamObserver.h"
 
 namespace brawler {
 

@@ -1,9 +1,6 @@
 #include "online/GameManager.h"
 
-#include <algorithm>
-
 #include "common/Names.h"
-#include "common/SpawnDraw.h"
 #include "fighter/L_P_Controller.h"
 #include "platform/core/Input.h"
 #include "platform/core/Register.h"
@@ -63,34 +60,18 @@ void GameManager::onUpdate() {
 }
 
 void GameManager::SpawnMusuhAI() {
-    for (int i = 0; i < SizeSpawn; ++i) start(SpawnRandomEnemyWithDelay(1.0f));
+    spawner_.spawnAll();
 }
 
-Routine GameManager::SpawnRandomEnemyWithDelay(float delay) {
-    co_await wait(delay);
-    if (static_cast<int>(spawnedEnemiesJaring.size()) >= SizeSpawn) co_return;
-    const SpawnDraw draw = drawSpawn(random(), MusuhAI, spawnPoints, lastIndexSpawned);
-    SceneObject* tpl = draw.original;
-    SceneObject* point = draw.point;
-    if (!tpl || !point) co_return;
-    const Vec3 pos = point->transform().position();
-    const Quat rot = point->transform().rotation();
-    SceneObject* enemy = scene().name() == names::kSceneOnline
-                             ? room().instantiate(tpl->name(), pos, rot, 0, Json())
-                             : &scene().instantiate(*tpl, pos, rot);
-    if (!enemy) co_return;
-    spawnedEnemiesJaring.emplace_back(enemy);
-    enemy->setActive(true);
+// Networked in the online arena, so every member sees this member's enemies.
+SceneObject* GameManager::makeEnemy(SceneObject& original, Vec3 position, Quat rotation) {
+    if (scene().name() == names::kSceneOnline)
+        return room().instantiate(original.name(), position, rotation, 0, Json());
+    return &scene().instantiate(original, position, rotation);
 }
 
 void GameManager::OnEnemyDestroyed(SceneObject& enemy) {
-    auto it = std::find_if(spawnedEnemiesJaring.begin(), spawnedEnemiesJaring.end(),
-                           [&](const Ref<SceneObject>& r) { return r.get() == &enemy; });
-    if (it != spawnedEnemiesJaring.end()) spawnedEnemiesJaring.erase(it);
-    // Enemies removed by other means (a rematch, a member leaving) leave dead handles behind.
-    std::erase_if(spawnedEnemiesJaring, [](const Ref<SceneObject>& r) { return !r; });
-    if (static_cast<int>(spawnedEnemiesJaring.size()) < SizeSpawn)
-        start(SpawnRandomEnemyWithDelay(1.0f));
+    spawner_.onDestroyed(enemy);
 }
 
 void GameManager::onPlayerEnteredRoom(const RoomMember& p) {

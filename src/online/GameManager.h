@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/EnemyTally.h"
+#include "enemies/EnemySpawner.h"
 #include "platform/core/Component.h"
 #include "platform/net/RoomListener.h"
 
@@ -44,9 +45,15 @@ class GameManager : public Component, public RoomListener, public EnemyTally {
 
   private:
     RoomService& room() const;
-    Routine SpawnRandomEnemyWithDelay(float delay);
     Routine WaitForLocalPlayer();
     void createLocalPlayer();
+    SceneObject* makeEnemy(SceneObject& original, Vec3 position, Quat rotation);
+
+    EnemySpawner spawner_{*this,
+                          {MusuhAI, spawnPoints, spawnedEnemiesJaring, lastIndexSpawned, SizeSpawn},
+                          [this](SceneObject& original, Vec3 position, Quat rotation) {
+                              return makeEnemy(original, position, rotation);
+                          }};
 };
 
 }  // namespace brawler

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "common/PlaySite.h"
@@ -12,6 +11,7 @@
 #include "platform/core/World.h"
 #include "platform/navigation/NavAgent.h"
 #include "platform/net/NetworkView.h"
+#include "platform/net/StreamCodec.h"
 #include "platform/physics/RigidBody.h"
 
 namespace brawler {
@@ -29,91 +29,53 @@ constexpr float kNarrowLimit = 32.767f;
 constexpr float kSlowLimit = 12.7f;
 constexpr float kPi = 3.14159265358979f;
 
-struct Packer {
-    std::vector<std::uint8_t> bytes;
-    void u8(std::uint8_t v) { bytes.push_back(v); }
-    void u16(std::uint16_t v) {
-        u8(static_cast<std::uint8_t>(v & 0xff)), u8(static_cast<std::uint8_t>(v >> 8));
-    }
-    void u32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    void f32(float v) {
-        std::uint32_t u = 0;
-        std::memcpy(&u, &v, 4);
-        u32(u);
-    }
-    void i16(float v) {
-        if (!std::isfinite(v)) v = 0.0f;
-        const auto x = static_cast<std::int16_t>(std::clamp(std::lround(v), -32767L, 32767L));
-        u16(static_cast<std::uint16_t>(x));
-    }
-    void i8(float v) {
-        if (!std::isfinite(v)) v = 0.0f;
-        const auto x = static_cast<std::int8_t>(std::clamp(std::lround(v), -127L, 127L));
-        u8(static_cast<std::uint8_t>(x));
-    }
-    // The three smallest components in 10 bits each, after the index of the largest: the
-    // largest is the one the other three leave (with w's sign made positive).
-    void quat(Quat q) {
-        const float c[4] = {q.w, q.x, q.y, q.z};
-        int big = 0;
-        for (int i = 1; i < 4; ++i)
-            if (std::fabs(c[i]) > std::fabs(c[big])) big = i;
-        const float sign = c[big] < 0.0f ? -1.0f : 1.0f;
-        std::uint32_t v = static_cast<std::uint32_t>(big);
-        for (int i = 0, shift = 2; i < 4; ++i) {
-            if (i == big) continue;
-            const float k = std::clamp(c[i] * sign * static_cast<float>(M_SQRT2), -1.0f, 1.0f);
-            v |= static_cast<std::uint32_t>(std::lround((k + 1.0f) * 511.5f)) << shift;
-            shift += 10;
-        }
-        u32(v);
-    }
-};
+// A float rounded to the nearest whole number a signed type of limit holds (not a number: 0).
+long whole(float v, long limit) {
+    if (!std::isfinite(v)) v = 0.0f;
+    return std::clamp(std::lround(v), -limit, limit);
+}
 
-struct Unpacker {
-    std::vector<std::uint8_t> bytes;
-    std::size_t at = 0;
-    bool ok = true;
-    std::uint8_t u8() {
-        if (at >= bytes.size()) return ok = false, 0;
-        return bytes[at++];
+void putI16(net::StreamWriter& out, float v) {
+    out.i16(static_cast<std::int16_t>(whole(v, 32767L)));
+}
+
+void putI8(net::StreamWriter& out, float v) {
+    out.i8(static_cast<std::int8_t>(whole(v, 127L)));
+}
+
+// The three smallest components in 10 bits each, after the index of the largest: the largest
+// is the one the other three leave (with w's sign made positive).
+void putQuat(net::StreamWriter& out, Quat q) {
+    const float c[4] = {q.w, q.x, q.y, q.z};
+    int big = 0;
+    for (int i = 1; i < 4; ++i)
+        if (std::fabs(c[i]) > std::fabs(c[big])) big = i;
+    const float sign = c[big] < 0.0f ? -1.0f : 1.0f;
+    std::uint32_t v = static_cast<std::uint32_t>(big);
+    for (int i = 0, shift = 2; i < 4; ++i) {
+        if (i == big) continue;
+        const float k = std::clamp(c[i] * sign * static_cast<float>(M_SQRT2), -1.0f, 1.0f);
+        v |= static_cast<std::uint32_t>(std::lround((k + 1.0f) * 511.5f)) << shift;
+        shift += 10;
     }
-    std::uint16_t u16() {
-        const std::uint16_t lo = u8(), hi = u8();
-        return static_cast<std::uint16_t>(lo | (hi << 8));
+    out.u32(v);
+}
+
+Quat readQuat(net::StreamReader& in) {
+    const std::uint32_t v = in.u32();
+    const int big = static_cast<int>(v & 3);
+    float c[4] = {};
+    float sum = 0.0f;
+    for (int i = 0, shift = 2; i < 4; ++i) {
+        if (i == big) continue;
+        const auto k = static_cast<float>((v >> shift) & 1023);
+        c[i] = (k / 511.5f - 1.0f) / static_cast<float>(M_SQRT2);
+        sum += c[i] * c[i];
+        shift += 10;
     }
-    std::uint32_t u32() {
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(u8()) << (8 * i);
-        return v;
-    }
-    float f32() {
-        const std::uint32_t u = u32();
-        float v = 0.0f;
-        std::memcpy(&v, &u, 4);
-        return v;
-    }
-    float i16() { return static_cast<float>(static_cast<std::int16_t>(u16())); }
-    float i8() { return static_cast<float>(static_cast<std::int8_t>(u8())); }
-    Quat quat() {
-        const std::uint32_t v = u32();
-        const int big = static_cast<int>(v & 3);
-        float c[4] = {};
-        float sum = 0.0f;
-        for (int i = 0, shift = 2; i < 4; ++i) {
-            if (i == big) continue;
-            const auto k = static_cast<float>((v >> shift) & 1023);
-            c[i] = (k / 511.5f - 1.0f) / static_cast<float>(M_SQRT2);
-            sum += c[i] * c[i];
-            shift += 10;
-        }
-        c[big] = std::sqrt(std::max(0.0f, 1.0f - sum));
-        return glm::normalize(Quat(c[0], c[1], c[2], c[3]));
-    }
-    bool done() const { return ok && at == bytes.size(); }
-};
+    c[big] = std::sqrt(std::max(0.0f, 1.0f - sum));
+    return glm::normalize(Quat(c[0], c[1], c[2], c[3]));
+}
 
 // A turn about the up axis alone (fighters and enemies stand upright) goes as one angle.
 bool upright(Quat q) {
@@ -177,27 +139,29 @@ void TransformSync::onStreamWrite(StateStream& s) {
     const std::vector<std::uint8_t>& anim = a ? a->written.values : none;
     const std::size_t n = std::min(anim.size(), kMaxParameters);
     const std::uint8_t head = headOf(p, q, velocity_, n);
-    Packer out;
+    std::vector<std::uint8_t> bytes;
+    net::StreamWriter out(bytes);
     out.u16(static_cast<std::uint16_t>(std::llround(world().time() * 1000.0) & 0xffff));
     out.u8(head);
-    for (float v : {p.x, p.y, p.z}) (head & kWidePosition) ? out.f32(v) : out.i16(v * kMillimetres);
+    for (float v : {p.x, p.y, p.z})
+        (head & kWidePosition) ? out.f32(v) : putI16(out, v * kMillimetres);
     if (head & kTilted)
-        out.quat(q);
+        putQuat(out, q);
     else
-        out.i16(std::atan2(q.y, q.w) / kPi * 32767.0f);  // half the angle
+        putI16(out, std::atan2(q.y, q.w) / kPi * 32767.0f);  // half the angle
     for (float v : {velocity_.x, velocity_.y, velocity_.z})
-        (head & kFast) ? out.i16(v * 100.0f) : out.i8(v * 10.0f);
+        (head & kFast) ? putI16(out, v * 100.0f) : putI8(out, v * 10.0f);
     for (std::size_t i = 0; i < n; i += 8) {
         std::uint8_t bits = 0;
         for (std::size_t b = 0; b < 8 && i + b < n; ++b) bits |= anim[i + b] ? 1 << b : 0;
         out.u8(bits);
     }
     // Everything after the clock, to see whether anything moved.
-    const std::vector<std::uint8_t> state(out.bytes.begin() + 2, out.bytes.end());
+    const std::vector<std::uint8_t> state(bytes.begin() + 2, bytes.end());
     if (state == lastSent_ && world().time() < lastSentTime_ + 0.5) return;
     lastSent_ = state;
     lastSentTime_ = world().time();
-    s.send(Json::binary(std::move(out.bytes)));
+    s.send(Json::binary(std::move(bytes)));
 }
 
 // The owner's clock comes as its low 16 bits: the full time is the one nearest to where the
@@ -214,16 +178,20 @@ double TransformSync::ownerTime(std::uint16_t ms) const {
 void TransformSync::onStreamRead(StateStream& s) {
     const Json value = s.receive();
     if (!value.is_binary()) return;  // not ours: ignored
-    Unpacker in{value.get_binary()};
+    net::StreamReader in(value.get_binary());
     Frame f;
     f.sent = ownerTime(in.u16());
     const std::uint8_t head = in.u8();
     // One read after the other: the order of a call's arguments is not fixed.
     float v[6];
-    for (int i = 0; i < 3; ++i) v[i] = (head & kWidePosition) ? in.f32() : in.i16() / kMillimetres;
+    for (int i = 0; i < 3; ++i)
+        v[i] = (head & kWidePosition) ? in.f32() : static_cast<float>(in.i16()) / kMillimetres;
     f.position = Vec3(v[0], v[1], v[2]);
-    f.rotation = (head & kTilted) ? in.quat() : turn(in.i16() / 32767.0f * kPi);
-    for (int i = 3; i < 6; ++i) v[i] = (head & kFast) ? in.i16() / 100.0f : in.i8() / 10.0f;
+    f.rotation =
+        (head & kTilted) ? readQuat(in) : turn(static_cast<float>(in.i16()) / 32767.0f * kPi);
+    for (int i = 3; i < 6; ++i)
+        v[i] = (head & kFast) ? static_cast<float>(in.i16()) / 100.0f
+                              : static_cast<float>(in.i8()) / 10.0f;
     f.velocity = Vec3(v[3], v[4], v[5]);
     const int n = head >> 3;
     std::vector<std::uint8_t> values;

@@ -12,7 +12,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
-#include "platform/net/RoomService.h"
+#include "platform/net/StreamObserver.h"
 
 namespace brawler {
 

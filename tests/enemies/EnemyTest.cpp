@@ -382,6 +382,32 @@ TEST_F(Enemy, AfterEndMatchNothingArrivesUntilTheSpawnerBeginsAgain) {
     EXPECT_EQ(spawner.spawnedEnemies.size(), 3u);
 }
 
+// An enemy removed without a report (a fall out of the arena) leaves no dead handle behind once
+// the next death is reported: the list holds only live enemies, as the online arena's does.
+TEST_F(Enemy, TheSpawnersListDropsEnemiesThatWentWithoutAReport) {
+    SceneObject& grunt = tw.scene().createDormant("Grunt");
+    grunt.setTag("Musuh");
+    SceneObject& point = tw.scene().createObject("Spawn");
+    SceneObject& mgrObj = tw.scene().createDormant("GameManager");
+    auto& spawner =
+        static_cast<GameManagersAI&>(mgrObj.addComponent(std::make_unique<GameManagersAI>()));
+    spawner.MusuhAI = {&grunt};
+    spawner.spawnPoints = {&point};
+    spawner.SizeSpawn = 3;
+    tw.scene().wake(mgrObj);
+    tw.until(1.1);
+    ASSERT_EQ(spawner.spawnedEnemies.size(), 3u);
+    tw.scene().remove(*spawner.spawnedEnemies[1]);
+    tw.frames(1);
+    SceneObject& dying = *spawner.spawnedEnemies[0];
+    tw.scene().remove(dying);
+    spawner.OnEnemyDestroyed(dying);
+    tw.until(2.2);
+    const auto live = tw.scene().findAllWithTag("Musuh");
+    EXPECT_EQ(spawner.spawnedEnemies.size(), live.size());
+    for (const Ref<SceneObject>& e : spawner.spawnedEnemies) EXPECT_TRUE(e);
+}
+
 // ---- label, combo, loot ----
 
 TEST_F(Enemy, TheLabelHidesFiveSecondsAfterShowingEvenUnderHits) {

@@ -16,6 +16,7 @@
 #include "platform/core/Service.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/net/RoomListener.h"
+#include "platform/net/StreamObserver.h"
 
 namespace brawler {
 
@@ -29,31 +30,6 @@ struct RoomOptions {
     int maxPlayers = 0;  // 0: the server's limit
     bool visible = true;
     bool open = true;
-};
-
-// Values written by an object's owner and read, in the same order, by every other copy.
-class StateStream {
-  public:
-    bool isWriting() const { return writing_; }
-    void send(const Json& v) { values_.push_back(v); }
-    // The next value, or null once the stream is read out.
-    Json receive() { return read_ < values_.size() ? values_[read_++] : Json(); }
-    const std::vector<Json>& values() const { return values_; }
-    void beginRead() { writing_ = false, read_ = 0; }
-    void clear() { values_.clear(), read_ = 0, writing_ = true; }
-
-  private:
-    std::vector<Json> values_;
-    std::size_t read_ = 0;
-    bool writing_ = true;
-};
-
-// Implemented by components that take part in their object's state stream.
-class StreamObserver {
-  public:
-    virtual ~StreamObserver() = default;
-    virtual void onStreamWrite(StateStream&) {}
-    virtual void onStreamRead(StateStream&) {}
 };
 
 class RoomService : public Service {

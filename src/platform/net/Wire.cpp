@@ -2,9 +2,10 @@
 
 #include <flatbuffers/minireflect.h>
 
-#include <cstring>
 #include <functional>
 #include <limits>
+
+#include "platform/net/StreamCodec.h"
 
 namespace brawler::net {
 
@@ -33,62 +34,38 @@ bool verify(const std::uint8_t* data, std::size_t size, std::string& error) {
 // The packed values of stream frames.
 enum class Packed : std::uint8_t { Null, False, True, Int, Float, Double, Text, Bytes };
 
-void putKind(std::vector<std::uint8_t>& out, Packed kind) {
-    out.push_back(static_cast<std::uint8_t>(kind));
+std::uint8_t kind(Packed k) {
+    return static_cast<std::uint8_t>(k);
 }
 
-void putVarint(std::vector<std::uint8_t>& out, std::uint64_t v) {
-    while (v >= 0x80) {
-        out.push_back(static_cast<std::uint8_t>(v | 0x80));
-        v >>= 7;
-    }
-    out.push_back(static_cast<std::uint8_t>(v));
-}
-
-std::uint64_t zigzag(std::int64_t v) {
-    return (static_cast<std::uint64_t>(v) << 1) ^ (v < 0 ? ~std::uint64_t{0} : 0);
-}
-
-template <class T>
-void putRaw(std::vector<std::uint8_t>& out, T v) {
-    std::uint8_t b[sizeof v];
-    std::memcpy(b, &v, sizeof v);
-    out.insert(out.end(), b, b + sizeof v);  // little-endian machines only, as FlatBuffers
-}
-
-void putBlob(std::vector<std::uint8_t>& out, Packed kind, const std::uint8_t* data,
-             std::size_t size) {
-    putKind(out, kind);
-    putVarint(out, size);
-    out.insert(out.end(), data, data + size);
-}
-
-void putNumber(std::vector<std::uint8_t>& out, const Json& v) {
+void putNumber(StreamWriter& out, const Json& v) {
     if (v.is_number_unsigned() &&
         v.get<std::uint64_t>() >
             static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return putKind(out, Packed::Double), putRaw(out, v.get<double>());
+        return out.u8(kind(Packed::Double)), out.f64(v.get<double>());
     if (v.is_number_integer())
-        return putKind(out, Packed::Int), putVarint(out, zigzag(v.get<std::int64_t>()));
+        return out.u8(kind(Packed::Int)), out.signedVarint(v.get<std::int64_t>());
     const double d = v.get<double>();
     const auto f = static_cast<float>(d);
-    if (static_cast<double>(f) == d) return putKind(out, Packed::Float), putRaw(out, f);
-    putKind(out, Packed::Double), putRaw(out, d);
+    if (static_cast<double>(f) == d) return out.u8(kind(Packed::Float)), out.f32(f);
+    out.u8(kind(Packed::Double)), out.f64(d);
 }
 
-bool putValue(std::vector<std::uint8_t>& out, const Json& v) {
+bool putValue(StreamWriter& out, const Json& v) {
     if (v.is_null()) {
-        putKind(out, Packed::Null);
+        out.u8(kind(Packed::Null));
     } else if (v.is_boolean()) {
-        putKind(out, v.get<bool>() ? Packed::True : Packed::False);
+        out.u8(kind(v.get<bool>() ? Packed::True : Packed::False));
     } else if (v.is_number()) {
         putNumber(out, v);
     } else if (v.is_string()) {
         const auto& s = v.get_ref<const std::string&>();
-        putBlob(out, Packed::Text, reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+        out.u8(kind(Packed::Text));
+        out.blob(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
     } else if (v.is_binary()) {
         const auto& b = v.get_binary();
-        putBlob(out, Packed::Bytes, b.data(), b.size());
+        out.u8(kind(Packed::Bytes));
+        out.blob(b.data(), b.size());
     } else {
         return false;
     }
@@ -127,106 +104,69 @@ bool validUtf8(const std::uint8_t* p, std::size_t n) {
     return true;
 }
 
-// Reads packed frames; every read is checked against the end, and a failed one sticks.
+// Reads packed frames; a failed read sticks (the codec's reader).
 struct FrameReader {
-    const std::uint8_t* at;
-    const std::uint8_t* end;
-    bool ok = true;
+    StreamReader in;
 
-    bool more() const { return ok && at < end; }
-    std::uint64_t varint() {
-        std::uint64_t v = 0;
-        for (int shift = 0; shift < 64 && at < end; shift += 7) {
-            const std::uint8_t b = *at++;
-            v |= static_cast<std::uint64_t>(b & 0x7f) << shift;
-            if (!(b & 0x80)) return v;
-        }
-        ok = false;
-        return 0;
-    }
-    std::int64_t signedVarint() {
-        const std::uint64_t u = varint();
-        return static_cast<std::int64_t>(u >> 1) ^ -static_cast<std::int64_t>(u & 1);
-    }
-    const std::uint8_t* take(std::uint64_t n) {
-        if (!ok || n > static_cast<std::uint64_t>(end - at)) return ok = false, nullptr;
-        const std::uint8_t* p = at;
-        at += n;
-        return p;
-    }
-    template <class T>
-    T raw() {
-        T v{};
-        if (const std::uint8_t* p = take(sizeof v)) std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-    // The next view id, from the one before it.
-    bool view(int& id) {
-        const std::int64_t v = static_cast<std::int64_t>(id) + signedVarint();
-        if (!ok || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-            return ok = false;
-        id = static_cast<int>(v);
-        return true;
-    }
     // One value into out (when not null), or only past it.
     void value(Json* out) {
-        const auto kind = static_cast<Packed>(raw<std::uint8_t>());
+        const auto k = static_cast<Packed>(in.u8());
         Json v;
-        switch (kind) {
+        switch (k) {
             case Packed::Null:
                 break;
             case Packed::False:
             case Packed::True:
-                v = kind == Packed::True;
+                v = k == Packed::True;
                 break;
             case Packed::Int:
-                v = signedVarint();
+                v = in.signedVarint();
                 break;
             case Packed::Float:
-                v = static_cast<double>(raw<float>());
+                v = static_cast<double>(in.f32());
                 break;
             case Packed::Double:
-                v = raw<double>();
+                v = in.f64();
                 break;
             case Packed::Text:
             case Packed::Bytes: {
-                const std::uint64_t n = varint();
-                const std::uint8_t* p = take(n);
-                if (p && kind == Packed::Text && !validUtf8(p, n)) ok = false;
-                if (!p || !out || !ok) break;
-                if (kind == Packed::Text)
+                const std::uint64_t n = in.varint();
+                const std::uint8_t* p = in.take(n);
+                if (p && k == Packed::Text && !validUtf8(p, n)) in.fail();
+                if (!p || !out || !in.ok()) break;
+                if (k == Packed::Text)
                     v = std::string(reinterpret_cast<const char*>(p), n);
                 else
                     v = Json::binary(std::vector<std::uint8_t>(p, p + n));
                 break;
             }
             default:
-                ok = false;
+                in.fail();
                 break;
         }
-        if (ok && out) out->push_back(std::move(v));
+        if (in.ok() && out) out->push_back(std::move(v));
     }
-    // One frame; values is null to skip them.
+    // One frame, its view id from the one before it; values is null to skip them.
     bool frame(int& id, Json* values) {
-        if (!view(id)) return false;
-        const std::uint64_t n = varint();
-        if (n > static_cast<std::uint64_t>(end - at)) return ok = false;  // a byte a value at least
-        for (std::uint64_t i = 0; i < n && ok; ++i) value(values);
-        return ok;
+        if (!in.step(id)) return false;
+        const std::uint64_t n = in.varint();
+        if (n > in.remaining()) return in.fail();  // a byte a value at least
+        for (std::uint64_t i = 0; i < n && in.ok(); ++i) value(values);
+        return in.ok();
     }
 };
 
 bool readFrames(const flatbuffers::Vector<std::uint8_t>* frames,
                 const std::function<void(int, Json*)>& each, bool withValues, std::string& error) {
     if (!frames) return true;
-    FrameReader in{frames->data(), frames->data() + frames->size()};
+    FrameReader reader{StreamReader(frames->data(), frames->size())};
     int id = 0;
-    while (in.more()) {
+    while (reader.in.more()) {
         Json values = withValues ? Json::array() : Json();  // the server only reads the ids
-        if (!in.frame(id, withValues ? &values : nullptr)) break;
+        if (!reader.frame(id, withValues ? &values : nullptr)) break;
         each(id, &values);
     }
-    if (!in.ok) return error = "malformed stream frames", false;
+    if (!reader.in.ok()) return error = "malformed stream frames", false;
     return true;
 }
 
@@ -297,10 +237,11 @@ Json decodeValues(const flatbuffers::Vector<flatbuffers::Offset<wire::Value>>* v
 bool packFrame(std::vector<std::uint8_t>& out, int previousView, int viewId,
                const std::vector<Json>& values, std::string& error) {
     const std::size_t was = out.size();
-    putVarint(out, zigzag(static_cast<std::int64_t>(viewId) - previousView));
-    putVarint(out, values.size());
+    StreamWriter w(out);
+    w.step(previousView, viewId);
+    w.varint(values.size());
     for (const Json& v : values)
-        if (!putValue(out, v)) {
+        if (!putValue(w, v)) {
             out.resize(was);
             return error = "only nulls, booleans, numbers, strings and bytes can be streamed",
                    false;
