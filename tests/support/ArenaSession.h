@@ -52,7 +52,6 @@ class ArenaSession {
         o.scene = scene;
         o.seed = seed;
         o.autopilot = autopilot;
-        o.quietLog = true;
         o.profilePath = std::move(profile);
         o.assetsDir = BRAWLER_ASSETS_DIR;
         return o;
