@@ -20,7 +20,7 @@ void BM_ProfileCommitFrameTwoKeys(benchmark::State& state) {
     const std::filesystem::path dir = tmpl;
     {
         brawler::Log log;
-        log.addSink<brawler::ConsoleSink>(true);
+        log.addSink<brawler::ConsoleSink>(false);
         brawler::ProfileStore store;
         if (!store.open((dir / "profile.db").string(), &log)) {
             state.SkipWithError("cannot open the profile");

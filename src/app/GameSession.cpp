@@ -1,11 +1,14 @@
 #include "app/GameSession.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "app/CliText.h"
 #include "app/CueSignal.h"
 #include "app/ObjectPath.h"
 #include "app/QuitSignal.h"
@@ -56,38 +59,57 @@ void openLogFile(Log& log, const std::string& path) {
 }
 
 // Clicks, typing and calls from the script, at the point of the frame where live input lands.
-void perform(World& world, const ScriptAction& a) {
+// Returns what kept the action from happening; empty when it happened.
+std::string perform(World& world, const ScriptAction& a) {
     SceneObject* o = a.name.empty() ? nullptr : findByScriptPath(world.scene(), a.name);
     switch (a.kind) {
         case ScriptAction::Kind::Click:
-            if (auto* c = o ? o->getComponent<Clickable>() : nullptr)
-                c->click();
-            else
-                world.log().error("script: no active button named \"" + a.name + "\"");
-            break;
+            if (auto* c = o ? o->getComponent<Clickable>() : nullptr) {
+                c->click();  // a button that does not take the click now is the game's rule
+                return {};
+            }
+            return "no active button named \"" + a.name + "\"";
         case ScriptAction::Kind::Type:
-            if (auto* t = o ? o->getComponent<TextEntry>() : nullptr)
+            if (auto* t = o ? o->getComponent<TextEntry>() : nullptr) {
                 t->typeText(a.text);
-            else
-                world.log().error("script: no active input field named \"" + a.name + "\"");
-            break;
+                return {};
+            }
+            return "no active input field named \"" + a.name + "\"";
         case ScriptAction::Kind::Call: {
             Component* c = o ? findComponentByType(*o, a.component) : nullptr;
             std::string err;
-            if (!c)
-                world.log().error("script: no " + a.component + " on an active object named \"" +
-                                  a.name + "\"");
-            else if (!callOperation(*c, a.op, a.arg ? *a.arg : Json(), err))
-                world.log().error("script: " + err);
-            break;
+            if (!c) return "no " + a.component + " on an active object named \"" + a.name + "\"";
+            if (!callOperation(*c, a.op, a.arg ? *a.arg : Json(), err)) return err;
+            return {};
         }
         case ScriptAction::Kind::Ad:
             if (!world.service<AdsService>().endShowingAd(a.text == "complete"))
-                world.log().error("script: no ad is showing");
-            break;
+                return "no ad is showing";
+            return {};
         default:
-            break;
+            return {};
     }
+}
+
+// The scenes of the data folder: the build's list first, in its order, then the others by name.
+std::vector<std::string> scenesIn(const std::string& root, const std::vector<std::string>& list) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(root + "/scenes", ec))
+        if (e.path().extension() == ".json") found.push_back(e.path().stem().string());
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> out;
+    for (const std::string& name : list)
+        if (std::find(found.begin(), found.end(), name) != found.end()) out.push_back(name);
+    for (const std::string& name : found)
+        if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out.empty() ? "none" : out;
 }
 
 }  // namespace
@@ -127,9 +149,12 @@ bool GameSession::openInputsAndOutputs() {
                      escapeControl(options_.scriptPath).c_str());
         return false;
     }
+    errno = 0;
     if (!options_.tracePath.empty() && !trace_.open(options_.tracePath)) {
-        std::fprintf(stderr, "brawler: cannot write the trace file %s\n",
-                     escapeControl(options_.tracePath).c_str());
+        const int why = errno;
+        std::fprintf(stderr, "brawler: cannot write the trace file %s%s%s\n",
+                     escapeControl(options_.tracePath).c_str(), why ? ": " : "",
+                     why ? std::strerror(why) : "");
         return false;
     }
     return true;
@@ -137,7 +162,9 @@ bool GameSession::openInputsAndOutputs() {
 
 // The developer log's sinks and the trace's listeners.
 void GameSession::connectLogAndTrace(World& world) {
-    world.log().addSink<ConsoleSink>(options_.quietLog);
+    // The game's own chatter (a line per blow) stays off the terminal unless asked for; warnings
+    // and errors always show.
+    world.log().addSink<ConsoleSink>(options_.verboseLog, "brawler: ");
     openLogFile(world.log(), options_.logFile);
     world.log().addSink<CallbackSink>([this](const LogLine& l) {
         trace_.write(*world_, l.level == LogLevel::Error ? "error" : "log", l.text);
@@ -204,10 +231,16 @@ void GameSession::runDueActions() {
         if (world_->time() + 1e-9 < a.at) break;
         if (performed_[i] || a.cue > cues) continue;
         performed_[i] = true;
-        if (a.kind == ScriptAction::Kind::Dump)
+        if (a.kind == ScriptAction::Kind::Dump) {
             dumpsDue_.push_back(&a);
-        else
-            perform(*world_, a);
+            continue;
+        }
+        const std::string failed = perform(*world_, a);
+        if (failed.empty()) continue;
+        // Logged where it happened, and it fails the run: a typo in a script is never a pass.
+        world_->log().error("script: " + failed);
+        if (scriptFailures_++ == 0)
+            firstScriptFailure_ = "at " + cli::number(traceTime(world_->time())) + " s: " + failed;
     }
     while (nextAction_ < script_.size() && performed_[nextAction_]) ++nextAction_;
 }
@@ -222,10 +255,28 @@ bool GameSession::start() {
     return true;
 }
 
-bool GameSession::loadFirstScene() {
-    std::string error;
+// The scene asked for is one of the data folder's, named, not a path.
+bool GameSession::chooseFirstScene(std::string& first) {
     // No scene asked for: the build's first scene, the main menu.
-    const std::string first = options_.scene.empty() ? world_->sceneList().front() : options_.scene;
+    first = options_.scene.empty() ? world_->sceneList().front() : options_.scene;
+    const std::string root = world_->service<AssetStore>().root();
+    const auto refuse = [](const std::string& message) {
+        std::fprintf(stderr, "brawler: --scene: %s\n", escapeControl(message).c_str());
+        return false;
+    };
+    if (first.empty() || first.find_first_of("/\\") != std::string::npos || first == "." ||
+        first == "..")
+        return refuse("expected the name of a scene, not a path: " + first);
+    std::error_code ec;
+    if (!std::filesystem::exists(root + "/scenes/" + first + ".json", ec))
+        return refuse("no scene \"" + first + "\" in " + root + "; the scenes are " +
+                      joined(scenesIn(root, world_->sceneList())));
+    return true;
+}
+
+bool GameSession::loadFirstScene() {
+    std::string error, first;
+    if (!chooseFirstScene(first)) return false;
     if (world_->loadSceneNow(first, &error)) return true;
     std::fprintf(stderr, "brawler: %s\n", escapeControl(error).c_str());
     return false;
@@ -250,6 +301,11 @@ int GameSession::finish(const std::function<void(World&)>& onFinished) {
     store.save();
     std::string err;
     int code = 0;
+    if (scriptFailures_ > 0) {
+        std::fprintf(stderr, "brawler: %d of the script's actions could not be carried out (%s)\n",
+                     scriptFailures_, escapeControl(firstScriptFailure_).c_str());
+        code = 1;
+    }
     if (!trace_.close(err)) {
         std::fprintf(stderr, "brawler: %s\n", escapeControl(err).c_str());
         code = 1;

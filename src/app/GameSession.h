@@ -30,8 +30,8 @@ class GameSession {
     // Loads the first scene at once; false with the message on stderr.
     bool loadFirstScene();
     // After the last frame: the end-of-run dumps, the profile store is saved, the trace closed.
-    // Returns the exit code: 0, 1 when an output could not be written (said on stderr), or
-    // 128 + the signal that stopped the run.
+    // Returns the exit code: 0, 1 when an output could not be written or a script action could
+    // not be carried out (said on stderr), or 128 + the signal that stopped the run.
     int finish(const std::function<void(World&)>& onFinished = {});
 
     World& world() { return *world_; }
@@ -48,6 +48,7 @@ class GameSession {
     void hookScriptAndAutopilot(World& world);
     void runDueActions();
     void applySettings(World& world);
+    bool chooseFirstScene(std::string& first);
     RunOptions options_;
     Settings settings_;
     std::vector<ScriptAction> script_;
@@ -59,6 +60,8 @@ class GameSession {
     std::size_t nextAction_ = 0;  // the first action not yet performed
     std::vector<bool> performed_;
     std::vector<const ScriptAction*> dumpsDue_;
+    int scriptFailures_ = 0;  // actions that could not be carried out: the run fails
+    std::string firstScriptFailure_;
     std::unique_ptr<World> world_;  // last: goes first, before what its hooks point at
 };
 

@@ -19,9 +19,9 @@ struct RunOptions {
     std::string assetsDir;     // empty: the built-in data folder
     std::string settingsPath;  // empty: the user's settings file
     bool dumpAtEnd = false;
-    bool quietLog = false;   // the developer log's info lines stay off stdout
-    std::string logFile;     // also append the developer log here (rotated); empty: nowhere
-    bool autopilot = false;  // a bot plays the fighter through its inputs
+    bool verboseLog = false;  // the developer log's info lines on stdout too (--verbose)
+    std::string logFile;      // also append the developer log here (rotated); empty: nowhere
+    bool autopilot = false;   // a bot plays the fighter through its inputs
     // Frames keep to the wall clock (always while connected to a room server).
     bool realtime = false;
     // The room server of online play ("HOST:PORT"); empty: the game hosts one itself.
@@ -35,7 +35,8 @@ class HeadlessRunner {
   public:
     explicit HeadlessRunner(RunOptions options) : options_(std::move(options)) {}
     // 0 when the run completed, 2 on bad arguments or files, 1 when an output could not be
-    // written, 128 + the signal that stopped it (message on stderr).
+    // written or a script action could not be carried out, 128 + the signal that stopped it
+    // (message on stderr).
     int run();
     // Called once the world exists, before the scene loads (tests, autopilot).
     std::function<void(World&)> onWorldReady;

@@ -17,6 +17,7 @@
 #include "platform/core/JsonText.h"
 #include "platform/core/World.h"
 #include "platform/input/SdlInput.h"
+#include "platform/os/HeldStderr.h"
 #include "platform/os/UrlOpener.h"
 #include "platform/render/RenderService.h"
 #include "platform/render/Renderer.h"
@@ -209,11 +210,18 @@ int WindowRunner::run() {
 
     Window window;
     std::string err;
-    if (!window.open(options, err)) {
+    HeldStderr probing;  // what the display servers' libraries say while SDL looks for one
+    const bool opened = window.open(options, err);
+    const bool noDisplay = opened && window.isOffscreen() && !offscreenAskedFor();
+    if (noDisplay)
+        probing.drop();  // "XDG_RUNTIME_DIR is invalid": the line below says it better
+    else
+        probing.release();
+    if (!opened) {
         std::fprintf(stderr, "brawler: %s (--headless runs without a window)\n", err.c_str());
         return 2;
     }
-    if (window.isOffscreen() && !offscreenAskedFor())
+    if (noDisplay)
         std::fprintf(stderr,
                      "brawler: no display found; the window is offscreen (nothing is "
                      "shown; --headless runs without one)\n");

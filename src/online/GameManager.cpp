@@ -32,6 +32,10 @@ void GameManager::onStart() {
     Instance = this;
     EnemyTally::online = this;
     if (!room().isConnected()) {
+        // Started here directly (--scene mabar): a warning, so a player sees why the scene changed.
+        log().warning(std::string("the online arena \"") + names::kSceneOnline +
+                      "\" needs a room; opening the launcher \"" + names::kSceneLauncher +
+                      "\" (its Play joins one)");
         world().loadScene(names::kSceneLauncher);
         return;
     }

@@ -66,7 +66,7 @@ TEST_F(HeadlessRunTest, BadArgumentsAndFilesExitWithTwoAndOneMessage) {
     const std::vector<Case> cases = {
         {"--scene scene1 --assets " + (dir / "assets").string() + " --frames 1",
          "scene1.json: $.objects[0]: unknown field \"colour\""},
-        {"--scene nowhere --frames 1", "nowhere.json: cannot be read"},
+        {"--scene nowhere --frames 1", "--scene: no scene \"nowhere\""},
         {"--script " + (dir / "bad-script.json").string(),
          "bad-script.json: $[0]: unknown key \"Nope\""},
         {"--frames -3", "--frames"},
@@ -160,7 +160,12 @@ TEST_F(HeadlessRunTest, TheWindowedGameKeepsTheTerminalQuiet) {
         EXPECT_FALSE(log.empty());
         EXPECT_EQ(out.empty(), !logStdout) << out;
         if (logStdout) {
-            EXPECT_EQ(out, log);
+            // The file has every line; stdout the info lines (warnings and errors: stderr).
+            std::string infoLines;
+            std::istringstream in(log);
+            for (std::string l; std::getline(in, l);)
+                if (!l.starts_with("warning: ") && !l.starts_with("error: ")) infoLines += l + "\n";
+            EXPECT_EQ(out, infoLines);
         }
     }
 }

@@ -27,7 +27,6 @@ class RunEndingsTest : public ::testing::Test {
         opt.scene = "scene1";
         opt.assetsDir = BRAWLER_ASSETS_DIR;
         opt.profilePath = (dir / "p.db").string();
-        opt.quietLog = true;
     }
     void TearDown() override {
         QuitSignal::reset();

@@ -110,6 +110,12 @@ TEST_F(GameManagerTest, OfflineItGoesBackToTheLauncher) {
     manager();
     tw.frames(2);
     EXPECT_EQ(tw.world.activeSceneName(), "Tavro-Launcher");
+    // One line a player sees (a warning reaches the terminal) says why.
+    ASSERT_FALSE(tw.logLines->lines.empty());
+    EXPECT_EQ(tw.logLines->lines[0].level, LogLevel::Warning);
+    EXPECT_EQ(tw.logLines->lines[0].text,
+              "the online arena \"mabar\" needs a room; opening the launcher \"Tavro-Launcher\" "
+              "(its Play joins one)");
 }
 
 TEST_F(GameManagerTest, WithoutAPlayerTemplateItSaysSoAndMakesNothing) {

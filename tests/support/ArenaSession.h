@@ -55,7 +55,6 @@ class ArenaSession {
         o.scene = scene;
         o.seed = seed;
         o.autopilot = autopilot;
-        o.quietLog = true;
         o.profilePath = std::move(profile);
         o.assetsDir = BRAWLER_ASSETS_DIR;
         o.embeddedPort = 0;  // a room server of its own: nothing else on the machine joins it

@@ -46,7 +46,7 @@ bool AudioMixer::openSdl() {
     std::string err;
     auto sdl = SdlAudioBackend::open(err);
     if (!sdl) {
-        world_.log().info("audio: no sound device (" + err + "), playing silently");
+        world_.log().warning("audio: no sound device (" + err + "), playing silently");
         return false;
     }
     sdl->setMasterVolume(master_);

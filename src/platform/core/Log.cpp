@@ -18,11 +18,23 @@ void Log::removeSink(LogSink* sink) {
     std::erase_if(sinks_, [sink](const auto& s) { return s.get() == sink; });
 }
 
+const char* levelMark(LogLevel level) {
+    switch (level) {
+        case LogLevel::Warning:
+            return "warning: ";
+        case LogLevel::Error:
+            return "error: ";
+        default:
+            return "";
+    }
+}
+
 void ConsoleSink::write(const LogLine& line) {
     // One call, one line on the terminal, whatever the text carries.
-    if (line.level == LogLevel::Error) {
-        std::fprintf(stderr, "error: %s\n", escapeControl(line.text).c_str());
-    } else if (!quietInfo_) {
+    if (line.level != LogLevel::Info) {
+        std::fprintf(stderr, "%s%s%s\n", prefix_.c_str(), levelMark(line.level),
+                     escapeControl(line.text).c_str());
+    } else if (showInfo_) {
         std::fprintf(stdout, "%s\n", escapeControl(line.text).c_str());
     }
 }
@@ -35,8 +47,7 @@ FileSink::~FileSink() {
 
 void FileSink::write(const LogLine& line) {
     if (!file_) return;
-    std::fprintf(file_, "%s%s\n", line.level == LogLevel::Error ? "error: " : "",
-                 line.text.c_str());
+    std::fprintf(file_, "%s%s\n", levelMark(line.level), line.text.c_str());
     std::fflush(file_);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The developer log: one line per call, error lines marked, fanned out to any number of sinks.
+// The developer log: one line per call, warnings and errors marked, fanned out to any number of
+// sinks.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -10,7 +11,7 @@
 
 namespace brawler {
 
-enum class LogLevel { Info, Error };
+enum class LogLevel { Info, Warning, Error };
 
 struct LogLine {
     LogLevel level;
@@ -26,6 +27,8 @@ class LogSink {
 class Log {
   public:
     void info(std::string_view text) { write(LogLevel::Info, text); }
+    // Something a player should know (no sound device), though the game plays on.
+    void warning(std::string_view text) { write(LogLevel::Warning, text); }
     void error(std::string_view text) { write(LogLevel::Error, text); }
     void write(LogLevel level, std::string_view text);
 
@@ -43,17 +46,23 @@ class Log {
     std::vector<std::unique_ptr<LogSink>> sinks_;
 };
 
-// Console: info to stdout, errors to stderr with an "error: " mark.
+// Console: info to stdout (only when showInfo), warnings and errors to stderr with a "warning: "
+// or "error: " mark. Each line starts with prefix (the program's name, "brawler: ").
 class ConsoleSink : public LogSink {
   public:
-    explicit ConsoleSink(bool quietInfo = false) : quietInfo_(quietInfo) {}
+    explicit ConsoleSink(bool showInfo = true, std::string prefix = {})
+        : showInfo_(showInfo), prefix_(std::move(prefix)) {}
     void write(const LogLine& line) override;
 
   private:
-    bool quietInfo_;
+    bool showInfo_;
+    std::string prefix_;
 };
 
-// Appends to a text file, one line per call; errors start with "error: ".
+// The mark a line carries in a text sink: "", "warning: " or "error: ".
+const char* levelMark(LogLevel level);
+
+// Appends to a text file, one line per call; warnings and errors carry their mark.
 class FileSink : public LogSink {
   public:
     explicit FileSink(const std::string& path);

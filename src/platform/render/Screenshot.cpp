@@ -3,7 +3,9 @@
 #include <GLES3/gl3.h>
 #include <stb/stb_image_write.h>
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace brawler {
 
@@ -26,8 +28,12 @@ Pixels readFramePixels(int width, int height) {
 
 bool writeScreenshot(const std::string& path, int width, int height, std::string& err) {
     const Pixels p = readFramePixels(width, height);
+    errno = 0;
     if (!stbi_write_png(path.c_str(), width, height, 4, p.rgba.data(), width * 4)) {
-        err = "cannot write the screenshot " + path;
+        // stb says only that it failed; the file's own error says why.
+        const int why = errno;
+        err = "cannot write the screenshot " + path +
+              (why ? ": " + std::string(std::strerror(why)) : "");
         return false;
     }
     return true;

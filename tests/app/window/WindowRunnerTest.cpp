@@ -30,7 +30,6 @@ struct RunnerSetup {
         run.scene = "hud";
         run.assetsDir = renderData();
         run.profilePath = (dir / "p.db").string();
-        run.quietLog = true;
         win.window.width = 320;
         win.window.height = 180;
         win.window.vsync = false;

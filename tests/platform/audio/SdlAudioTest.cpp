@@ -96,6 +96,7 @@ TEST_F(SdlAudio, WithoutADeviceItStaysSilentAndSaysSoOnce) {
     EXPECT_TRUE(tw.logLines->lines[0].text.starts_with("audio: no sound device ("))
         << tw.logLines->lines[0].text;
     EXPECT_TRUE(tw.logLines->lines[0].text.ends_with("), playing silently"));
+    EXPECT_EQ(tw.logLines->lines[0].level, LogLevel::Warning);  // a player sees it
     mixer().playOneShot(*SoundSynth::make("coin"));
     EXPECT_EQ(trace, (std::vector<std::string>{"sound=coin"}));
     EXPECT_EQ(mixer().played().size(), 1u);
