@@ -76,6 +76,33 @@ bool bakeable(const FcPattern* font, std::string& file) {
     return true;
 }
 
+// The file of the face config picks for the family and weight (see FontAtlas::findFace).
+std::string findFaceIn(FcConfig* config, const std::string& family, bool bold, std::string& err) {
+    const std::string wanted = "\"" + family + "\"" + (bold ? " bold" : "");
+    const std::unique_ptr<FcPattern, FcPatternDeleter> pattern(FcPatternCreate());
+    if (!config || !pattern) {
+        err = "cannot look for the font " + wanted + ": fontconfig did not start";
+        return {};
+    }
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    // Best match first; the first one stb_truetype can read is taken.
+    FcResult result = FcResultNoMatch;
+    const std::unique_ptr<FcFontSet, FcFontSetDeleter> fonts(
+        FcFontSort(config, pattern.get(), FcFalse, nullptr, &result));
+    std::string file;
+    for (int i = 0; fonts && i < fonts->nfont; ++i)
+        if (bakeable(fonts->fonts[i], file)) return file;
+    err = "no font for " + wanted +
+          " that can be read (TrueType or CFF) was found through fontconfig; install one "
+          "(Debian: fonts-dejavu-core)";
+    return {};
+}
+
 }  // namespace
 
 struct FontAtlas::Face {
@@ -112,36 +139,16 @@ FontAtlas::FontAtlas() = default;
 FontAtlas::~FontAtlas() = default;
 
 std::string FontAtlas::findFace(const std::string& family, bool bold, std::string& err) {
-    const std::string wanted = "\"" + family + "\"" + (bold ? " bold" : "");
     const std::unique_ptr<FcConfig, FcConfigDeleter> config(FcInitLoadConfigAndFonts());
-    const std::unique_ptr<FcPattern, FcPatternDeleter> pattern(FcPatternCreate());
-    if (!config || !pattern) {
-        err = "cannot look for the font " + wanted + ": fontconfig did not start";
-        return {};
-    }
-    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
-    // Best match first; the first one stb_truetype can read is taken.
-    FcResult result = FcResultNoMatch;
-    const std::unique_ptr<FcFontSet, FcFontSetDeleter> fonts(
-        FcFontSort(config.get(), pattern.get(), FcFalse, nullptr, &result));
-    std::string file;
-    for (int i = 0; fonts && i < fonts->nfont; ++i)
-        if (bakeable(fonts->fonts[i], file)) return file;
-    err = "no font for " + wanted +
-          " that can be read (TrueType or CFF) was found through fontconfig; install one "
-          "(Debian: fonts-dejavu-core)";
-    return {};
+    return findFaceIn(config.get(), family, bold, err);
 }
 
 bool FontAtlas::loadDefault(std::string& err) {
-    const std::string regular = findFace(kFamily, false, err);
+    // One look at the system's fonts for both faces (a few milliseconds each).
+    const std::unique_ptr<FcConfig, FcConfigDeleter> config(FcInitLoadConfigAndFonts());
+    const std::string regular = findFaceIn(config.get(), kFamily, false, err);
     if (regular.empty()) return false;
-    const std::string bold = findFace(kFamily, true, err);
+    const std::string bold = findFaceIn(config.get(), kFamily, true, err);
     if (bold.empty()) return false;
     return load(regular, bold, err);
 }
