@@ -9,23 +9,15 @@
 
 #include "platform/core/JsonText.h"
 #include "platform/net/ServerAddress.h"
+#include "platform/os/Paths.h"
 
 namespace brawler {
 
 namespace fs = std::filesystem;
 
 std::string Settings::defaultPath() {
-    fs::path base;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    // A relative XDG_CONFIG_HOME is invalid and ignored.
-    if (xdg && *xdg && fs::path(xdg).is_absolute())
-        base = xdg;
-    else if (home && *home)
-        base = fs::path(home) / ".config";
-    else
-        return {};
-    return (base / "brawler" / "settings.json").string();
+    const std::string folder = configFolder();
+    return folder.empty() ? std::string() : (fs::path(folder) / "settings.json").string();
 }
 
 namespace {

@@ -249,13 +249,11 @@ void Animator::evaluate(double dt) {
 
 void Animator::onEnable() {
     ensureBound();
-    service_ = &world().service<AnimationService>();
-    service_->add(*this);
+    animation_.join(world(), *this);
 }
 
 void Animator::onDisable() {
-    if (service_) service_->remove(*this);
-    service_ = nullptr;
+    animation_.leave(*this);
 }
 
 }  // namespace brawler

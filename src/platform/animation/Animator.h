@@ -24,6 +24,7 @@
 #include "platform/animation/AnimatorController.h"
 #include "platform/animation/Readout.h"
 #include "platform/core/Component.h"
+#include "platform/core/ServiceMembership.h"
 #include "platform/data/AssetRef.h"
 
 namespace brawler {
@@ -106,7 +107,7 @@ class Animator : public Component {
     int state_ = -1;
     std::vector<Target> targets_;
     std::vector<StateBinding> bindings_;
-    AnimationService* service_ = nullptr;
+    ServiceMembership<AnimationService> animation_;
     bool busy_ = false;  // posing or binding
     bool rebindWanted_ = false;
 };

@@ -126,13 +126,11 @@ void ClipPlayer::onStart() {
 }
 
 void ClipPlayer::onEnable() {
-    service_ = &world().service<AnimationService>();
-    service_->add(*this);
+    animation_.join(world(), *this);
 }
 
 void ClipPlayer::onDisable() {
-    if (service_) service_->remove(*this);
-    service_ = nullptr;
+    animation_.leave(*this);
 }
 
 }  // namespace brawler

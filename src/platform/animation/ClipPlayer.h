@@ -11,6 +11,7 @@
 #include "platform/animation/AnimationClip.h"
 #include "platform/animation/Readout.h"
 #include "platform/core/Component.h"
+#include "platform/core/ServiceMembership.h"
 #include "platform/data/AssetRef.h"
 
 namespace brawler {
@@ -63,7 +64,7 @@ class ClipPlayer : public Component {
 
     std::vector<Entry> entries_;
     int current_ = -1;
-    AnimationService* service_ = nullptr;
+    ServiceMembership<AnimationService> animation_;
 };
 
 }  // namespace brawler

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/audio/AudioSource.h"
 #include "platform/audio/SdlAudioBackend.h"
 #include "platform/audio/SilentAudioBackend.h"
 #include "platform/core/World.h"
@@ -35,6 +36,14 @@ void AudioMixer::play(const AudioClip& clip, float volume, std::uint64_t owner, 
 
 void AudioMixer::stop(std::uint64_t owner, bool oneShots, bool main) {
     backend_->stop(owner, oneShots, main);
+}
+
+void AudioMixer::add(AudioSource& source) {
+    if (source.owner_ == 0) source.owner_ = newOwner();
+}
+
+void AudioMixer::remove(AudioSource& source) {
+    stop(source.owner_);
 }
 
 void AudioMixer::stopAll() {

@@ -14,6 +14,7 @@
 namespace brawler {
 
 class World;
+class AudioSource;
 
 struct PlayedSound {
     std::string clip;
@@ -34,6 +35,10 @@ class AudioMixer : public Service {
     void stop(std::uint64_t owner, bool oneShots = true, bool main = true);
     void stopAll();
     std::uint64_t newOwner() { return ++lastOwner_; }
+    // An AudioSource joins the first time it plays (through its ServiceMembership) and is an
+    // owner from then on; when it leaves (disabled or removed) what it started stops.
+    void add(AudioSource& source);
+    void remove(AudioSource& source);
 
     // Opens the sound device. With none (no sound card, SDL_AUDIODRIVER naming nothing usable)
     // it logs one line, stays silent and returns false; the game goes on either way.

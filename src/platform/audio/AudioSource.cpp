@@ -19,16 +19,11 @@ void AudioSource::onStart() {
 }
 
 void AudioSource::onDisable() {
-    stopEverything();
+    mixer_.leave(*this);
 }
 
 void AudioSource::onDestroy() {
-    stopEverything();
-}
-
-void AudioSource::stopEverything() {
-    // No mixer means nothing ever played; do not create one while the scene is torn down.
-    if (AudioMixer* m = world().findService<AudioMixer>(); m && owner_ != 0) m->stop(owner_);
+    mixer_.leave(*this);
 }
 
 bool AudioSource::canPlay(const std::string& what) {
@@ -43,8 +38,7 @@ bool AudioSource::canPlay(const std::string& what) {
 
 void AudioSource::playOneShot(const AudioClip& c, float volumeScale) {
     if (!canPlay(c.name)) return;
-    AudioMixer& m = world().service<AudioMixer>();
-    if (owner_ == 0) owner_ = m.newOwner();
+    AudioMixer& m = mixer_.join(world(), *this);
     m.play(c, volume * volumeScale, owner_, true);
 }
 
@@ -58,14 +52,12 @@ void AudioSource::playOneShot(const AssetRef<AudioClip>& c, float volumeScale) {
 
 void AudioSource::play() {
     if (!clip || !canPlay(clip.name)) return;
-    AudioMixer& m = world().service<AudioMixer>();
-    if (owner_ == 0) owner_ = m.newOwner();
+    AudioMixer& m = mixer_.join(world(), *this);
     m.play(*clip.get(), volume, owner_, false);
 }
 
 void AudioSource::stop() {
-    if (AudioMixer* m = world().findService<AudioMixer>(); m && owner_ != 0)
-        m->stop(owner_, false, true);
+    if (AudioMixer* m = mixer_.service()) m->stop(owner_, false, true);
 }
 
 }  // namespace brawler

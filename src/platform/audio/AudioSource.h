@@ -6,9 +6,12 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
+#include "platform/core/ServiceMembership.h"
 #include "platform/data/AssetRef.h"
 
 namespace brawler {
+
+class AudioMixer;
 
 class AudioSource : public Component {
   public:
@@ -27,8 +30,11 @@ class AudioSource : public Component {
     void stop();
 
   private:
+    friend class AudioMixer;
     bool canPlay(const std::string& what);
-    void stopEverything();
+    // In the mixer from the first play until disabled: leaving stops what it started, and a
+    // source that never played never makes a mixer while the scene is torn down.
+    ServiceMembership<AudioMixer> mixer_;
     std::uint64_t owner_ = 0;  // given by the mixer the first time this source plays
     bool warnedDisabled_ = false;
 };

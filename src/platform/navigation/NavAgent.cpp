@@ -22,40 +22,42 @@ BRAWLER_COMPONENT(NavAgent) {
 }
 
 void NavAgent::onEnable() {
-    world().service<NavigationService>().addAgent(*this);
+    navigation_.join(world(), *this);
 }
 
 void NavAgent::onDisable() {
     // A disabled agent forgets its path; a pause outlives it, as only resume() lifts one.
-    if (service_) service_->removeAgent(*this);
+    navigation_.leave(*this);
     hasDestination_ = false;
 }
 
 void NavAgent::setDestination(Vec3 target) {
     destination_ = target;
     hasDestination_ = true;
-    if (service_ && slot_ >= 0) service_->setDestination(*this);
+    if (NavigationService* nav = navigation()) nav->setDestination(*this);
 }
 
 void NavAgent::pause() {
     paused_ = true;
-    if (service_ && slot_ >= 0) service_->pause(*this);
+    if (NavigationService* nav = navigation()) nav->pause(*this);
 }
 
 void NavAgent::resume() {
     paused_ = false;
-    if (service_ && slot_ >= 0) service_->resume(*this);
+    if (NavigationService* nav = navigation()) nav->resume(*this);
 }
 
 bool NavAgent::isOnNavMesh() {
-    return service_ && slot_ >= 0 && service_->onNavMesh(*this);
+    NavigationService* nav = navigation();
+    return nav && nav->onNavMesh(*this);
 }
 
 float NavAgent::remainingDistance() {
     if (!hasDestination_) return 0.0f;
-    if (!service_ || slot_ < 0)
+    NavigationService* nav = navigation();
+    if (!nav)
         return glm::distance(transform().position() - Vec3(0.0f, baseOffset, 0.0f), destination_);
-    return service_->remainingDistance(*this);
+    return nav->remainingDistance(*this);
 }
 
 }  // namespace brawler

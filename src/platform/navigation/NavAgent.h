@@ -5,6 +5,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/core/ServiceMembership.h"
 
 namespace brawler {
 
@@ -44,7 +45,10 @@ class NavAgent : public Component {
 
   private:
     friend class NavigationService;
-    NavigationService* service_ = nullptr;
+    // The service while this agent is one of its agents.
+    NavigationService* navigation() const { return slot_ >= 0 ? navigation_.service() : nullptr; }
+
+    ServiceMembership<NavigationService> navigation_;
     int slot_ = -1;        // in the service's list
     int crowdIndex_ = -1;  // in the crowd; -1 while there is no mesh
     bool paused_ = false;

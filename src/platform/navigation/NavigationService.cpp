@@ -132,8 +132,8 @@ NavigationService::NavigationService(World& world)
 NavigationService::~NavigationService() {
     clearMesh();
     dtFreeNavMeshQuery(query_);
-    for (NavAgent* a : agents_) a->service_ = nullptr, a->slot_ = -1;
-    for (RangeSensor* s : sensors_) s->service_ = nullptr, s->slot_ = -1;
+    for (NavAgent* a : agents_) a->navigation_.forget(), a->slot_ = -1;
+    for (RangeSensor* s : sensors_) s->navigation_.forget(), s->slot_ = -1;
 }
 
 // ---- the mesh ----
@@ -441,9 +441,8 @@ bool NavigationService::arrived(NavAgent& a) const {
 
 // ---- agents' calls ----
 
-void NavigationService::addAgent(NavAgent& a) {
+void NavigationService::add(NavAgent& a) {
     if (a.slot_ >= 0) return;
-    a.service_ = this;
     a.slot_ = static_cast<int>(agents_.size());
     a.crowdIndex_ = -1;
     a.placed_ = false;
@@ -453,7 +452,7 @@ void NavigationService::addAgent(NavAgent& a) {
     if (!crowd_) a.placedAt_ = a.transform().position(), a.placed_ = true;
 }
 
-void NavigationService::removeAgent(NavAgent& a) {
+void NavigationService::remove(NavAgent& a) {
     if (a.slot_ < 0 || static_cast<std::size_t>(a.slot_) >= agents_.size() ||
         agents_[a.slot_] != &a)
         return;
@@ -589,14 +588,13 @@ void NavigationService::afterStep(NavAgent& a, float dt) {
 
 // ---- sensors ----
 
-void NavigationService::addSensor(RangeSensor& s) {
+void NavigationService::add(RangeSensor& s) {
     if (s.slot_ >= 0) return;
-    s.service_ = this;
     s.slot_ = static_cast<int>(sensors_.size());
     sensors_.push_back(&s);
 }
 
-void NavigationService::removeSensor(RangeSensor& s) {
+void NavigationService::remove(RangeSensor& s) {
     if (s.slot_ < 0 || static_cast<std::size_t>(s.slot_) >= sensors_.size() ||
         sensors_[s.slot_] != &s)
         return;

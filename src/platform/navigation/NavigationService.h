@@ -68,24 +68,26 @@ class NavigationService : public Service {
   private:
     friend class NavAgent;
     friend class RangeSensor;
+    template <class>
+    friend class ServiceMembership;
 
     struct Candidate {
         SceneObject* object;
         Vec3 position;
     };
 
-    // NavAgent's calls.
-    void addAgent(NavAgent& a);
-    void removeAgent(NavAgent& a);
+    // NavAgent's calls (joining and leaving come through its ServiceMembership).
+    void add(NavAgent& a);
+    void remove(NavAgent& a);
     void setDestination(NavAgent& a);
     void pause(NavAgent& a);
     void resume(NavAgent& a);
     bool onNavMesh(NavAgent& a);
     float remainingDistance(NavAgent& a);
 
-    // RangeSensor's calls.
-    void addSensor(RangeSensor& s);
-    void removeSensor(RangeSensor& s);
+    // RangeSensor's calls (the same).
+    void add(RangeSensor& s);
+    void remove(RangeSensor& s);
     const std::vector<Candidate>& candidates(Scene& scene, std::string_view tag);
 
     bool buildMesh(const WalkableGeometry& g, const NavBuildSettings& settings, bool quietWhenEmpty,

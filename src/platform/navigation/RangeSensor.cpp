@@ -34,11 +34,11 @@ BRAWLER_COMPONENT(RangeSensor) {
 }
 
 void RangeSensor::onEnable() {
-    world().service<NavigationService>().addSensor(*this);
+    navigation_.join(world(), *this);
 }
 
 void RangeSensor::onDisable() {
-    if (service_) service_->removeSensor(*this);
+    navigation_.leave(*this);
     detected_.clear();
 }
 

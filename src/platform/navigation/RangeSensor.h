@@ -12,6 +12,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
+#include "platform/core/ServiceMembership.h"
 
 namespace brawler {
 
@@ -38,7 +39,7 @@ class RangeSensor : public Component {
     void refresh(NavigationService& nav);
     bool accepts(const SceneObject& o) const;
 
-    NavigationService* service_ = nullptr;
+    ServiceMembership<NavigationService> navigation_;
     int slot_ = -1;
     std::vector<Ref<SceneObject>> detected_;
 };

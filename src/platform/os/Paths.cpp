@@ -39,13 +39,28 @@ std::string findDataFolder(const std::string& fallback) {
     return fallback;
 }
 
-std::string stateFolder() {
-    const char* xdg = std::getenv("XDG_STATE_HOME");
+namespace {
+
+std::string userFolder(const char* variable, const fs::path& underHome) {
+    const char* xdg = std::getenv(variable);
     const char* home = std::getenv("HOME");
-    // A relative XDG_STATE_HOME is invalid and ignored.
     if (xdg && *xdg && fs::path(xdg).is_absolute()) return (fs::path(xdg) / "brawler").string();
-    if (home && *home) return (fs::path(home) / ".local" / "state" / "brawler").string();
+    if (home && *home) return (fs::path(home) / underHome / "brawler").string();
     return {};
+}
+
+}  // namespace
+
+std::string stateFolder() {
+    return userFolder("XDG_STATE_HOME", fs::path(".local") / "state");
+}
+
+std::string userDataFolder() {
+    return userFolder("XDG_DATA_HOME", fs::path(".local") / "share");
+}
+
+std::string configFolder() {
+    return userFolder("XDG_CONFIG_HOME", ".config");
 }
 
 }  // namespace brawler

@@ -16,7 +16,14 @@ std::vector<std::string> dataFolderCandidates(const std::string& fallback);
 // The first candidate that holds a scenes folder; fallback when none does.
 std::string findDataFolder(const std::string& fallback);
 
-// $XDG_STATE_HOME/brawler, else ~/.local/state/brawler; "" when neither is known.
+// The user's folders for this game, as XDG names them: $XDG_<KIND>_HOME/brawler when that is
+// an absolute path (a relative one is invalid and ignored), else under $HOME; "" when neither
+// is known.
+// $XDG_STATE_HOME/brawler, else ~/.local/state/brawler (logs).
 std::string stateFolder();
+// $XDG_DATA_HOME/brawler, else ~/.local/share/brawler (the profile).
+std::string userDataFolder();
+// $XDG_CONFIG_HOME/brawler, else ~/.config/brawler (settings).
+std::string configFolder();
 
 }  // namespace brawler

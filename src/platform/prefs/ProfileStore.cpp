@@ -1,257 +1,14 @@
 #include "platform/prefs/ProfileStore.h"
 
-#include <sqlite3.h>
-
-#include <algorithm>
-#include <cctype>
-#include <cstdint>
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <limits>
-#include <random>
 #include <system_error>
 
 #include "platform/core/Log.h"
+#include "platform/os/Paths.h"
 
 namespace brawler {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// A short wait for a lock held by someone else (another copy of the game, a sqlite3 shell);
-// longer would stall the frame that commits.
-constexpr int kBusyTimeoutMs = 20;
-
-const char* const kCompanions[] = {"-wal", "-shm", "-journal"};
-
-// Errors that mean the file itself cannot be read as a database. Anything else (busy, out of
-// memory, disk full, an I/O error, read-only) says nothing against the file and never moves it.
-bool isDamage(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
-std::uint32_t bigEndian32(const unsigned char* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           std::uint32_t{p[3]};
-}
-
-std::uint32_t littleEndian32(const unsigned char* p) {
-    return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) |
-           std::uint32_t{p[0]};
-}
-
-std::string readPrefix(const std::string& path, std::size_t bytes) {
-    std::ifstream in(path, std::ios::binary);
-    std::string out(bytes, '\0');
-    in.read(out.data(), static_cast<std::streamsize>(bytes));
-    out.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    return out;
-}
-
-// SQLite's WAL checksum: pairs of 32-bit words, big-endian words when the magic's low bit is set.
-void walChecksum(const unsigned char* p, std::size_t n, bool bigEndianWords, std::uint32_t& s0,
-                 std::uint32_t& s1) {
-    for (std::size_t i = 0; i + 8 <= n; i += 8) {
-        const std::uint32_t a = bigEndianWords ? bigEndian32(p + i) : littleEndian32(p + i);
-        const std::uint32_t b = bigEndianWords ? bigEndian32(p + i + 4) : littleEndian32(p + i + 4);
-        s0 += a + s1;
-        s1 += b + s0;
-    }
-}
-
-// The first frame that SQLite would replay from a -wal file: its page number and its bytes.
-// False when the journal holds no valid frame (SQLite then ignores it).
-bool firstWalFrame(const std::string& walPath, std::uint32_t& page, std::string& data) {
-    constexpr std::size_t kHeader = 32, kFrameHeader = 24;
-    const std::string head = readPrefix(walPath, kHeader);
-    if (head.size() < kHeader) return false;
-    const auto* h = reinterpret_cast<const unsigned char*>(head.data());
-    const std::uint32_t magic = bigEndian32(h);
-    const std::uint32_t pageSize = bigEndian32(h + 8);
-    if ((magic & ~1u) != 0x377f0682u || pageSize < 512 || pageSize > 65536) return false;
-    const std::string all = readPrefix(walPath, kHeader + kFrameHeader + pageSize);
-    if (all.size() < kHeader + kFrameHeader + pageSize) return false;
-    const auto* f = reinterpret_cast<const unsigned char*>(all.data()) + kHeader;
-    const bool big = (magic & 1u) != 0;
-    std::uint32_t s0 = 0, s1 = 0;
-    walChecksum(h, 24, big, s0, s1);
-    if (s0 != bigEndian32(h + 24) || s1 != bigEndian32(h + 28)) return false;
-    if (bigEndian32(f + 8) != bigEndian32(h + 16) || bigEndian32(f + 12) != bigEndian32(h + 20))
-        return false;
-    walChecksum(f, 8, big, s0, s1);
-    walChecksum(f + kFrameHeader, pageSize, big, s0, s1);
-    if (s0 != bigEndian32(f + 16) || s1 != bigEndian32(f + 20)) return false;
-    page = bigEndian32(f);
-    data.assign(reinterpret_cast<const char*>(f + kFrameHeader), pageSize);
-    return true;
-}
-
-// One-off statement for the checks at open time; the persistent ones live in the store.
-struct Query {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = SQLITE_OK;
-    Query(sqlite3* db, const char* sql) { rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
-    ~Query() { sqlite3_finalize(stmt); }
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
-    bool ok() const { return rc == SQLITE_OK; }
-    int step() { return rc = sqlite3_step(stmt); }
-    std::string text(int col) const {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)))
-                 : std::string();
-    }
-};
-
-// The ids in a database header (page 1): SQLite's user_version (our profile id) at 60 and
-// application_id at 68.
-struct Ids {
-    bool present = false;
-    std::uint32_t profile = 0, application = 0;
-};
-
-Ids idsOf(const std::string& page1) {
-    Ids ids;
-    if (page1.size() < 100 || page1.compare(0, 16, std::string("SQLite format 3\0", 16)) != 0)
-        return ids;
-    const auto* p = reinterpret_cast<const unsigned char*>(page1.data());
-    ids.present = true;
-    ids.profile = bigEndian32(p + 60);
-    ids.application = bigEndian32(p + 68);
-    return ids;
-}
-
-// Whether the -wal next to a profile belongs to it. Every commit of ours rewrites page 1, and
-// SQLite writes a commit's pages in page order, so the first frame of a journal of ours is page
-// 1 carrying the file's own ids. A journal of some other database would be replayed into the
-// profile as if it were its own.
-bool journalBelongs(const std::string& path, const Ids& file) {
-    std::uint32_t page = 0;
-    std::string data;
-    if (!firstWalFrame(path + "-wal", page, data)) return true;  // nothing SQLite would replay
-    if (!file.present) return false;  // frames for a file that has no header of its own
-    if (file.application != static_cast<std::uint32_t>(ProfileStore::kApplicationId))
-        return true;  // a profile from before the ids: checked after opening instead
-    const Ids journal = idsOf(data);
-    return page == 1 && journal.present && journal.application == file.application &&
-           journal.profile == file.profile;
-}
-
-int newProfileId() {
-    std::random_device rd;
-    std::uniform_int_distribution<int> pick(1, std::numeric_limits<int>::max());
-    return pick(rd);
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// integrity_check reports many lines under a "*** in database main ***" heading; the log gets
-// one.
-std::string firstProblem(const std::string& verdict) {
-    std::size_t start = 0;
-    while (start < verdict.size()) {
-        std::size_t end = verdict.find('\n', start);
-        if (end == std::string::npos) end = verdict.size();
-        const std::string line = verdict.substr(start, end - start);
-        if (!line.empty() && line.rfind("***", 0) != 0) {
-            return end < verdict.size() ? line + " (and more)" : line;
-        }
-        start = end + 1;
-    }
-    return verdict;
-}
-
-// Log lines are single lines, whatever SQLite or the file system put in their messages.
-std::string oneLine(std::string s) {
-    for (char& c : s) {
-        if (c == '\n' || c == '\r') c = ' ';
-    }
-    return s;
-}
-
-std::string timestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-#if defined(_WIN32)
-    localtime_s(&tm, &now);
-#else
-    localtime_r(&now, &tm);
-#endif
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-    return buf;
-}
-
-enum class Move { Moved, NameTaken, Failed };
-
-// Moves a file to a name that must not exist yet; never replaces anything.
-Move moveNoReplace(const std::string& from, const std::string& to, std::string& err) {
-    std::error_code ec;
-    // A hard link fails when the name is taken, so claiming the name is atomic.
-    fs::create_hard_link(from, to, ec);
-    if (!ec) {
-        fs::remove(from, ec);
-        if (!ec) return Move::Moved;
-        err = ec.message();
-        std::error_code ignored;
-        fs::remove(to, ignored);  // only the extra link: the data stays at from
-        return Move::Failed;
-    }
-    if (ec == std::errc::file_exists) return Move::NameTaken;
-    // No hard links on this file system: check the name, then rename.
-    if (fs::exists(to, ec) || ec) return Move::NameTaken;
-    fs::rename(from, to, ec);
-    if (ec) {
-        err = ec.message();
-        return Move::Failed;
-    }
-    return Move::Moved;
-}
-
-bool anyExists(const std::string& base) {
-    std::error_code ec;
-    if (fs::exists(base, ec) || ec) return true;
-    for (const char* c : kCompanions) {
-        if (fs::exists(base + c, ec) || ec) return true;
-    }
-    return false;
-}
-
-// Moves the profile and its companions to "<path>.damaged-<time>[-N]". Returns the new name,
-// or "" with err set.
-std::string moveAside(const std::string& path, std::string& err) {
-    const std::string stem = path + ".damaged-" + timestamp();
-    for (int n = 1; n < 10000; ++n) {
-        std::string aside = n == 1 ? stem : stem + "-" + std::to_string(n);
-        if (anyExists(aside)) continue;
-        const Move m = moveNoReplace(path, aside, err);
-        if (m == Move::NameTaken) continue;
-        if (m == Move::Failed) return {};
-        // A journal left next to a fresh file would be replayed into it, so the companions
-        // have to go with the file.
-        for (const char* c : kCompanions) {
-            std::error_code ec;
-            if (!fs::exists(path + c, ec)) continue;
-            if (moveNoReplace(path + c, aside + c, err) != Move::Moved) {
-                if (err.empty()) err = aside + c + " already exists";
-                err = "its companion " + path + c + " could not be moved (" + err + ")";
-                return {};
-            }
-        }
-        return aside;
-    }
-    err = "no free name to move it to";
-    return {};
-}
-
-}  // namespace
 
 ProfileStore::ProfileStore() = default;
 
@@ -260,7 +17,7 @@ ProfileStore::~ProfileStore() {
         close();
     } catch (...) {
         // Out of memory while writing a log line: the file still closes.
-        closeDb();
+        closeFile();
     }
 }
 
@@ -273,21 +30,14 @@ void ProfileStore::logError(const std::string& text) const {
 }
 
 std::string ProfileStore::defaultPath() {
-    fs::path base;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    // XDG says a relative XDG_DATA_HOME is invalid and must be ignored.
-    if (xdg && *xdg && fs::path(xdg).is_absolute()) {
-        base = xdg;
-    } else if (home && *home) {
-        base = fs::path(home) / ".local" / "share";
-    }
-    return (base / "brawler" / "profile.db").string();
+    const std::string folder = userDataFolder();
+    return (fs::path(folder.empty() ? "brawler" : folder) / "profile.db").string();
 }
 
 bool ProfileStore::open(const std::string& path, Log* log) {
     close();
     log_ = log;
+    file_.setLog(log);
     values_.clear();
     dirty_.clear();
     commitFailing_ = false;
@@ -308,68 +58,26 @@ bool ProfileStore::open(const std::string& path, Log* log) {
     }
 
     std::string why;
-    switch (attach(path, why)) {
-        case Attach::Ok:
+    switch (file_.attach(path, values_, why)) {
+        case ProfileFile::Attach::Ok:
             return true;
-        case Attach::Damaged:
-            return openAside(path, why);
-        case Attach::Unavailable:
+        case ProfileFile::Attach::Damaged:
+            return file_.openAside(path, values_, why);
+        case ProfileFile::Attach::Unavailable:
             playFromMemory(path, why);
             return false;
-        case Attach::Failed:
+        case ProfileFile::Attach::Failed:
             break;
     }
     logError("cannot open profile " + path + " (" + why + "); changes will not be saved");
     return false;
 }
 
-bool ProfileStore::openAside(const std::string& path, const std::string& why) {
-    std::string err;
-    const std::string aside = moveAside(path, err);
-    if (aside.empty()) {
-        logError("profile " + path + " is damaged (" + why +
-                 ") and could not be moved aside: " + err + "; changes will not be saved");
-        return false;
-    }
-    std::string freshWhy;
-    if (attach(path, freshWhy) != Attach::Ok) {
-        logError("profile " + path + " is damaged (" + why + "); it was kept as " + aside +
-                 " but a fresh profile could not be started (" + freshWhy +
-                 "); changes will not be saved");
-        return false;
-    }
-    logError("profile " + path + " is damaged (" + why + "); it was kept as " + aside +
-             " and a fresh profile was started");
-    return true;
-}
-
-// The file is fine but cannot be written now. Its rows are read without writing anything
-// (through its journal if possible, else the main file alone), and the store tries the file
-// again whenever there is something to save.
+// The file is fine but cannot be written now. Its rows are read without writing anything, and
+// the store tries the file again whenever there is something to save.
 void ProfileStore::playFromMemory(const std::string& path, const std::string& why) {
     retryPath_ = path;
-    std::string uri = "file:";
-    for (const char c : path) {
-        if (c == '%' || c == '?' || c == '#') {
-            static const char* hex = "0123456789abcdef";
-            uri += '%';
-            uri += hex[(static_cast<unsigned char>(c) >> 4) & 0xf];
-            uri += hex[static_cast<unsigned char>(c) & 0xf];
-        } else {
-            uri += c;
-        }
-    }
-    blind_ = true;
-    for (const std::string& name : {uri, uri + "?immutable=1"}) {
-        if (sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
-            SQLITE_OK) {
-            values_.clear();
-            blind_ = loadRows() != SQLITE_DONE;
-        }
-        closeDb();
-        if (!blind_) break;
-    }
-    if (blind_) values_.clear();
+    blind_ = !file_.readRows(path, values_);
     logError("profile " + path + " cannot be used now (" + why + "); it stays where it is, " +
              (blind_ ? "the game plays on a blank profile" : "the game plays on from memory") +
              " and saving is tried again every frame");
@@ -382,7 +90,7 @@ bool ProfileStore::reattach() {
     const auto written = dirty_;
     values_.clear();
     std::string why;
-    if (attach(retryPath_, why) != Attach::Ok) {
+    if (file_.attach(retryPath_, values_, why) != ProfileFile::Attach::Ok) {
         values_ = std::move(memory);
         dirty_ = written;
         return false;
@@ -392,247 +100,11 @@ bool ProfileStore::reattach() {
         if (const auto it = memory.find(key); it != memory.end()) values_[key] = it->second;
     }
     for (const std::string& key : written) dirty_.insert(key);
-    logInfo("profile " + path_ + " can be used again; saving " + std::to_string(dirty_.size()) +
+    logInfo("profile " + path() + " can be used again; saving " + std::to_string(dirty_.size()) +
             " changes");
     retryPath_.clear();
     blind_ = false;
     return true;
-}
-
-int ProfileStore::sqlError(int rc, std::string& why) const {
-    why = oneLine(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
-    return rc;
-}
-
-struct ProfileStore::FileHeader {
-    Ids ids;
-};
-
-ProfileStore::Attach ProfileStore::checkFile(const std::string& path, bool& existed,
-                                             FileHeader& header, std::string& why) const {
-    std::error_code ec;
-    const auto status = fs::status(path, ec);
-    existed = !ec && fs::exists(status);
-    if (existed && !fs::is_regular_file(status)) {
-        why = "it is not a regular file";
-        return Attach::Failed;
-    }
-    if (!existed) return Attach::Ok;
-    header.ids = idsOf(readPrefix(path, 100));
-    if (!journalBelongs(path, header.ids)) {
-        why = "its journal " + path + "-wal belongs to another database";
-        return Attach::Damaged;
-    }
-    return Attach::Ok;
-}
-
-ProfileStore::Attach ProfileStore::attach(const std::string& path, std::string& why) {
-    bool existed = false;
-    FileHeader header;
-    if (const Attach a = checkFile(path, existed, header, why); a != Attach::Ok) return a;
-    int rc = openDb(path, why);
-    if (rc == SQLITE_OK) rc = checkIntegrity(why);
-    if (rc == SQLITE_OK) rc = checkTables(why);
-    if (rc == SQLITE_OK) rc = checkIdentity(header, why);
-    if (rc == SQLITE_OK) rc = prepareForWrites(path, why);
-    if (rc == SQLITE_OK) rc = prepareStatements(why);
-    if (rc == SQLITE_OK) {
-        path_ = path;
-        rc = loadRows();
-        if (rc == SQLITE_DONE) {
-            rc = SQLITE_OK;
-        } else {
-            values_.clear();
-            sqlError(rc, why);
-        }
-    }
-    if (rc != SQLITE_OK) {
-        closeDb();
-        // Only a file that was there can be damaged; failing to create one is another matter.
-        return existed && isDamage(rc) ? Attach::Damaged : Attach::Unavailable;
-    }
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    return Attach::Ok;
-}
-
-int ProfileStore::openDb(const std::string& path, std::string& why) {
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) return sqlError(rc, why);
-    // Until the file has passed its checks, closing must not checkpoint a journal into it:
-    // a file that goes aside keeps the bytes it had.
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    return SQLITE_OK;
-}
-
-int ProfileStore::checkIntegrity(std::string& why) {
-    // The full check: quick_check misses rows missing from the key's index, and such a file
-    // fails the first write of that key. A profile is small, so this takes a millisecond.
-    Query q(db_, "PRAGMA integrity_check(10)");
-    if (!q.ok()) return sqlError(q.rc, why);
-    if (q.step() != SQLITE_ROW) return sqlError(q.rc, why);
-    const std::string verdict = q.text(0);
-    if (verdict == "ok") return SQLITE_OK;
-    why = oneLine("integrity check failed: " + firstProblem(verdict));
-    return SQLITE_CORRUPT;
-}
-
-int ProfileStore::checkTables(std::string& why) {
-    bool haveTable = false;
-    std::string otherTables;
-    {
-        Query q(db_, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
-        if (!q.ok()) return sqlError(q.rc, why);
-        while (q.step() == SQLITE_ROW) {
-            const std::string name = q.text(0);
-            if (name == "profile") {
-                haveTable = true;
-            } else if (name.rfind("sqlite_", 0) != 0) {
-                otherTables += (otherTables.empty() ? "" : ", ") + name;
-            }
-        }
-        if (q.rc != SQLITE_DONE) return sqlError(q.rc, why);
-    }
-    if (haveTable) return checkColumns(why);
-    if (otherTables.empty()) return SQLITE_OK;
-    why = oneLine("it holds another program's tables (" + otherTables + ") and no profile");
-    return SQLITE_CORRUPT;
-}
-
-int ProfileStore::checkColumns(std::string& why) {
-    Query q(db_, "PRAGMA table_info(profile)");
-    if (!q.ok()) return sqlError(q.rc, why);
-    std::string columns;
-    bool keyOk = false;
-    bool valueOk = false;
-    int count = 0;
-    while (q.step() == SQLITE_ROW) {
-        const std::string name = q.text(1);
-        const std::string type = lower(q.text(2));
-        const bool pk = sqlite3_column_int(q.stmt, 5) != 0;
-        columns += (columns.empty() ? "" : ", ") + name;
-        if (!type.empty()) columns += " " + q.text(2);
-        if (pk) columns += " PRIMARY KEY";
-        if (name == "key") keyOk = pk && type == "text";
-        if (name == "value") valueOk = !pk;
-        ++count;
-    }
-    if (q.rc != SQLITE_DONE) return sqlError(q.rc, why);
-    if (count == 2 && keyOk && valueOk) return SQLITE_OK;
-    why = oneLine("its profile table has the columns (" + columns +
-                  ") instead of (key TEXT PRIMARY KEY, value)");
-    return SQLITE_CORRUPT;
-}
-
-// The ids SQLite reads (through the journal) must be the ones in the file itself: a journal
-// of another profile carries another id on its page 1.
-int ProfileStore::checkIdentity(const FileHeader& header, std::string& why) {
-    int ids[2] = {0, 0};
-    const char* const pragmas[2] = {"PRAGMA application_id", "PRAGMA user_version"};
-    for (int i = 0; i < 2; ++i) {
-        Query q(db_, pragmas[i]);
-        if (!q.ok()) return sqlError(q.rc, why);
-        if (q.step() != SQLITE_ROW) return sqlError(q.rc, why);
-        ids[i] = sqlite3_column_int(q.stmt, 0);
-    }
-    const auto [application, profile] = ids;
-    if (application != 0 && application != kApplicationId) {
-        why = "it belongs to another program (application id " + std::to_string(application) + ")";
-        return SQLITE_CORRUPT;
-    }
-    const Ids& file = header.ids;
-    if (file.present && file.application == static_cast<std::uint32_t>(kApplicationId) &&
-        (static_cast<std::uint32_t>(application) != file.application ||
-         static_cast<std::uint32_t>(profile) != file.profile)) {
-        why = "its journal belongs to another database";
-        return SQLITE_CORRUPT;
-    }
-    profileId_ = application == kApplicationId ? profile : 0;
-    return SQLITE_OK;
-}
-
-int ProfileStore::prepareForWrites(const std::string& path, std::string& why) {
-    // (Known once the header has been read.) SQLite falls back to reading a file it may not write
-    // (its permissions, or a header that says a newer format): the game can play from it but not
-    // save into it.
-    if (sqlite3_db_readonly(db_, "main") == 1) {
-        why = "it can be read but not written";
-        return SQLITE_READONLY;
-    }
-    {
-        Query q(db_, "PRAGMA journal_mode = WAL");
-        if (!q.ok()) return sqlError(q.rc, why);
-        if (q.step() != SQLITE_ROW) return sqlError(q.rc, why);
-        const std::string mode = lower(q.text(0));
-        // Some file systems cannot share the WAL index; the default journal is still safe.
-        if (mode != "wal") logInfo("profile " + path + ": WAL unavailable, journal is " + mode);
-    }
-    int rc =
-        sqlite3_exec(db_,
-                     "PRAGMA synchronous = NORMAL;"
-                     "CREATE TABLE IF NOT EXISTS profile (key TEXT PRIMARY KEY NOT NULL, value)",
-                     nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return sqlError(rc, why);
-    if (profileId_ != 0) return SQLITE_OK;
-    // A new profile (or one from before the ids) gets them, and the main file gets them at
-    // once, so the file always says which journal is its own.
-    const int id = newProfileId();
-    const std::string stamp = "PRAGMA application_id = " + std::to_string(kApplicationId) +
-                              "; PRAGMA user_version = " + std::to_string(id) +
-                              "; PRAGMA wal_checkpoint(TRUNCATE)";
-    rc = sqlite3_exec(db_, stamp.c_str(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return sqlError(rc, why);
-    profileId_ = id;
-    return SQLITE_OK;
-}
-
-int ProfileStore::prepareStatements(std::string& why) {
-    const auto prepare = [&](const std::string& sql, sqlite3_stmt** out) {
-        return sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
-    };
-    int rc = SQLITE_OK;
-    if ((rc = prepare("BEGIN IMMEDIATE", &begin_)) != SQLITE_OK ||
-        (rc = prepare("INSERT INTO profile (key, value) VALUES (?1, ?2) "
-                      "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-                      &upsert_)) != SQLITE_OK ||
-        (rc = prepare("PRAGMA user_version = " + std::to_string(profileId_), &stamp_)) !=
-            SQLITE_OK ||
-        (rc = prepare("COMMIT", &commit_)) != SQLITE_OK ||
-        (rc = prepare("ROLLBACK", &rollback_)) != SQLITE_OK) {
-        return sqlError(rc, why);
-    }
-    return SQLITE_OK;
-}
-
-int ProfileStore::loadRows() {
-    Query q(db_, "SELECT key, value FROM profile");
-    if (!q.ok()) return q.rc;
-    while (q.step() == SQLITE_ROW) {
-        if (sqlite3_column_type(q.stmt, 0) == SQLITE_NULL) continue;
-        std::string key = q.text(0);
-        switch (sqlite3_column_type(q.stmt, 1)) {
-            case SQLITE_INTEGER: {
-                const sqlite3_int64 v = sqlite3_column_int64(q.stmt, 1);
-                if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) {
-                    values_.emplace(std::move(key), static_cast<int>(v));
-                } else {
-                    logInfo("profile " + path_ + ": key \"" + oneLine(key) + "\" holds " +
-                            std::to_string(v) + ", beyond 32 bits; it reads as absent");
-                }
-                break;
-            }
-            case SQLITE_TEXT:
-                values_.emplace(std::move(key), q.text(1));
-                break;
-            default:
-                logInfo("profile " + path_ + ": key \"" + oneLine(key) +
-                        "\" holds neither an integer nor a text; it reads as absent");
-                break;
-        }
-    }
-    return q.rc;
 }
 
 bool ProfileStore::acceptable(const std::string& key, std::size_t valueBytes) const {
@@ -644,7 +116,7 @@ bool ProfileStore::acceptable(const std::string& key, std::size_t valueBytes) co
 }
 
 void ProfileStore::markDirty(const std::string& key) {
-    if (db_ || !retryPath_.empty()) dirty_.insert(key);
+    if (isOpen() || !retryPath_.empty()) dirty_.insert(key);
 }
 
 int ProfileStore::getInt(const std::string& key, int defaultValue) const {
@@ -678,7 +150,7 @@ bool ProfileStore::hasKey(const std::string& key) const {
 }
 
 void ProfileStore::save() {
-    if (!db_ && !retryPath_.empty() && !dirty_.empty() && !reattach()) return;
+    if (!isOpen() && !retryPath_.empty() && !dirty_.empty() && !reattach()) return;
     commit(true);
 }
 
@@ -692,42 +164,11 @@ std::vector<std::pair<std::string, ProfileValue>> ProfileStore::entries() const 
 }
 
 bool ProfileStore::commit(bool report) {
-    if (!db_ || dirty_.empty()) return true;
+    if (!isOpen() || dirty_.empty()) return true;
 
-    std::string& failure = lastFailure_;
-    failure.clear();
-    const auto run = [&](sqlite3_stmt* s) {
-        const int rc = sqlite3_step(s);
-        if (rc != SQLITE_DONE) failure = sqlite3_errmsg(db_);
-        sqlite3_reset(s);
-        return rc == SQLITE_DONE;
-    };
-
-    if (run(begin_)) {
-        for (const std::string& key : dirty_) {
-            const auto it = values_.find(key);
-            if (it == values_.end()) continue;  // keys are never removed; nothing to write
-            sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-            if (const int* v = std::get_if<int>(&it->second)) {
-                sqlite3_bind_int(upsert_, 2, *v);
-            } else {
-                const std::string& s = std::get<std::string>(it->second);
-                sqlite3_bind_text(upsert_, 2, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
-            }
-            if (!run(upsert_)) break;
-        }
-        sqlite3_clear_bindings(upsert_);
-        if (failure.empty()) run(stamp_);
-        if (failure.empty()) run(commit_);
-        if (!failure.empty() && !sqlite3_get_autocommit(db_)) {
-            sqlite3_step(rollback_);
-            sqlite3_reset(rollback_);
-        }
-    }
-
-    if (failure.empty()) {
+    if (file_.write(dirty_, values_, lastFailure_)) {
         if (commitFailing_) {
-            logInfo("profile " + path_ + ": saved again (" + std::to_string(dirty_.size()) +
+            logInfo("profile " + path() + ": saved again (" + std::to_string(dirty_.size()) +
                     " changes)");
         }
         commitFailing_ = false;
@@ -735,37 +176,30 @@ bool ProfileStore::commit(bool report) {
         return true;
     }
     if (report && !commitFailing_) {
-        logError("profile " + path_ + ": could not save " + std::to_string(dirty_.size()) +
-                 " changes (" + failure + "); they are kept for the next save");
+        logError("profile " + path() + ": could not save " + std::to_string(dirty_.size()) +
+                 " changes (" + lastFailure_ + "); they are kept for the next save");
     }
     commitFailing_ = true;
     return false;
 }
 
 void ProfileStore::close() {
-    if (!db_ && !retryPath_.empty() && !dirty_.empty() && !reattach()) {
+    if (!isOpen() && !retryPath_.empty() && !dirty_.empty() && !reattach()) {
         logError("profile " + retryPath_ + " could still not be used; " +
                  std::to_string(dirty_.size()) + " changes were not saved");
         dirty_.clear();
     }
     retryPath_.clear();
-    if (!db_) return;
+    if (!isOpen()) return;
     if (!commit(false)) {
-        logError("profile " + path_ + " closed with " + std::to_string(dirty_.size()) +
+        logError("profile " + path() + " closed with " + std::to_string(dirty_.size()) +
                  " changes unsaved (" + lastFailure_ + ")");
     }
-    closeDb();
+    closeFile();
 }
 
-void ProfileStore::closeDb() {
-    for (sqlite3_stmt** s : {&begin_, &upsert_, &stamp_, &commit_, &rollback_}) {
-        sqlite3_finalize(*s);
-        *s = nullptr;
-    }
-    // close_v2: a check that fails still holds its statement; the connection goes with it.
-    if (db_) sqlite3_close_v2(db_);
-    db_ = nullptr;
-    path_.clear();
+void ProfileStore::closeFile() {
+    file_.close();
     dirty_.clear();
 }
 

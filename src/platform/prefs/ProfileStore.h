@@ -5,26 +5,21 @@
 // write is visible to the next read at once; written keys are remembered as dirty and reach the
 // SQLite file when save() or commitFrame() commits them, all of them in one transaction.
 //
-// On disk it is one SQLite file in WAL mode with synchronous=NORMAL: a committed frame survives
-// the process being killed; a write that was never committed does not.
+// On disk it is one SQLite file in WAL mode with synchronous=NORMAL (see ProfileFile): a
+// committed frame survives the process being killed; a write that was never committed does not.
 //
 // Main thread only.
 #include <cstddef>
-#include <map>
 #include <set>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include "platform/prefs/ProfileFile.h"
 
 namespace brawler {
 
 class Log;
-
-using ProfileValue = std::variant<int, std::string>;
 
 class ProfileStore {
   public:
@@ -57,7 +52,7 @@ class ProfileStore {
     bool open(const std::string& path, Log* log);
 
     // Every profile written by the game carries this SQLite application_id.
-    static constexpr int kApplicationId = 0x42726177;  // "Braw"
+    static constexpr int kApplicationId = ProfileFile::kApplicationId;
 
     // $XDG_DATA_HOME/brawler/profile.db, or $HOME/.local/share/brawler/profile.db, or
     // brawler/profile.db under the working folder when neither is set.
@@ -83,51 +78,28 @@ class ProfileStore {
     std::vector<std::pair<std::string, ProfileValue>> entries() const;
 
     // The file in use; empty for an in-memory store.
-    const std::string& path() const { return path_; }
-    bool isOpen() const { return db_ != nullptr; }
+    const std::string& path() const { return file_.path(); }
+    bool isOpen() const { return file_.isOpen(); }
     // Writes not yet committed to a file (0 for a store that has no file to go to).
     std::size_t pendingCount() const { return dirty_.size(); }
 
   private:
-    enum class Attach { Ok, Damaged, Unavailable, Failed };
-    struct FileHeader;
-
-    Attach attach(const std::string& path, std::string& why);
-    Attach checkFile(const std::string& path, bool& existed, FileHeader& header,
-                     std::string& why) const;
-    int openDb(const std::string& path, std::string& why);
-    int checkIntegrity(std::string& why);
-    int checkTables(std::string& why);
-    int checkColumns(std::string& why);
-    int checkIdentity(const FileHeader& header, std::string& why);
-    int prepareForWrites(const std::string& path, std::string& why);
-    int prepareStatements(std::string& why);
-    int sqlError(int rc, std::string& why) const;
-    bool openAside(const std::string& path, const std::string& why);
     void playFromMemory(const std::string& path, const std::string& why);
     bool reattach();
-    int loadRows();            // SQLITE_DONE, or the error that stopped it
     bool commit(bool report);  // report: log a failure (once per run of failures)
     void close();              // commits, then closes
-    void closeDb();            // closes without committing
+    void closeFile();          // closes without committing
     void logInfo(const std::string& text) const;
     void logError(const std::string& text) const;
     void markDirty(const std::string& key);
     bool acceptable(const std::string& key, std::size_t valueBytes) const;
 
-    std::string path_;
+    ProfileFile file_;
     Log* log_ = nullptr;
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* begin_ = nullptr;
-    sqlite3_stmt* upsert_ = nullptr;
-    sqlite3_stmt* commit_ = nullptr;
-    sqlite3_stmt* rollback_ = nullptr;
-    sqlite3_stmt* stamp_ = nullptr;  // rewrites the profile id, so every commit carries page 1
-    int profileId_ = 0;              // this file's own id (SQLite's user_version)
-    std::string retryPath_;          // a file that could not be used yet; tried again
-    bool blind_ = false;             // ... and whose rows could not be read either
+    std::string retryPath_;  // a file that could not be used yet; tried again
+    bool blind_ = false;     // ... and whose rows could not be read either
 
-    std::map<std::string, ProfileValue> values_;
+    ProfileRows values_;
     std::set<std::string> dirty_;
     std::string lastFailure_;
     bool commitFailing_ = false;  // only the first failure of a run of them is logged

@@ -1,11 +1,13 @@
 #include "platform/render/Font.h"
 
+#include <fontconfig/fontconfig.h>
 #include <stb/stb_rect_pack.h>
 #include <stb/stb_truetype.h>
 
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace brawler {
 
@@ -26,6 +28,81 @@ bool readFile(const std::string& path, std::vector<unsigned char>& out) {
     return !out.empty();
 }
 
+std::uint32_t bigEndian(const std::vector<unsigned char>& d, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | d[at + static_cast<std::size_t>(i)];
+    return v;
+}
+
+// stb_truetype trusts the file it is given and reads wherever its table directory points: a
+// file that is not a font, or is cut short, is turned away before it gets there.
+bool looksLikeAFont(const std::vector<unsigned char>& d) {
+    if (d.size() < 12) return false;
+    const std::uint32_t tag = bigEndian(d, 0, 4);
+    if (tag != 0x00010000u && tag != 0x74727565u /* true */ && tag != 0x4f54544fu /* OTTO */)
+        return false;
+    const std::size_t tables = bigEndian(d, 4, 2);
+    if (12 + 16 * tables > d.size()) return false;
+    for (std::size_t t = 0; t < tables; ++t) {
+        const std::size_t record = 12 + 16 * t;
+        const std::uint64_t offset = bigEndian(d, record + 8, 4);
+        const std::uint64_t length = bigEndian(d, record + 12, 4);
+        if (offset + length > d.size()) return false;
+    }
+    return true;
+}
+
+struct FcConfigDeleter {
+    void operator()(FcConfig* c) const { FcConfigDestroy(c); }
+};
+struct FcPatternDeleter {
+    void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+struct FcFontSetDeleter {
+    void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+};
+
+// A font stb_truetype can bake: outlines it reads, and the first face of its file.
+bool bakeable(const FcPattern* font, std::string& file) {
+    FcChar8* path = nullptr;
+    FcChar8* format = nullptr;
+    int index = 0;
+    if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch) return false;
+    if (FcPatternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch && index != 0) return false;
+    if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch) return false;
+    const std::string kind = reinterpret_cast<const char*>(format);
+    if (kind != "TrueType" && kind != "CFF") return false;
+    file = reinterpret_cast<const char*>(path);
+    return true;
+}
+
+// The file of the face config picks for the family and weight (see FontAtlas::findFace).
+std::string findFaceIn(FcConfig* config, const std::string& family, bool bold, std::string& err) {
+    const std::string wanted = "\"" + family + "\"" + (bold ? " bold" : "");
+    const std::unique_ptr<FcPattern, FcPatternDeleter> pattern(FcPatternCreate());
+    if (!config || !pattern) {
+        err = "cannot look for the font " + wanted + ": fontconfig did not start";
+        return {};
+    }
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    // Best match first; the first one stb_truetype can read is taken.
+    FcResult result = FcResultNoMatch;
+    const std::unique_ptr<FcFontSet, FcFontSetDeleter> fonts(
+        FcFontSort(config, pattern.get(), FcFalse, nullptr, &result));
+    std::string file;
+    for (int i = 0; fonts && i < fonts->nfont; ++i)
+        if (bakeable(fonts->fonts[i], file)) return file;
+    err = "no font for " + wanted +
+          " that can be read (TrueType or CFF) was found through fontconfig; install one "
+          "(Debian: fonts-dejavu-core)";
+    return {};
+}
+
 }  // namespace
 
 struct FontAtlas::Face {
@@ -33,6 +110,9 @@ struct FontAtlas::Face {
     stbtt_fontinfo info{};
     std::array<std::array<stbtt_packedchar, kGlyphs>, 3> chars{};
     float ascent = 0.8f, descent = -0.2f, gap = 0.0f;  // per pixel of size
+
+    // Reads the face from path and packs its glyphs at every size into the atlas.
+    bool bake(stbtt_pack_context& pc, const std::string& path, std::string& err);
 };
 
 std::uint32_t nextCodepoint(std::string_view s, std::size_t& i) {
@@ -56,66 +136,82 @@ std::uint32_t nextCodepoint(std::string_view s, std::size_t& i) {
 }
 
 FontAtlas::FontAtlas() = default;
+FontAtlas::~FontAtlas() = default;
 
-FontAtlas::~FontAtlas() {
-    for (Face* f : faces_) delete f;
+std::string FontAtlas::findFace(const std::string& family, bool bold, std::string& err) {
+    const std::unique_ptr<FcConfig, FcConfigDeleter> config(FcInitLoadConfigAndFonts());
+    return findFaceIn(config.get(), family, bold, err);
 }
 
-std::string FontAtlas::defaultRegularPath() {
-    return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+bool FontAtlas::loadDefault(std::string& err) {
+    // One look at the system's fonts for both faces (a few milliseconds each).
+    const std::unique_ptr<FcConfig, FcConfigDeleter> config(FcInitLoadConfigAndFonts());
+    const std::string regular = findFaceIn(config.get(), kFamily, false, err);
+    if (regular.empty()) return false;
+    const std::string bold = findFaceIn(config.get(), kFamily, true, err);
+    if (bold.empty()) return false;
+    return load(regular, bold, err);
 }
-std::string FontAtlas::defaultBoldPath() {
-    return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+bool FontAtlas::Face::bake(stbtt_pack_context& pc, const std::string& path, std::string& err) {
+    if (!readFile(path, data) || !looksLikeAFont(data) ||
+        !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
+        err = "cannot read the font " + path;
+        return false;
+    }
+    int a, d, g;
+    stbtt_GetFontVMetrics(&info, &a, &d, &g);
+    const float unit = stbtt_ScaleForPixelHeight(&info, 1.0f);
+    ascent = static_cast<float>(a) * unit;
+    descent = static_cast<float>(d) * unit;
+    gap = static_cast<float>(g) * unit;
+    for (std::size_t s = 0; s < kSizes.size(); ++s) {
+        // Small text gets horizontal oversampling so it stays crisp when scaled a little.
+        stbtt_PackSetOversampling(&pc, s == 0 ? 2 : 1, 1);
+        std::array<stbtt_pack_range, kRanges.size()> ranges{};
+        int offset = 0;
+        for (std::size_t r = 0; r < kRanges.size(); ++r) {
+            ranges[r].font_size = kSizes[s];
+            ranges[r].first_unicode_codepoint_in_range = static_cast<int>(kRanges[r].first);
+            ranges[r].num_chars = kRanges[r].count;
+            ranges[r].chardata_for_range = chars[s].data() + offset;
+            offset += kRanges[r].count;
+        }
+        if (!stbtt_PackFontRanges(&pc, data.data(), 0, ranges.data(),
+                                  static_cast<int>(ranges.size()))) {
+            err = "the font atlas is too small for " + path;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath,
                      std::string& err) {
-    pixels_.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
+    // Baked aside and taken on only once both faces are in.
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight, 0);
+    std::array<std::unique_ptr<Face>, 2> faces;
     stbtt_pack_context pc;
-    if (!stbtt_PackBegin(&pc, pixels_.data(), kWidth, kHeight, 0, 1, nullptr)) {
+    if (!stbtt_PackBegin(&pc, pixels.data(), kWidth, kHeight, 0, 1, nullptr)) {
         err = "cannot start the font atlas";
         return false;
     }
     const std::array<const std::string*, 2> paths = {&regularPath, &boldPath};
     bool ok = true;
-    for (std::size_t f = 0; f < 2 && ok; ++f) {
-        auto* face = new Face;
-        faces_[f] = face;
-        if (!readFile(*paths[f], face->data) ||
-            !stbtt_InitFont(&face->info, face->data.data(),
-                            stbtt_GetFontOffsetForIndex(face->data.data(), 0))) {
-            err = "cannot read the font " + *paths[f];
-            ok = false;
-            break;
-        }
-        int a, d, g;
-        stbtt_GetFontVMetrics(&face->info, &a, &d, &g);
-        const float unit = stbtt_ScaleForPixelHeight(&face->info, 1.0f);
-        face->ascent = static_cast<float>(a) * unit;
-        face->descent = static_cast<float>(d) * unit;
-        face->gap = static_cast<float>(g) * unit;
-        for (std::size_t s = 0; s < kSizes.size() && ok; ++s) {
-            // Small text gets horizontal oversampling so it stays crisp when scaled a little.
-            stbtt_PackSetOversampling(&pc, s == 0 ? 2 : 1, 1);
-            std::array<stbtt_pack_range, kRanges.size()> ranges{};
-            int offset = 0;
-            for (std::size_t r = 0; r < kRanges.size(); ++r) {
-                ranges[r].font_size = kSizes[s];
-                ranges[r].first_unicode_codepoint_in_range = static_cast<int>(kRanges[r].first);
-                ranges[r].num_chars = kRanges[r].count;
-                ranges[r].chardata_for_range = face->chars[s].data() + offset;
-                offset += kRanges[r].count;
-            }
-            if (!stbtt_PackFontRanges(&pc, face->data.data(), 0, ranges.data(),
-                                      static_cast<int>(ranges.size()))) {
-                err = "the font atlas is too small for " + *paths[f];
-                ok = false;
-            }
-        }
+    for (std::size_t f = 0; f < faces.size() && ok; ++f) {
+        faces[f] = std::make_unique<Face>();
+        ok = faces[f]->bake(pc, *paths[f], err);
     }
     stbtt_PackEnd(&pc);
-    loaded_ = ok;
-    return ok;
+    if (!ok) {
+        // The atlas texture is made either way; a first failure leaves it blank.
+        if (!loaded_) pixels_.assign(pixels.size(), 0);
+        return false;
+    }
+    pixels_ = std::move(pixels);
+    faces_ = std::move(faces);
+    loaded_ = true;
+    return true;
 }
 
 int FontAtlas::sizeIndex(float px) const {
@@ -135,7 +231,7 @@ int FontAtlas::glyphIndex(std::uint32_t cp) const {
 }
 
 float FontAtlas::lineHeight(float px) const {
-    const Face* f = faces_[0];
+    const Face* f = faces_[0].get();
     return f ? (f->ascent - f->descent + f->gap) * px : px * 1.2f;
 }
 
@@ -144,7 +240,7 @@ float FontAtlas::ascent(float px) const {
 }
 
 float FontAtlas::advance(std::uint32_t cp, float px, bool bold) const {
-    const Face* f = faces_[bold ? 1 : 0];
+    const Face* f = faces_[bold ? 1 : 0].get();
     if (!loaded_ || !f) return px * 0.5f;
     const int s = sizeIndex(px);
     return f->chars[static_cast<std::size_t>(s)][static_cast<std::size_t>(glyphIndex(cp))]
@@ -159,7 +255,7 @@ float FontAtlas::measure(std::string_view utf8, float px, bool bold) const {
 }
 
 bool FontAtlas::glyph(std::uint32_t cp, float px, bool bold, Vec2& pen, GlyphQuad& q) const {
-    const Face* f = faces_[bold ? 1 : 0];
+    const Face* f = faces_[bold ? 1 : 0].get();
     if (!loaded_ || !f) {
         pen.x += px * 0.5f;
         return false;

@@ -1,8 +1,10 @@
 #pragma once
-// Text with stb_truetype: the regular and bold DejaVu faces baked at a few pixel sizes into
-// one single-channel atlas, and line layout (wrapping, alignment, rich-text runs) into quads.
+// Text with stb_truetype: the regular and bold DejaVu Sans faces (found through fontconfig)
+// baked at a few pixel sizes into one single-channel atlas, and line layout (wrapping,
+// alignment, rich-text runs) into quads.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,10 +31,18 @@ class FontAtlas {
     FontAtlas(const FontAtlas&) = delete;
     FontAtlas& operator=(const FontAtlas&) = delete;
 
-    static std::string defaultRegularPath();
-    static std::string defaultBoldPath();
-    // Bakes both faces; false with err set (missing or unreadable font file).
+    // The game's family; fontconfig stands in its closest match where it is not installed.
+    static constexpr const char* kFamily = "DejaVu Sans";
+    // The file of the face fontconfig picks for the family, regular or bold, among the ones
+    // stb_truetype reads (TrueType or CFF outlines, the first face of a file); "" with err set
+    // when there is none.
+    static std::string findFace(const std::string& family, bool bold, std::string& err);
+
+    // Bakes both faces; false with err set (missing or unreadable font file). A failed load
+    // keeps what an earlier one baked.
     bool load(const std::string& regularPath, const std::string& boldPath, std::string& err);
+    // The same with the game's faces, found through fontconfig.
+    bool loadDefault(std::string& err);
     bool loaded() const { return loaded_; }
 
     int width() const { return kWidth; }
@@ -60,7 +70,7 @@ class FontAtlas {
 
     bool loaded_ = false;
     std::vector<std::uint8_t> pixels_;
-    std::array<Face*, 2> faces_{};
+    std::array<std::unique_ptr<Face>, 2> faces_;
 };
 
 }  // namespace brawler

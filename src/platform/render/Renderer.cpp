@@ -99,8 +99,7 @@ bool Renderer::init(std::string& err, Log* log) {
         if (!*p.out) return err = std::string(p.name) + " " + err, false;
     }
     std::string fontErr;
-    if (!font_.load(FontAtlas::defaultRegularPath(), FontAtlas::defaultBoldPath(), fontErr) && log_)
-        log_->error("text will not show: " + fontErr);
+    if (!font_.loadDefault(fontErr) && log_) log_->error("text will not show: " + fontErr);
     const std::uint8_t white[4] = {255, 255, 255, 255};
     whiteTexture_ = makeTexture(1, 1, GL_RGBA, white, false);
     atlasTexture_ =

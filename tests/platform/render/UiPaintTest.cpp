@@ -15,7 +15,7 @@ const FontAtlas& font() {
     static FontAtlas f;
     static bool loaded = [] {
         std::string err;
-        return f.load(FontAtlas::defaultRegularPath(), FontAtlas::defaultBoldPath(), err);
+        return f.loadDefault(err);
     }();
     EXPECT_TRUE(loaded);
     return f;
