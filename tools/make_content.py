@@ -171,7 +171,7 @@ ATTACKS = [("PunchTrigger", "Punch"), ("KickTrigger", "Kick"), ("UppercutTrigger
            ("HighSmashTrigger", "HighSmash")]
 
 
-def controller(prefix, revive):
+def controller(prefix):
     params = [{"name": n, "kind": "bool"} for n in
               ["Run", "Walk Backward", "InAir", "PunchTrigger", "KickTrigger", "UppercutTrigger",
                "LightHitTrigger", "KnockdownTrigger"]]
@@ -188,22 +188,18 @@ def controller(prefix, revive):
     reactions += [{"from": "any", "to": s, "conditions": [{"trigger": p}], "toSelf": True} for p, s in ATTACKS]
     reactions += [{"from": "any", "to": "Victory", "conditions": [{"trigger": "Victory2Trigger"}]},
                   {"from": "any", "to": "Jump", "conditions": [{"trigger": "JumpTrigger"}]}]
-    if revive:
-        t += reactions
-    else:
-        # A fighter that does not get up never leaves Death: what it reacts to "from any state"
-        # is spelled out for every state but Death.
-        for r in reactions:
-            for n in names:
-                if n == "Death" or (n == r["to"] and not r.get("toSelf")):
-                    continue
-                t.append({"from": n, "to": r["to"], "conditions": r["conditions"]})
+    # Nobody gets up from Death: the last blow's own hit reaction, still pending when the fighter
+    # goes down, would stand it up again. What a fighter reacts to "from any state" is spelled
+    # out for every state but Death.
+    for r in reactions:
+        for n in names:
+            if n == "Death" or (n == r["to"] and not r.get("toSelf")):
+                continue
+            t.append({"from": n, "to": r["to"], "conditions": r["conditions"]})
     t += [{"from": "Jump", "to": "InAir", "exitTime": 1.0},
           {"from": "InAir", "to": "Idle", "exitTime": 1.0}]
     for s in ["Punch", "Kick", "Uppercut", "HighSmash", "Victory", "LightHit", "Knockdown"]:
         t.append({"from": s, "to": "Idle", "exitTime": 1.0})
-    if revive:
-        t.append({"from": "Death", "to": "Idle", "exitTime": 1.0})
     for a, b, cond in [("Idle", "Run", ("Run", True)), ("Idle", "WalkBackward", ("Walk Backward", True)),
                        ("Run", "Idle", ("Run", False)), ("WalkBackward", "Idle", ("Walk Backward", False)),
                        ("Run", "WalkBackward", ("Walk Backward", True)), ("WalkBackward", "Run", ("Run", True))]:
@@ -502,8 +498,10 @@ def online_arena():
 def main():
     for name, data in clips().items():
         write("clips/Fighter" + name + ".json", data)
-    write("controllers/Fighter.json", controller("Fighter", revive=True))
-    write("controllers/Enemy.json", controller("Fighter", revive=False))
+    # One graph for the player's fighter and the enemies: a K.O. is as final as an enemy's death
+    # (a rematch brings a fresh fighter).
+    write("controllers/Fighter.json", controller("Fighter"))
+    write("controllers/Enemy.json", controller("Fighter"))
     # The end of a match: the K.O. screen comes up and stays until the player rematches or leaves.
     write("clips/TransitionEnd.json", {"length": 2.5, "loop": False, "tracks": [
         {"path": "Panel", "active": [{"t": 0, "v": True}]}]})

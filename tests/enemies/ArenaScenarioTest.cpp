@@ -70,6 +70,39 @@ TEST(ArenaScenario, AKoEndsTheMatchOnAScreenThatStays) {
     EXPECT_EQ(liveEnemies(arena.scene()), 0);
 }
 
+// The last blow fells the player and he stays down under the K.O. banner: the blow's own hit
+// reaction (light or heavy, whichever the draw gave), still pending when he goes down, does not
+// stand him up again, nor does the revive two seconds later.
+TEST(ArenaScenario, TheLastBlowFellsThePlayerForGood) {
+    for (std::uint64_t seed : {1, 2, 3, 4}) {
+        SCOPED_TRACE(seed);
+        ArenaSession arena(seed);
+        ASSERT_TRUE(arena.ok);
+        arena.until(2.0);
+        L_P_Controller* player = L_P_Controller::instance.get();
+        ASSERT_NE(player, nullptr);
+        auto* anim = player->getComponent<Animator>();
+        SceneObject* model = arena.scene().find("Player/Model");
+        ASSERT_TRUE(anim && model);
+        player->DataPlayerGame.HP = 4;  // one enemy blow
+        SceneObject& fist = arena.scene().createObject("EnemyFist");
+        fist.setTag("EnemyHit");
+        fist.transform().setPosition({0, 30, 0});  // above the lid, out of everyone's way
+        player->onTriggerEnter(fist.addComponent<BoxCollider>());
+        ASSERT_EQ(player->DataPlayerGame.HP, 0);
+        int upFrames = 0;
+        std::string wentTo;
+        arena.until(arena.world().time() + 8.0, [&] {
+            if (anim->currentState() == "Death") return;
+            ++upFrames;
+            if (wentTo.empty()) wentTo = anim->currentState();
+        });
+        EXPECT_EQ(upFrames, 0) << "first left Death for " << wentTo;
+        EXPECT_LT(std::abs(model->transform().up().y), 0.2f) << "he stands";
+        EXPECT_TRUE(koShown(arena.scene()));
+    }
+}
+
 // Fells the first live enemy with one blow, as a fist of the player's would.
 void fellAnEnemy(Scene& scene) {
     for (SceneObject* o : scene.findAllWithTag("Musuh")) {
