@@ -212,9 +212,19 @@ def effect(name, **burst):
     return node(name, components=[comp("ParticleBurst", **burst)] if VISUALS else None)
 
 
+def count_for_combo(n):
+    """The fists and feet count for the combo counter (ComboCount) of the fighter they belong to."""
+    if n.get("tag") == "PlayerHit":
+        n["components"].append(comp("ComboHitbox"))
+    for c in n.get("children", []):
+        count_for_combo(c)
+    return n
+
+
 def player_template(look):
     fig = figure(look, "__HIT__")
     set_hit_tags(fig, "PlayerHit")
+    count_for_combo(fig)
     damaged = [
         {"NamaTag": "EnemyHit", "CustomDMG": 4, "ParticleEffect": "template:HitSpark"},
         {"NamaTag": "Hazard", "CustomDMG": 30, "ParticleEffect": "template:HitSpark"},
@@ -239,7 +249,8 @@ def player_template(look):
         node("GroundPoint0", (0, 0, 0), id="ground0"),
         node("GroundPoint1", (0, 0, 0), id="ground1"),
         node("AreaJurus", (0, 0, 0), id="jurus", tag="PlayerJurus", active=False, components=[
-            comp("SphereCollider", radius=2.2, center=[0, 0.6, 0], isTrigger=True, hitsTriggers=True)]),
+            comp("SphereCollider", radius=2.2, center=[0, 0.6, 0], isTrigger=True, hitsTriggers=True),
+            comp("ComboHitbox")]),
         node("CameraPivot", (0, 1.55, 0), components=[comp("fpscam", mousesensi=120.0)], children=[
             node("Main Camera", (0.55, 0.75, 4.6), id="cam", euler=[6, 0, 0],
                  components=[comp("Camera", isMain=True, fieldOfView=58)])]),
@@ -430,11 +441,9 @@ def arena():
     # A K.O. ends the match: the spawner sends no one more, not even a replacement already due.
     player = {"name": "Player", "template": "Fighter", "position": [0, 0.05, 4], "set": {"L_P_Controller": {
         "OnKalah": [{"target": "#spawner", "component": "GameManagersAI", "call": "EndMatch"}]}}, "children": [
-        node("ComboVolume", (0, 1.0, -0.9), components=[
-            # Not hitsTriggers: an enemy's body and its hurt volume sit on one object, and only
-            # the body should count it.
-            comp("SphereCollider", radius=0.8, isTrigger=True),
-            comp("ComboCount", comboText="#combolabel")])]}
+        # The counter's volume is the fighter's fists, feet and smash (ComboHitbox): on only
+        # while a swing has them on, so it counts the blows that land.
+        node("Combo", components=[comp("ComboCount", comboText="#combolabel")])]}
     objects.append(player)
     # One coin and one hazard straight ahead of the fighter's start: the first things a new
     # player walks into.
