@@ -391,12 +391,21 @@ def room_buttons():
         button("QuitButton", "QUIT", -314, 110, [0.55, 0.15, 0.15, 0.9], "QuitApplication")])
 
 
-def transition():
+def transition(buttons):
     return node("CanvasTransisi", components=[comp("Canvas", referenceResolution=[1280, 720], sortOrder=10),
                                               comp("Animator", controller="controller:Transition")], children=[
         node("Panel", active=False, components=[comp("Image", size=[6000, 6000], color=[0.05, 0.0, 0.0, 0.55])],
              children=[ui("KO", "TextLabel", size=[800, 160], fontSize=120, color=[1, 0.3, 0.2, 1],
-                          text="<b>K.O.</b>")] + menu_content.end_of_match_buttons())])
+                          text="<b>K.O.</b>")] + buttons)])
+
+
+def online_ko_buttons():
+    """The online K.O. screen's way on: the arena manager's own rematch (this member's fighter and
+    enemies made again) or out of the room."""
+    return [menu_content.button("RematchButton", "REMATCH", [menu_content.call("#gm", "GameManager", "Rematch")],
+                                (0.5, 0.5), (-150, 150), (260, 80), (0.2, 0.78, 0.35, 1)),
+            menu_content.button("LeaveButton", "LEAVE", [menu_content.call("#gm", "GameManager", "LeaveRoom")],
+                                (0.5, 0.5), (150, 150), (260, 80), (0.3, 0.5, 0.9, 1))]
 
 
 def sound_bank():
@@ -453,7 +462,7 @@ def arena():
         objects.append(node("Hazard%d" % i, (x, 0.4, z), tag="Hazard", components=[
             comp("BoxCollider", size=[1, 1, 1], isTrigger=True, hitsTriggers=True)] +
             mesh("cylinder", (0.85, 0.2, 0.1), castShadow=True), scale=[0.9, 0.8, 0.9]))
-    objects += [hud(), transition()] + menu_content.arena_objects()
+    objects += [hud(), transition(menu_content.end_of_match_buttons())] + menu_content.arena_objects()
     return {"navigation": {"agentRadius": 0.4, "agentHeight": 1.8, "agentMaxClimb": 0.35},
             "physics": {"killHeight": -10},
             "objects": objects}
@@ -498,7 +507,7 @@ def online_arena():
         MusuhAI=["template:OnlineGrunt", "template:OnlineBrute"], SizeSpawn=10,
         playerTemplate="template:OnlineFighter")]})
     objects += [node("EnemyLayer", components=[comp("SetPhysicsLayersMatrix")]), sound_bank(), online_hud(),
-                room_buttons(), catalogue.skin_shop()]
+                room_buttons(), transition(online_ko_buttons()), catalogue.skin_shop()]
     return {"navigation": {"agentRadius": 0.4, "agentHeight": 1.8, "agentMaxClimb": 0.35},
             "physics": {"killHeight": -10},
             "objects": objects}
