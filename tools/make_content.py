@@ -171,7 +171,7 @@ ATTACKS = [("PunchTrigger", "Punch"), ("KickTrigger", "Kick"), ("UppercutTrigger
            ("HighSmashTrigger", "HighSmash")]
 
 
-def controller(prefix, revive):
+def controller(prefix):
     params = [{"name": n, "kind": "bool"} for n in
               ["Run", "Walk Backward", "InAir", "PunchTrigger", "KickTrigger", "UppercutTrigger",
                "LightHitTrigger", "KnockdownTrigger"]]
@@ -188,22 +188,18 @@ def controller(prefix, revive):
     reactions += [{"from": "any", "to": s, "conditions": [{"trigger": p}], "toSelf": True} for p, s in ATTACKS]
     reactions += [{"from": "any", "to": "Victory", "conditions": [{"trigger": "Victory2Trigger"}]},
                   {"from": "any", "to": "Jump", "conditions": [{"trigger": "JumpTrigger"}]}]
-    if revive:
-        t += reactions
-    else:
-        # A fighter that does not get up never leaves Death: what it reacts to "from any state"
-        # is spelled out for every state but Death.
-        for r in reactions:
-            for n in names:
-                if n == "Death" or (n == r["to"] and not r.get("toSelf")):
-                    continue
-                t.append({"from": n, "to": r["to"], "conditions": r["conditions"]})
+    # Nobody gets up from Death: the last blow's own hit reaction, still pending when the fighter
+    # goes down, would stand it up again. What a fighter reacts to "from any state" is spelled
+    # out for every state but Death.
+    for r in reactions:
+        for n in names:
+            if n == "Death" or (n == r["to"] and not r.get("toSelf")):
+                continue
+            t.append({"from": n, "to": r["to"], "conditions": r["conditions"]})
     t += [{"from": "Jump", "to": "InAir", "exitTime": 1.0},
           {"from": "InAir", "to": "Idle", "exitTime": 1.0}]
     for s in ["Punch", "Kick", "Uppercut", "HighSmash", "Victory", "LightHit", "Knockdown"]:
         t.append({"from": s, "to": "Idle", "exitTime": 1.0})
-    if revive:
-        t.append({"from": "Death", "to": "Idle", "exitTime": 1.0})
     for a, b, cond in [("Idle", "Run", ("Run", True)), ("Idle", "WalkBackward", ("Walk Backward", True)),
                        ("Run", "Idle", ("Run", False)), ("WalkBackward", "Idle", ("Walk Backward", False)),
                        ("Run", "WalkBackward", ("Walk Backward", True)), ("WalkBackward", "Run", ("Run", True))]:
@@ -216,9 +212,19 @@ def effect(name, **burst):
     return node(name, components=[comp("ParticleBurst", **burst)] if VISUALS else None)
 
 
+def count_for_combo(n):
+    """The fists and feet count for the combo counter (ComboCount) of the fighter they belong to."""
+    if n.get("tag") == "PlayerHit":
+        n["components"].append(comp("ComboHitbox"))
+    for c in n.get("children", []):
+        count_for_combo(c)
+    return n
+
+
 def player_template(look):
     fig = figure(look, "__HIT__")
     set_hit_tags(fig, "PlayerHit")
+    count_for_combo(fig)
     damaged = [
         {"NamaTag": "EnemyHit", "CustomDMG": 4, "ParticleEffect": "template:HitSpark"},
         {"NamaTag": "Hazard", "CustomDMG": 30, "ParticleEffect": "template:HitSpark"},
@@ -243,7 +249,8 @@ def player_template(look):
         node("GroundPoint0", (0, 0, 0), id="ground0"),
         node("GroundPoint1", (0, 0, 0), id="ground1"),
         node("AreaJurus", (0, 0, 0), id="jurus", tag="PlayerJurus", active=False, components=[
-            comp("SphereCollider", radius=2.2, center=[0, 0.6, 0], isTrigger=True, hitsTriggers=True)]),
+            comp("SphereCollider", radius=2.2, center=[0, 0.6, 0], isTrigger=True, hitsTriggers=True),
+            comp("ComboHitbox")]),
         node("CameraPivot", (0, 1.55, 0), components=[comp("fpscam", mousesensi=120.0)], children=[
             node("Main Camera", (0.55, 0.75, 4.6), id="cam", euler=[6, 0, 0],
                  components=[comp("Camera", isMain=True, fieldOfView=58)])]),
@@ -384,12 +391,21 @@ def room_buttons():
         button("QuitButton", "QUIT", -314, 110, [0.55, 0.15, 0.15, 0.9], "QuitApplication")])
 
 
-def transition():
+def transition(buttons):
     return node("CanvasTransisi", components=[comp("Canvas", referenceResolution=[1280, 720], sortOrder=10),
                                               comp("Animator", controller="controller:Transition")], children=[
         node("Panel", active=False, components=[comp("Image", size=[6000, 6000], color=[0.05, 0.0, 0.0, 0.55])],
              children=[ui("KO", "TextLabel", size=[800, 160], fontSize=120, color=[1, 0.3, 0.2, 1],
-                          text="<b>K.O.</b>")] + menu_content.end_of_match_buttons())])
+                          text="<b>K.O.</b>")] + buttons)])
+
+
+def online_ko_buttons():
+    """The online K.O. screen's way on: the arena manager's own rematch (this member's fighter and
+    enemies made again) or out of the room."""
+    return [menu_content.button("RematchButton", "REMATCH", [menu_content.call("#gm", "GameManager", "Rematch")],
+                                (0.5, 0.5), (-150, 150), (260, 80), (0.2, 0.78, 0.35, 1)),
+            menu_content.button("LeaveButton", "LEAVE", [menu_content.call("#gm", "GameManager", "LeaveRoom")],
+                                (0.5, 0.5), (150, 150), (260, 80), (0.3, 0.5, 0.9, 1))]
 
 
 def sound_bank():
@@ -434,11 +450,9 @@ def arena():
     # A K.O. ends the match: the spawner sends no one more, not even a replacement already due.
     player = {"name": "Player", "template": "Fighter", "position": [0, 0.05, 4], "set": {"L_P_Controller": {
         "OnKalah": [{"target": "#spawner", "component": "GameManagersAI", "call": "EndMatch"}]}}, "children": [
-        node("ComboVolume", (0, 1.0, -0.9), components=[
-            # Not hitsTriggers: an enemy's body and its hurt volume sit on one object, and only
-            # the body should count it.
-            comp("SphereCollider", radius=0.8, isTrigger=True),
-            comp("ComboCount", comboText="#combolabel")])]}
+        # The counter's volume is the fighter's fists, feet and smash (ComboHitbox): on only
+        # while a swing has them on, so it counts the blows that land.
+        node("Combo", components=[comp("ComboCount", comboText="#combolabel")])]}
     objects.append(player)
     # One coin and one hazard straight ahead of the fighter's start: the first things a new
     # player walks into.
@@ -448,7 +462,7 @@ def arena():
         objects.append(node("Hazard%d" % i, (x, 0.4, z), tag="Hazard", components=[
             comp("BoxCollider", size=[1, 1, 1], isTrigger=True, hitsTriggers=True)] +
             mesh("cylinder", (0.85, 0.2, 0.1), castShadow=True), scale=[0.9, 0.8, 0.9]))
-    objects += [hud(), transition()] + menu_content.arena_objects()
+    objects += [hud(), transition(menu_content.end_of_match_buttons())] + menu_content.arena_objects()
     return {"navigation": {"agentRadius": 0.4, "agentHeight": 1.8, "agentMaxClimb": 0.35},
             "physics": {"killHeight": -10},
             "objects": objects}
@@ -493,7 +507,7 @@ def online_arena():
         MusuhAI=["template:OnlineGrunt", "template:OnlineBrute"], SizeSpawn=10,
         playerTemplate="template:OnlineFighter")]})
     objects += [node("EnemyLayer", components=[comp("SetPhysicsLayersMatrix")]), sound_bank(), online_hud(),
-                room_buttons(), catalogue.skin_shop()]
+                room_buttons(), transition(online_ko_buttons()), catalogue.skin_shop()]
     return {"navigation": {"agentRadius": 0.4, "agentHeight": 1.8, "agentMaxClimb": 0.35},
             "physics": {"killHeight": -10},
             "objects": objects}
@@ -502,8 +516,10 @@ def online_arena():
 def main():
     for name, data in clips().items():
         write("clips/Fighter" + name + ".json", data)
-    write("controllers/Fighter.json", controller("Fighter", revive=True))
-    write("controllers/Enemy.json", controller("Fighter", revive=False))
+    # One graph for the player's fighter and the enemies: a K.O. is as final as an enemy's death
+    # (a rematch brings a fresh fighter).
+    write("controllers/Fighter.json", controller("Fighter"))
+    write("controllers/Enemy.json", controller("Fighter"))
     # The end of a match: the K.O. screen comes up and stays until the player rematches or leaves.
     write("clips/TransitionEnd.json", {"length": 2.5, "loop": False, "tracks": [
         {"path": "Panel", "active": [{"t": 0, "v": True}]}]})

@@ -358,6 +358,10 @@ Routine L_P_Controller::v_Meninggal() {
         if (auto* anim = t->getComponent<Animator>()) anim->setBool(names::kEnd, true);
     object().setTag(names::kTagUntagged);
     co_await wait(2.0);
+    // Online the K.O. ends this member's match until it rematches (a fresh fighter at full
+    // health) or leaves: the fighter stays down and out of the enemies' sight, rather than get up
+    // with 20 behind the K.O. screen, be beaten down again and ask for another interstitial.
+    if (playSite(*this) == PlaySite::Online) co_return;
     object().setTag(names::kTagPlayer);
     DataPlayerGame.HP = 20;
     DataPlayerGame.MaxHp = 20;

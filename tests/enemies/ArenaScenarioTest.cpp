@@ -39,6 +39,30 @@ class BlowRecorder : public Component {
     }
 };
 
+// Sits on an enemy and counts the health it loses, in blows (one blow takes 1, or the skill's
+// multiplier), up to the frame it is swept away in.
+class HealthWatch : public Component {
+  public:
+    struct Tally {
+        int blows = 0, odd = 0;
+    };
+    Tally* tally = nullptr;
+    int last = 0;
+    void onLateUpdate() override { note(); }
+    void onDestroy() override { note(); }
+    void note() {
+        const auto* e = getComponent<AIMusuhController>();
+        if (!e || !tally) return;
+        if (e->HP < last) {
+            const L_P_Controller* p = L_P_Controller::instance.get();
+            const int perHit = p && p->isSkillActive ? p->damageMultiplier : 1;
+            tally->blows += (last - e->HP) / perHit;
+            if ((last - e->HP) % perHit) ++tally->odd;
+        }
+        last = e->HP;
+    }
+};
+
 namespace {
 
 int liveEnemies(Scene& scene) {
@@ -68,6 +92,39 @@ TEST(ArenaScenario, AKoEndsTheMatchOnAScreenThatStays) {
     EXPECT_TRUE(koShown(arena.scene()));
     EXPECT_FALSE(hudShown(arena.scene()));
     EXPECT_EQ(liveEnemies(arena.scene()), 0);
+}
+
+// The last blow fells the player and he stays down under the K.O. banner: the blow's own hit
+// reaction (light or heavy, whichever the draw gave), still pending when he goes down, does not
+// stand him up again, nor does the revive two seconds later.
+TEST(ArenaScenario, TheLastBlowFellsThePlayerForGood) {
+    for (std::uint64_t seed : {1, 2, 3, 4}) {
+        SCOPED_TRACE(seed);
+        ArenaSession arena(seed);
+        ASSERT_TRUE(arena.ok);
+        arena.until(2.0);
+        L_P_Controller* player = L_P_Controller::instance.get();
+        ASSERT_NE(player, nullptr);
+        auto* anim = player->getComponent<Animator>();
+        SceneObject* model = arena.scene().find("Player/Model");
+        ASSERT_TRUE(anim && model);
+        player->DataPlayerGame.HP = 4;  // one enemy blow
+        SceneObject& fist = arena.scene().createObject("EnemyFist");
+        fist.setTag("EnemyHit");
+        fist.transform().setPosition({0, 30, 0});  // above the lid, out of everyone's way
+        player->onTriggerEnter(fist.addComponent<BoxCollider>());
+        ASSERT_EQ(player->DataPlayerGame.HP, 0);
+        int upFrames = 0;
+        std::string wentTo;
+        arena.until(arena.world().time() + 8.0, [&] {
+            if (anim->currentState() == "Death") return;
+            ++upFrames;
+            if (wentTo.empty()) wentTo = anim->currentState();
+        });
+        EXPECT_EQ(upFrames, 0) << "first left Death for " << wentTo;
+        EXPECT_LT(std::abs(model->transform().up().y), 0.2f) << "he stands";
+        EXPECT_TRUE(koShown(arena.scene()));
+    }
 }
 
 // Fells the first live enemy with one blow, as a fist of the player's would.
@@ -228,19 +285,48 @@ TEST(ArenaScenario, TenMinutesOfPlayLoseNothingOverTheWalls) {
     EXPECT_GE(arena.autopilot()->timesDefeated(), 1);
 }
 
-TEST(ArenaScenario, OneEnemyEnteringTheComboVolumeCountsOnce) {
+// An enemy standing right before the player's chest, with no swing on, is no hit.
+TEST(ArenaScenario, AnEnemyWalkingUpToThePlayerIsNoHit) {
     ArenaSession arena(2);
     ASSERT_TRUE(arena.ok);
     arena.until(1.5);
-    SceneObject* volume = arena.scene().find("Player/ComboVolume");
-    ASSERT_NE(volume, nullptr);
-    ComboCount* combo = volume->getComponent<ComboCount>();
+    ComboCount* combo = arena.scene().findComponent<ComboCount>();
     ASSERT_NE(combo, nullptr);
+    SceneObject* player = arena.scene().find("Player");
     SceneObject* enemy = arena.scene().findWithTag("Musuh");
-    ASSERT_NE(enemy, nullptr);
-    enemy->transform().setPosition(volume->transform().position() - Vec3(0, 0.9f, 0));
+    ASSERT_TRUE(player && enemy);
+    enemy->transform().setPosition(player->transform().position() +
+                                   player->transform().forward() * 0.9f);
     arena.until(1.6);
-    EXPECT_EQ(combo->comboText->text, "Combo: 1");
+    EXPECT_EQ(combo->comboText->text, "Combo: 0");
+}
+
+// The combo counts the player's blows that land: over a minute of play it rises exactly as often
+// as an enemy loses health to the player. The player's hurt rules are cleared, so no blow of
+// theirs resets the count on the way.
+TEST(ArenaScenario, TheComboRisesOncePerLandedHit) {
+    HealthWatch::Tally landed;  // outlives the arena: its enemies report as they go
+    ArenaSession arena(2, true);
+    ASSERT_TRUE(arena.ok);
+    arena.until(0.1);
+    L_P_Controller* player = L_P_Controller::instance.get();
+    ComboCount* combo = arena.scene().findComponent<ComboCount>();
+    ASSERT_TRUE(player && combo);
+    player->TagDamaged.clear();
+    int rises = 0, last = combo->comboCount;
+    arena.until(60.0, [&] {
+        if (combo->comboCount > last) rises += combo->comboCount - last;
+        last = combo->comboCount;
+        for (AIMusuhController* e : arena.scene().findComponents<AIMusuhController>()) {
+            if (e->getComponent<HealthWatch>()) continue;
+            auto& watch = e->object().addComponent<HealthWatch>();
+            watch.tally = &landed;
+            watch.last = e->HP;
+        }
+    });
+    EXPECT_GT(landed.blows, 20);
+    EXPECT_EQ(landed.odd, 0);
+    EXPECT_EQ(rises, landed.blows);
 }
 
 TEST(ArenaScenario, EachCoinPaysItsOwnValue) {
@@ -291,4 +377,8 @@ TEST(ArenaScenario, AnIdlePlayerIsHitByMostOfTheTenEnemiesWithinTwentySeconds) {
 using brawler::test::BlowRecorder;
 BRAWLER_COMPONENT(BlowRecorder) {
     (void)t;
+}
+using brawler::test::HealthWatch;
+BRAWLER_COMPONENT(HealthWatch) {
+    t.field("last", &HealthWatch::last);
 }

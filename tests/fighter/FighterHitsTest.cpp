@@ -67,12 +67,20 @@ TEST_F(Hits, DefeatHidesTheInterfaceAndRevivesAtTwentyWithTheArenaCleared) {
     EXPECT_EQ(player->DataPlayerGame.HP, 0);
     EXPECT_EQ(lost, 1) << "one defeat";
     EXPECT_EQ(interstitials(), 1) << "one interstitial a defeat";
-    tw.frames(1);
-    EXPECT_EQ(anim->currentState(), "Death");
-    EXPECT_EQ(tw.scene().findAllWithTag("Musuh").size(), 3u);
-    tw.until(tw.world.time() + 2.05);
+    // The contact's own hit reaction is still pending when the fighter goes down: it lies
+    // there all the same, through the revive and on.
+    int standing = 0;
+    for (int i = 0; i < 180; ++i) {
+        tw.frames(1);
+        if (i == 0) {
+            EXPECT_EQ(tw.scene().findAllWithTag("Musuh").size(), 3u);
+        }
+        if (anim->currentState() != "Death") ++standing;
+    }
+    EXPECT_EQ(standing, 0) << "frames out of Death; now in " << anim->currentState();
     EXPECT_EQ(player->object().tag(), "Player");
     EXPECT_EQ(player->DataPlayerGame.HP, 20);
+    EXPECT_EQ(anim->currentState(), "Death");
     EXPECT_EQ(barText->text, "20 / 20 HP");
     EXPECT_TRUE(tw.scene().findAllWithTag("Musuh").empty());
 }
