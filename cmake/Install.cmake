@@ -60,9 +60,12 @@ endif()
 
 # Manual pages from each program's --help, by help2man: brawler(6), a game; brawler-roomd(8),
 # a daemon. The programs run by name from the build folder, so no build path shows in a page.
+# Sanitizer and fuzzing builds leave them out (BRAWLER_MANPAGES OFF): they install nothing, and
+# a sanitizer's report at the end of --help would fail the build.
+option(BRAWLER_MANPAGES "Make the manual pages (help2man) in the build" ON)
 find_program(HELP2MAN help2man)
 find_program(GZIP gzip)
-if(BRAWLER_DEBIAN_LAYOUT AND NOT (HELP2MAN AND GZIP))
+if(BRAWLER_DEBIAN_LAYOUT AND NOT (BRAWLER_MANPAGES AND HELP2MAN AND GZIP))
   message(FATAL_ERROR "The packages need help2man and gzip for the manual pages (scripts/setup)")
 endif()
 # brawler_manpage(<target> <section> <name line>)
@@ -81,14 +84,14 @@ function(brawler_manpage target section name)
     VERBATIM)
   add_custom_target(${target}_manpage ALL DEPENDS ${page}.gz)
 endfunction()
-if(HELP2MAN AND GZIP)
+if(BRAWLER_MANPAGES AND HELP2MAN AND GZIP)
   brawler_manpage(brawler 6 "3D arena brawler with an online arena")
   brawler_manpage(brawler-roomd 8 "room server of the brawler's online arena")
   install(FILES ${CMAKE_BINARY_DIR}/man/brawler.6.gz DESTINATION ${_brawler_mandir}/man6
           COMPONENT game)
   install(FILES ${CMAKE_BINARY_DIR}/man/brawler-roomd.8.gz DESTINATION ${_brawler_mandir}/man8
           COMPONENT roomd)
-else()
+elseif(BRAWLER_MANPAGES)
   message(STATUS "help2man not found: no manual pages")
 endif()
 
