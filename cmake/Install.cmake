@@ -60,8 +60,7 @@ endif()
 
 # Manual pages from each program's --help, by help2man: brawler(6), a game; brawler-roomd(8),
 # a daemon. The programs run by name from the build folder, so no build path shows in a page.
-# Sanitizer and fuzzing builds leave them out (BRAWLER_MANPAGES OFF): they install nothing, and
-# a sanitizer's report at the end of --help would fail the build.
+# Sanitizer and fuzzing builds leave them out (BRAWLER_MANPAGES OFF): they install nothing.
 option(BRAWLER_MANPAGES "Make the manual pages (help2man) in the build" ON)
 find_program(HELP2MAN help2man)
 find_program(GZIP gzip)
