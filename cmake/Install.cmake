@@ -9,9 +9,9 @@
 # With BRAWLER_DEBIAN_LAYOUT (the package preset) the game goes to games/, its data to
 # share/games/brawler, the server to sbin/ with its systemd unit in /lib/systemd/system (where
 # Debian 12 keeps the units of packages), and each package gets its copyright file, changelog
-# and lintian overrides. The game finds its data next to the
-# executable either way: ../share/games/brawler or ../share/brawler when installed, the
-# "assets" link in the build folder when run from a build.
+# and lintian overrides. The game finds its data next to the executable either way:
+# ../share/games/brawler or ../share/brawler when installed, the "assets" link in the build
+# folder when run from a build.
 include(GNUInstallDirs)
 
 set(BRAWLER_VERSION 0.1.0)
