@@ -9,6 +9,8 @@
 #include "platform/data/SceneLoader.h"
 #include "platform/os/Paths.h"
 
+// A developer build's last resort is its source tree; a package's (built with no source paths
+// in it) is "assets" in the current folder.
 #ifndef BRAWLER_ASSETS_DIR
 #define BRAWLER_ASSETS_DIR "assets"
 #endif

@@ -22,6 +22,7 @@ std::vector<std::string> dataFolderCandidates(const std::string& fallback) {
     std::vector<std::string> out;
     const std::string exe = executableDir();
     if (!exe.empty()) {
+        out.push_back(exe + "../share/games/brawler");  // Debian's place for games' data
         out.push_back(exe + "../share/brawler");
         out.push_back(exe + "assets");
         out.push_back(exe + "../assets");

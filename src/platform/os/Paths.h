@@ -8,9 +8,10 @@ namespace brawler {
 // The folder of the running executable with a trailing '/', "" when the system does not say.
 std::string executableDir();
 
-// The folders the data may be in, best first: "../share/brawler" next to an installed
-// executable, "assets" next to it (a build tree's link to the sources), "../assets" (a build
-// folder inside the source tree), then fallback (the source tree the program was built from).
+// The folders the data may be in, best first: "../share/games/brawler" (Debian's packages) or
+// "../share/brawler" next to an installed executable, "assets" next to it (a build tree's link
+// to the sources), "../assets" (a build folder inside the source tree), then fallback (the
+// source tree the program was built from, in a developer build).
 std::vector<std::string> dataFolderCandidates(const std::string& fallback);
 
 // The first candidate that holds a scenes folder; fallback when none does.
