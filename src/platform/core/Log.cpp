@@ -35,8 +35,9 @@ FileSink::~FileSink() {
 
 void FileSink::write(const LogLine& line) {
     if (!file_) return;
+    // One call, one line in the file: a newline in a logged name cannot forge another line.
     std::fprintf(file_, "%s%s\n", line.level == LogLevel::Error ? "error: " : "",
-                 line.text.c_str());
+                 escapeControl(line.text).c_str());
     std::fflush(file_);
 }
 
