@@ -12,35 +12,45 @@ constexpr int kMin = std::numeric_limits<int>::min();
 
 TEST(Money, AddingStopsAtTheLimitsInsteadOfWrapping) {
     struct Case {
+        const char* what;
         int balance, amount, after;
     };
     const Case cases[] = {
-        {0, 200, 200},   {2147483600, 200, kMax},  // a rewarded ad at the top
-        {kMax, 1, kMax}, {kMax - 50, 50, kMax},   {kMax, kMax, kMax},
-        {100, -30, 70},  {kMin, -1, kMin},        {-5, 10, 5},
+        {"a reward", 0, 200, 200},
+        {"a rewarded ad near the top", 2147483600, 200, kMax},
+        {"one more at the top", kMax, 1, kMax},
+        {"exactly to the top", kMax - 50, 50, kMax},
+        {"the most to the most", kMax, kMax, kMax},
+        {"a negative amount", 100, -30, 70},
+        {"below the bottom", kMin, -1, kMin},
+        {"up from a damaged balance", -5, 10, 5},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.balance) + " + " + std::to_string(c.amount));
+        SCOPED_TRACE(c.what);
         EXPECT_EQ(addMoney(c.balance, c.amount), c.after);
     }
 }
 
 TEST(Money, SpendingTakesOnlyWhatIsThereAndNeverPaysTheBuyer) {
     struct Case {
+        const char* what;
         int balance, price;
         bool bought;
         int after;
     };
     const Case cases[] = {
-        {3000, 3000, true, 0},  // exactly the price
-        {2999, 3000, false, 2999}, {kMax, 1, true, kMax - 1}, {kMax, kMax, true, 0},
-        {0, 0, true, 0},           {100, -1, false, 100},  // a negative price from a file
-        {kMax, kMin, false, kMax}, {-10, 0, false, -10},   // a damaged, negative balance buys
-                                                           // nothing
-        {-10, 5, false, -10},
+        {"exactly the price", 3000, 3000, true, 0},
+        {"one short", 2999, 3000, false, 2999},
+        {"one from the most", kMax, 1, true, kMax - 1},
+        {"the most for the most", kMax, kMax, true, 0},
+        {"free with nothing", 0, 0, true, 0},
+        {"a negative price from a file", 100, -1, false, 100},
+        {"the lowest price", kMax, kMin, false, kMax},
+        {"free with a damaged balance", -10, 0, false, -10},
+        {"a price with a damaged balance", -10, 5, false, -10},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.balance) + " - " + std::to_string(c.price));
+        SCOPED_TRACE(c.what);
         int balance = c.balance;
         EXPECT_EQ(spendMoney(balance, c.price), c.bought);
         EXPECT_EQ(balance, c.after);
