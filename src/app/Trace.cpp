@@ -5,6 +5,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/JsonText.h"
 #include "platform/core/World.h"
 
 namespace brawler {
@@ -40,7 +41,9 @@ void Trace::write(const World& world, const std::string& key, const Json& value)
     line["frame"] = world.frameCount();
     line["t"] = traceTime(world.time());
     line[key] = value;
-    const std::string s = line.dump();
+    // Names and messages may quote bytes from the network, a file or the profile that are not
+    // UTF-8, which the JSON writer refuses; they go in as \xNN.
+    const std::string s = escapeInvalidUtf8Strings(line).dump();
     unflushed_ = true;
     errno = 0;
     if ((std::fwrite(s.data(), 1, s.size(), file_) != s.size() || std::fputc('\n', file_) == EOF) &&

@@ -4,6 +4,7 @@
 #include "common/ProfileKeys.h"
 #include "platform/ads/AdsService.h"
 #include "platform/core/Register.h"
+#include "platform/core/Saturate.h"
 #include "platform/core/World.h"
 #include "platform/prefs/ProfileService.h"
 #include "platform/ui/Button.h"
@@ -74,7 +75,7 @@ void AdsManager::RewardedAdCompletedHandler(const std::string&, const std::strin
     else
         isRewardedTwice = true;
     ProfileStore& store = world().service<ProfileService>().store();
-    const int money = store.getInt(profile::kMoney, 0) + kReward;
+    const int money = addMoney(store.getInt(profile::kMoney, 0), kReward);
     store.setInt(profile::kMoney, money);
     store.save();
     log().info("Pref: " + std::to_string(money));

@@ -5,6 +5,7 @@
 #include "economy/ItemUISkin.h"
 #include "menu/SquadScript.h"
 #include "platform/core/Register.h"
+#include "platform/core/Saturate.h"
 #include "platform/core/World.h"
 #include "platform/prefs/ProfileService.h"
 
@@ -49,10 +50,10 @@ void QorinShopManagerSkin::BuyItem(const ItemSkin& item) {
         log().error("QorinShopManagerSkin: no SquadScript holds the money; nothing bought");
         return;
     }
-    const int m = squad->money;
-    if (m < item.price) return;
+    int m = squad->money;
+    if (!spendMoney(m, item.price)) return;
     ProfileStore& store = world().service<ProfileService>().store();
-    squad->money = m - item.price;
+    squad->money = m;
     store.setInt(profile::kMoney, squad->money);
     store.setInt(profile::skinBoughtKey(item.id), 1);
     store.setInt(profile::kSelectedSkin, item.id);

@@ -2,6 +2,7 @@
 
 #include "common/ProfileKeys.h"
 #include "platform/core/Register.h"
+#include "platform/core/Saturate.h"
 #include "platform/core/World.h"
 #include "platform/prefs/ProfileService.h"
 #include "platform/render/MeshRenderer.h"
@@ -64,9 +65,9 @@ void ShopSkinSystem::BuyItem(int index) {
     const Item& item = items[static_cast<std::size_t>(index)];
     ProfileStore& store = world().service<ProfileService>().store();
     if (store.getInt(item.itemName, 0) != 0) return;  // bought already
-    const int money = store.getInt(profile::kMoney, 0);
-    if (money < item.itemPrice) return;
-    store.setInt(profile::kMoney, money - item.itemPrice);
+    int money = store.getInt(profile::kMoney, 0);
+    if (!spendMoney(money, item.itemPrice)) return;
+    store.setInt(profile::kMoney, money);
     store.setInt(item.itemName, 1);
     applyMaterial(item.newMaterial);
     store.save();

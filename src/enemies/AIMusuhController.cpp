@@ -321,9 +321,10 @@ BRAWLER_COMPONENT(AIMusuhController) {
     t.field("OnMeninggal", &AIMusuhController::OnMeninggal);
     t.field("s", &AIMusuhController::s);
     t.op("v_Nyerang", &AIMusuhController::v_Nyerang);
-    t.op("SetIsTriggered", &AIMusuhController::SetIsTriggered);
-    t.op("SetIsKnock", &AIMusuhController::SetIsKnock);
-    t.op("PanggilPartikelTambahanRPC", &AIMusuhController::PanggilPartikelTambahanRPC);
-    t.op("KnockdownTrigger", &AIMusuhController::KnockdownTrigger);
-    t.op("LightHitTrigger", &AIMusuhController::LightHitTrigger);
+    // The online arena's remote calls: the only operations another member can make run here.
+    t.op("SetIsTriggered", &AIMusuhController::SetIsTriggered).remote();
+    t.op("SetIsKnock", &AIMusuhController::SetIsKnock).remote();
+    t.op("PanggilPartikelTambahanRPC", &AIMusuhController::PanggilPartikelTambahanRPC).remote();
+    t.op("KnockdownTrigger", &AIMusuhController::KnockdownTrigger).remote();
+    t.op("LightHitTrigger", &AIMusuhController::LightHitTrigger).remote();
 }

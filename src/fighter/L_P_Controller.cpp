@@ -340,7 +340,7 @@ void L_P_Controller::v_Add_Darah(int darah) {
 
 void L_P_Controller::v_Add_Uang(int uang) {
     ProfileStore& store = world().service<ProfileService>().store();
-    store.setInt(profile::kMoney, saturatingAdd(store.getInt(profile::kMoney, 0), uang));
+    store.setInt(profile::kMoney, addMoney(store.getInt(profile::kMoney, 0), uang));
 }
 
 Routine L_P_Controller::ResetKnock() {

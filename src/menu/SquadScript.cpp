@@ -7,6 +7,7 @@
 #include "common/Qorin_CanvasNotif.h"
 #include "platform/ads/AdsService.h"
 #include "platform/core/Register.h"
+#include "platform/core/Saturate.h"
 #include "platform/core/World.h"
 #include "platform/os/UrlOpener.h"
 #include "platform/prefs/ProfileService.h"
@@ -51,7 +52,7 @@ void SquadScript::UpdateMoneyText() {
 void SquadScript::BuySquad() {
     ProfileStore& s = store(world());
     const int count = s.getInt(profile::kSquadCount, 0);
-    const int cash = s.getInt(profile::kMoney, 0);
+    int cash = s.getInt(profile::kMoney, 0);
     if (cash < kPrice) {
         log().info("Tidak cukup uang untuk membeli squad!");
         return;
@@ -62,8 +63,9 @@ void SquadScript::BuySquad() {
         return;
     }
     // Neither write saves at once: they ride on the store's end-of-frame commit.
-    s.setInt(profile::kMoney, cash - kPrice);
-    setMoneyLabel("Money : " + std::to_string(cash - kPrice));
+    spendMoney(cash, kPrice);  // cash >= kPrice, checked above
+    s.setInt(profile::kMoney, cash);
+    setMoneyLabel("Money : " + std::to_string(cash));
     s.setInt(profile::kSquadCount, count + 1);
     AddSquad();
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <sstream>
 
 #include "platform/net/Enet.h"
 #include "support/RoomdProcess.h"
@@ -493,6 +494,94 @@ TEST_F(RoomServerTest, AnOtherProtocolOrNoHelloIsRefusedWithACause) {
     ASSERT_TRUE(silent.connect("127.0.0.1", server.port(), error));
     pollUntil(silent, [&] { return !silentCause.empty(); });
     EXPECT_NE(silentCause.find("no hello"), std::string::npos) << silentCause;
+}
+
+TEST_F(RoomServerTest, NamesThatAreNotUtf8OrHoldControlCharactersAreRefusedWithACause) {
+    serve();
+    // At hello: a nickname or game version that would reach every member's log and screen.
+    struct Hello {
+        const char* name;
+        std::string version, nickname;
+        const char* cause;
+    };
+    const std::vector<Hello> hellos = {
+        {"a nickname that forges a log line", "1",
+         "Budi\n2024-01-01 00:00:00 brawler-roomd: room room-9 closed",
+         "the nickname holds a control character (\\u000a at 4)"},
+        {"a nickname that is not UTF-8", "1",
+         "\xFF\xFE"
+         "Budi",
+         "the nickname is not valid UTF-8 (byte \\xFF at 0)"},
+        {"a nickname with an escape sequence", "1", "\x1b[2J", "the nickname holds a control"},
+        {"a game version that is not UTF-8", "1\xC0", "Budi",
+         "the game version is not valid UTF-8"},
+    };
+    for (const Hello& h : hellos) {
+        SCOPED_TRACE(h.name);
+        net::RoomClient raw;
+        std::string cause, error;
+        raw.onDisconnected = [&](const std::string& c) { cause = c; };
+        raw.onConnected = [&] { raw.hello(h.version, h.nickname); };
+        ASSERT_TRUE(raw.connect("127.0.0.1", server.port(), error));
+        pollUntil(raw, [&] { return !cause.empty(); });
+        EXPECT_NE(cause.find(h.cause), std::string::npos) << cause;
+        EXPECT_TRUE(server.waitForLog(h.cause));
+    }
+    // In a room: a method, template or scene name is relayed to everyone, so the sender goes.
+    struct InRoom {
+        const char* name;
+        std::function<void(TestRoomClient& bad)> act;
+        const char* cause;
+    };
+    const std::vector<InRoom> inRoom = {
+        {"a method name that is not UTF-8",
+         [](TestRoomClient& bad) {
+             bad.client.call(7, "\xFF\xFESetIsKnock", wire::Target_Others,
+                             net::Json::array({true}));
+         },
+         "the method name is not valid UTF-8 (byte \\xFF at 0)"},
+        {"a method name with a newline",
+         [](TestRoomClient& bad) {
+             bad.client.call(7, "SetIsKnock\nx", wire::Target_Others, net::Json::array({true}));
+         },
+         "the method name holds a control character"},
+        {"a template name with a control character",
+         [](TestRoomClient& bad) {
+             bad.client.create(
+                 {bad.member() * kViewBlock + 1, "Grunt\r", {}, identityQuat(), 0, {}});
+         },
+         "the template name holds a control character (\\u000d at 5)"},
+        {"a scene name that is not UTF-8",
+         [](TestRoomClient& bad) { bad.client.loadScene("mabar\xE2\x82"); },
+         "the scene name is not valid UTF-8"},
+    };
+    TestRoomClient& good = member("good");
+    ASSERT_TRUE(good.createRoom(4));
+    for (const InRoom& c : inRoom) {
+        SCOPED_TRACE(c.name);
+        TestRoomClient& bad = member("bad");
+        ASSERT_TRUE(bad.joinRandom());
+        everyone = {&good, &bad};
+        c.act(bad);
+        ASSERT_TRUE(until([&] { return bad.disconnected(); }));
+        EXPECT_NE(bad.last("Disconnected")->text.find(c.cause), std::string::npos)
+            << bad.last("Disconnected")->text;
+        ASSERT_TRUE(until([&] {
+            auto l = good.last("PlayerLeft");
+            return l && l->member == bad.member();
+        }));
+        EXPECT_TRUE(good.all("Call").empty());
+        EXPECT_TRUE(good.all("Create").empty());
+        EXPECT_TRUE(good.all("LoadScene").empty());
+    }
+    // Nothing a peer sent became a line of the server's own.
+    server.logged("");
+    std::istringstream out(server.output());
+    for (std::string line; std::getline(out, line);) {
+        EXPECT_EQ(line.find("room room-9 closed"), std::string::npos) << line;
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    }
+    EXPECT_FALSE(good.disconnected());
 }
 
 TEST_F(RoomServerTest, SigtermTellsTheMembersAndStopsCleanly) {

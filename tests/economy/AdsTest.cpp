@@ -80,6 +80,16 @@ TEST_F(Ads, TwoCompletedAdsPayFourHundredAndOnlyTheSecondEnablesTheButton) {
     EXPECT_TRUE(again().object().activeSelf());
 }
 
+TEST_F(Ads, ARewardAtTheTopOfTheBalanceStopsThereInsteadOfTurningNegative) {
+    w.store().setInt("Uang", 2147483600);
+    open("scene1");
+    watch(true);
+    EXPECT_EQ(money(), 2147483647);
+    EXPECT_EQ(lines("Pref: 2147483647"), 1);
+    watch(true);
+    EXPECT_EQ(money(), 2147483647);
+}
+
 TEST_F(Ads, ASkippedAdPaysNothingAndOutsideTheMenuTheButtonStartsAsAuthored) {
     open("scene1");
     EXPECT_TRUE(again().interactable);

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "online/Launcher.h"
 #include "online/LoadingIndicator.h"
 #include "online/OnlineRoom.h"
+#include "platform/core/Utf8.h"
+#include "platform/net/EmbeddedRoomServer.h"
+#include "platform/net/NetworkRoomService.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextLabel.h"
 #include "support/TestWorld.h"
@@ -107,6 +113,37 @@ TEST_F(LauncherTest, ADisconnectionResetsToIdleAndALateConnectedEventJoinsNothin
     room->ops.clear();
     launcher->onConnectedToMaster();
     EXPECT_TRUE(room->ops.empty());
+}
+
+TEST_F(LauncherTest, ARoomServerRefusingTheNicknameShowsWhyInTheFeedback) {
+    net::ServerOptions o;
+    o.port = 0;
+    net::EmbeddedRoomServer server(o);
+    std::string error;
+    ASSERT_TRUE(server.start(error)) << error;
+    for (const std::string nick : {"Budi\nroom room-9 closed",
+                                   "\xFF\xFE"
+                                   "Budi"}) {
+        SCOPED_TRACE(nick);
+        NetworkRoomSettings s;
+        s.server = "127.0.0.1:" + std::to_string(server.port());
+        s.nickname = [nick] { return nick; };
+        tw.world.replaceService<RoomService>(std::make_unique<NetworkRoomService>(tw.world, s));
+        feedback->text.clear();
+        launcher->Connect();
+        for (int i = 0; i < 600 && launcher->isConnecting; ++i) {
+            tw.frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_FALSE(launcher->isConnecting);
+        EXPECT_TRUE(panel->activeSelf());
+        const std::string why = nick[0] == 'B'
+                                    ? "the nickname holds a control character (\\u000a at 4)"
+                                    : "the nickname is not valid UTF-8 (byte \\xFF at 0)";
+        EXPECT_NE(feedback->text.find("Disconnected: </Color>" + why), std::string::npos)
+            << feedback->text;
+        EXPECT_TRUE(isValidUtf8(feedback->text));
+    }
 }
 
 TEST_F(LauncherTest, MenuLoadsTheMenuAndKeepsTheConnection) {

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/core/Utf8.h"
+
 namespace brawler {
 
 namespace fs = std::filesystem;
@@ -182,22 +184,75 @@ bool escapeControlChar(unsigned char c, std::string& out) {
 
 }  // namespace
 
-std::string escapeForMessage(std::string_view s) {
+namespace {
+
+// Walks s by UTF-8 sequence: a byte outside any well-formed sequence is written as \xNN,
+// a control character by escapeControlChar, a quote or backslash (when quotes) behind a
+// backslash; everything else as it stands.
+std::string escapeText(std::string_view s, bool quotes) {
     std::string out;
     out.reserve(s.size());
-    for (const char ch : s) {
-        if (ch == '"' || ch == '\\') out += '\\';
-        if (!escapeControlChar(static_cast<unsigned char>(ch), out)) out += ch;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = utf8SequenceLength(s, i);
+        if (n == 0) {
+            out += escapeInvalidUtf8(s.substr(i, 1));
+            ++i;
+            continue;
+        }
+        if (n == 1) {
+            const char ch = s[i];
+            if (quotes && (ch == '"' || ch == '\\')) out += '\\';
+            if (!escapeControlChar(static_cast<unsigned char>(ch), out)) out += ch;
+        } else if (n == 2 && static_cast<unsigned char>(s[i]) == 0xC2 &&
+                   static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
+            // U+0080..U+009F: C1 controls, which some terminals obey (U+009B starts a command)
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(s[i + 1]));
+            out += buf;
+        } else {
+            out.append(s, i, n);
+        }
+        i += n;
     }
     return out;
 }
 
+void escapeStrings(Json& j) {
+    if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        if (!isValidUtf8(s)) j = escapeInvalidUtf8(s);
+        return;
+    }
+    if (j.is_array()) {
+        for (Json& e : j) escapeStrings(e);
+        return;
+    }
+    if (!j.is_object()) return;
+    bool badKey = false;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        badKey = badKey || !isValidUtf8(it.key());
+        escapeStrings(it.value());
+    }
+    if (!badKey) return;
+    Json fixed = Json::object();
+    for (auto it = j.begin(); it != j.end(); ++it)
+        fixed[escapeInvalidUtf8(it.key())] = std::move(it.value());
+    j = std::move(fixed);
+}
+
+}  // namespace
+
+std::string escapeForMessage(std::string_view s) {
+    return escapeText(s, true);
+}
+
 std::string escapeControl(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (const char ch : s)
-        if (!escapeControlChar(static_cast<unsigned char>(ch), out)) out += ch;
-    return out;
+    return escapeText(s, false);
+}
+
+Json& escapeInvalidUtf8Strings(Json& j) {
+    escapeStrings(j);
+    return j;
 }
 
 }  // namespace brawler

@@ -34,11 +34,17 @@ bool loadJsonFile(const std::string& path, Json& out, std::string& err);
 std::string checkJsonDepth(std::string_view text, int maxDepth = kMaxJsonDepth);
 
 // A text taken from input as it may stand inside a one-line message: control characters,
-// quotes and backslashes are escaped the way JSON writes them.
+// quotes and backslashes are escaped the way JSON writes them, bytes that are not valid UTF-8
+// as \xNN.
 std::string escapeForMessage(std::string_view s);
 
 // A message as one line: control characters (a newline from a file name, an escape sequence)
-// are written as \n, \t, \u001b...; everything else stays as it is.
+// are written as \n, \t, \u001b..., bytes that are not valid UTF-8 as \xNN; everything else
+// stays as it is.
 std::string escapeControl(std::string_view s);
+
+// Rewrites, in place, every string and key of j that is not valid UTF-8 with its bad bytes as
+// \xNN (escapeInvalidUtf8), so that dumping j cannot throw; returns j.
+Json& escapeInvalidUtf8Strings(Json& j);
 
 }  // namespace brawler

@@ -47,7 +47,8 @@ FileSink::~FileSink() {
 
 void FileSink::write(const LogLine& line) {
     if (!file_) return;
-    std::fprintf(file_, "%s%s\n", levelMark(line.level), line.text.c_str());
+    // One call, one line in the file: a newline in a logged name cannot forge another line.
+    std::fprintf(file_, "%s%s\n", levelMark(line.level), escapeControl(line.text).c_str());
     std::fflush(file_);
 }
 

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "platform/core/FieldCodec.h"
+#include "platform/core/Utf8.h"
 
 namespace brawler {
 
@@ -94,7 +95,44 @@ class TypeBuilder {
         return *this;
     }
 
+    // Lets other members of a room call the operation registered last (a remote call). A call
+    // from the network must carry exactly its arguments, each of the operation's type; text
+    // must be valid UTF-8 free of control characters, and a number must lie within lo..hi,
+    // which a numeric argument has to be given: without a range every such call is refused.
+    TypeBuilder& remote() { return markRemote(false, 0.0, 0.0); }
+    TypeBuilder& remote(double lo, double hi) { return markRemote(true, lo, hi); }
+
   private:
+    TypeBuilder& markRemote(bool ranged, double lo, double hi) {
+        OpInfo& o = info_.ops.back();
+        const std::size_t arity = o.argType.empty() ? 0 : 1;
+        const bool numeric = o.argType == "int" || o.argType == "float";
+        const bool text = o.argType == "string";
+        o.checkRemoteArgs = [check = o.checkArg, arity, numeric, text, ranged, lo, hi](
+                                const Json& args, std::string& err) {
+            if (!args.is_array() && !args.is_null())
+                return err = "expected a list of arguments, got " + describeJsonType(args), false;
+            const std::size_t n = args.is_array() ? args.size() : 0;
+            if (n != arity)
+                return err = "takes " + std::to_string(arity) + " argument" +
+                             (arity == 1 ? "" : "s") + ", got " + std::to_string(n),
+                       false;
+            if (arity == 0) return true;
+            const Json& a = args[0];
+            if (!check(a, err)) return false;
+            if (numeric && !ranged) return err = "has no range for its argument", false;
+            if (numeric && !(a.get<double>() >= lo && a.get<double>() <= hi))
+                return err = "expected a value from " + formatLimit(lo) + " to " + formatLimit(hi) +
+                             ", got " + a.dump(),
+                       false;
+            if (text) {
+                const std::string fault = nameFault(a.get_ref<const std::string&>());
+                if (!fault.empty()) return err = "its argument " + fault, false;
+            }
+            return true;
+        };
+        return *this;
+    }
     static std::string formatLimit(double v) {
         Json j = v;
         if (v == static_cast<double>(static_cast<long long>(v))) j = static_cast<long long>(v);

@@ -20,4 +20,18 @@ inline int saturatingSub(int a, int b) {
     return static_cast<int>(diff);
 }
 
+// Every writer of money goes through these two, so a balance never wraps: a reward or a pickup
+// at the top stops at the largest balance, and a purchase takes only what is there.
+inline int addMoney(int balance, int amount) {
+    return saturatingAdd(balance, amount);
+}
+
+// Takes price from balance and returns true when price is not negative (a price from a file
+// that would pay the buyer) and balance holds it; otherwise leaves balance as it is.
+inline bool spendMoney(int& balance, int price) {
+    if (price < 0 || balance < price) return false;
+    balance -= price;  // 0 <= price <= balance: no overflow
+    return true;
+}
+
 }  // namespace brawler

@@ -47,6 +47,11 @@ struct OpInfo {
     std::string argType;  // "" for none, else "bool", "int", "float", "string", ...
     std::function<bool(const Json& arg, std::string& err)> checkArg;
     std::function<void(Component& self, const Json& arg)> call;
+    // Set only for the operations that other members of a room may call (remote calls): checks
+    // a call's list of arguments as it came from the network (count, type, range). Empty: the
+    // operation is never run by a message from another member.
+    std::function<bool(const Json& args, std::string& err)> checkRemoteArgs;
+    bool remote() const { return static_cast<bool>(checkRemoteArgs); }
 };
 
 struct TypeInfo {

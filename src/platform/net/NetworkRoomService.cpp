@@ -1,5 +1,6 @@
 #include "platform/net/NetworkRoomService.h"
 
+#include "platform/core/JsonText.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/World.h"
 #include "platform/net/EmbeddedRoomServer.h"
@@ -148,6 +149,16 @@ void NetworkRoomService::onWelcome() {
     notify([](RoomListener& l) { l.onConnectedToMaster(); });
 }
 
+namespace {
+
+// Nicknames and causes are shown on fighters and in the launcher and go to the log: whatever a
+// server sends, they arrive as one line of valid UTF-8.
+std::string fromServer(const flatbuffers::String* s) {
+    return s ? escapeControl({s->c_str(), s->size()}) : std::string();
+}
+
+}  // namespace
+
 void NetworkRoomService::onJoined(const wire::Joined& j) {
     inRoom_ = true;
     rejoining_ = false;
@@ -158,14 +169,14 @@ void NetworkRoomService::onJoined(const wire::Joined& j) {
     members_.clear();
     if (j.members())
         for (const wire::MemberInfo* m : *j.members())
-            members_.push_back({m->number(), m->nickname() ? m->nickname()->str() : ""});
+            members_.push_back({m->number(), fromServer(m->nickname())});
     if (j.scene() && j.scene()->size() > 0) followScene(j.scene()->str());
     notify([](RoomListener& l) { l.onJoinedRoom(); });
 }
 
 void NetworkRoomService::onPlayerEntered(const wire::PlayerEntered& p) {
     if (!p.member()) return;
-    RoomMember m{p.member()->number(), p.member()->nickname() ? p.member()->nickname()->str() : ""};
+    RoomMember m{p.member()->number(), fromServer(p.member()->nickname())};
     std::erase_if(members_, [&](const RoomMember& x) { return x.number == m.number; });
     members_.push_back(m);
     written_.clear();  // the newcomer hears every object's state on the next tick
@@ -175,7 +186,7 @@ void NetworkRoomService::onPlayerEntered(const wire::PlayerEntered& p) {
 void NetworkRoomService::onPlayerLeft(const wire::PlayerLeft& p) {
     const RoomMember m = member(p.member());
     std::erase_if(members_, [&](const RoomMember& x) { return x.number == m.number; });
-    const std::string cause = p.cause() ? p.cause()->str() : "left";
+    const std::string cause = p.cause() ? fromServer(p.cause()) : "left";
     // A later member may get the same number, and with it the same view ids.
     forgetStreams(m.number * kViewBlock, (m.number + 1) * kViewBlock);
     notify([&](RoomListener& l) { l.onPlayerLeftRoom(m, cause); });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/JsonText.h"
 #include "platform/net/Enet.h"
 
 namespace brawler::net {
@@ -69,7 +70,7 @@ void RoomClient::poll(int timeoutMs) {
             std::string error;
             const wire::Message* m = decodeMessage(e.packet->data, e.packet->dataLength, error);
             if (m && m->body_type() == wire::Body_Refused && m->body_as_Refused()->cause())
-                refusal_ = m->body_as_Refused()->cause()->str();
+                refusal_ = escapeControl(m->body_as_Refused()->cause()->string_view());
             if (m && onMessage) onMessage(*m, {e.packet->data, e.packet->dataLength});
             enet_packet_destroy(e.packet);
             if (!m) badMessage(error);

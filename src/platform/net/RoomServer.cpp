@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/core/JsonText.h"
+#include "platform/core/Utf8.h"
 #include "platform/net/Enet.h"
 
 namespace brawler::net {
@@ -56,7 +58,17 @@ constexpr double kPassSeconds = 0.05;
 
 std::string text(const fb::String* s, std::size_t limit = kMaxName) {
     if (!s) return {};
-    return std::string(s->c_str(), std::min<std::size_t>(s->size(), limit));
+    return std::string(cutAtCharBoundary({s->c_str(), s->size()}, limit));
+}
+
+// Names from a peer (nickname, game version, scene, template and method names) reach every
+// member's log, trace and screen: one that is not valid UTF-8 or holds a control character is
+// refused. The cause names the field and shows the faulty byte escaped, never the name raw;
+// "" when the name is fine or absent.
+std::string badName(const char* what, const fb::String* s) {
+    if (!s) return {};
+    const std::string fault = nameFault({s->c_str(), s->size()});
+    return fault.empty() ? fault : std::string(what) + " " + fault;
 }
 
 // More than limit commands wait to go to p or for its acknowledgement. The lists are walked
@@ -134,7 +146,8 @@ double RoomServer::now() const {
 }
 
 void RoomServer::log(const std::string& line) const {
-    if (log_) log_(line);
+    // One call, one line: a newline or an escape sequence in a nickname cannot forge a line.
+    if (log_) log_(escapeControl(line));
 }
 
 void RoomServer::service(int timeoutMs) {
@@ -293,6 +306,9 @@ void RoomServer::onHello(Peer& peer, const wire::Hello& hello) {
         return refuse(peer, "the game speaks room protocol " + std::to_string(hello.protocol()) +
                                 " and the server " + std::to_string(kProtocolNumber) +
                                 "; update the older one");
+    for (const std::string& bad : {badName("the game version", hello.game_version()),
+                                   badName("the nickname", hello.nickname())})
+        if (!bad.empty()) return refuse(peer, bad);
     peer.version = text(hello.game_version());
     if (peer.version.empty()) return refuse(peer, "no game version given");
     peer.nickname = text(hello.nickname(), 32);
@@ -388,6 +404,8 @@ void RoomServer::onLoadScene(Peer& peer, const wire::LoadScene& load) {
     Room& room = *peer.room;
     // A member's own load changes only its own scene and is never sent; from anyone but the
     // host it is let go.
+    if (std::string bad = badName("the scene name", load.scene()); !bad.empty())
+        return drop(peer, bad);
     if (peer.member != room.host() || !load.scene() || load.scene()->size() > kMaxName) return;
     room.setScene(load.scene()->str());
     // Every member tears down the old scene, and its networked objects with it.
@@ -402,6 +420,8 @@ void RoomServer::onCreate(Peer& peer, wire::Create& create, const Packet& packet
     wire::Creation* c = create.mutable_creation();
     if (!c || !c->template_name() || c->template_name()->size() == 0)
         return drop(peer, "creation without a template name");
+    if (std::string bad = badName("the template name", c->template_name()); !bad.empty())
+        return drop(peer, bad);
     const int view = c->view_id();
     if (view / kViewBlock != peer.member || view % kViewBlock == 0)
         return drop(peer, "created view id " + std::to_string(view) + " outside its own range");
@@ -438,6 +458,8 @@ void RoomServer::onCall(Peer& peer, wire::Call& call, const Packet& packet) {
     Room& room = *peer.room;
     if (!call.method() || call.method()->size() == 0 || call.method()->size() > kMaxName)
         return drop(peer, "call without a method name");
+    if (std::string bad = badName("the method name", call.method()); !bad.empty())
+        return drop(peer, bad);
     // A call for an object removed a moment ago is late, not wrong.
     if (call.view_id() >= kViewBlock && !room.object(call.view_id())) return;
     if (!call.mutate_sender(peer.member)) return drop(peer, "call without its sender field");

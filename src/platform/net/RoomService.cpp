@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/core/JsonText.h"
 #include "platform/core/Register.h"
+#include "platform/core/Utf8.h"
 #include "platform/core/World.h"
 #include "platform/data/AssetStore.h"
 #include "platform/data/EventHook.h"
@@ -24,17 +26,29 @@ void RoomService::sendCall(NetworkView& view, const std::string& method, RpcTarg
 }
 
 bool RoomService::deliverCall(NetworkView& view, const std::string& method, const Json& args) {
-    const Json arg = args.is_array() && !args.empty() ? args[0] : Json();
-    for (const auto& c : view.object().components()) {
-        const TypeInfo* t = TypeRegistry::global().of(*c);
-        if (!t || !t->op(method)) continue;
-        std::string err;
-        if (callOperation(*c, method, arg, err)) return true;
-        world_.log().error("remote call " + method + ": " + err);
-        return false;
+    // Whatever the message names, only an operation registered as remote runs, with its
+    // arguments checked: any other one (money, the profile, damage) is never another member's
+    // to call.
+    std::string err = nameFault(method);
+    if (!err.empty()) err = "the method name " + err;
+    bool known = false;
+    if (err.empty()) {
+        for (const auto& c : view.object().components()) {
+            const TypeInfo* t = TypeRegistry::global().of(*c);
+            const OpInfo* op = t ? t->op(method) : nullptr;
+            if (!op) continue;
+            known = true;
+            if (!op->remote()) continue;
+            if (!op->checkRemoteArgs(args, err)) break;
+            op->call(*c, args.is_array() && !args.empty() ? args[0] : Json());
+            return true;
+        }
+        if (err.empty())
+            err = known ? "not a remote call"
+                        : "no component of " + view.object().name() + " takes it";
     }
-    world_.log().error("remote call " + method + ": no component of " + view.object().name() +
-                       " takes it");
+    world_.log().error("remote call " + escapeControl(method) + " to " +
+                       escapeControl(view.object().name()) + " refused: " + err);
     return false;
 }
 

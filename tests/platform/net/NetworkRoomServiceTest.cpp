@@ -31,7 +31,7 @@ class NetProbe : public Component, public StreamObserver {
 
 using brawler::test::NetProbe;
 BRAWLER_COMPONENT(NetProbe) {
-    t.op("Hit", &NetProbe::Hit);
+    t.op("Hit", &NetProbe::Hit).remote(0, 100);
 }
 
 namespace brawler::test {
