@@ -419,9 +419,10 @@ def menu_scene():
 # ---------------------------------------------------------------------------------------------
 # What the arenas carry
 
-# Where the bought squad stands when the arena starts, round the player's start: beside it and
-# behind it, clear of the coin and the barrel straight ahead.
-ARENA_SQUAD_SPOTS = [(-1.8, -0.8), (1.8, -0.8), (-2.2, 0.6), (2.2, 0.6), (-1.0, 1.8), (1.0, 1.8)]
+# Where the bought squad stands when the arena starts, round the player's start (which faces -z):
+# a wedge on both sides and a little ahead, none behind where they would hide the player from
+# its camera, and clear of the coin and the barrel straight ahead.
+ARENA_SQUAD_SPOTS = [(-1.8, -0.8), (1.8, -0.8), (-2.6, 0.4), (2.6, 0.4), (-1.3, -2.0), (1.3, -2.0)]
 
 
 def arena_objects(player_at):

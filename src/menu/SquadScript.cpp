@@ -103,8 +103,7 @@ void SquadScript::OnEnemyDestroyed(SceneObject& enemy) {
     addsquadcount = store(world()).getInt(profile::kSquadCount, 0);
     // Members removed without a word (one that fell out of the arena) go from the list too, so
     // the squad comes back to its count at the next report.
-    std::erase_if(spawnSquad,
-                  [&](const Ref<SceneObject>& r) { return !r || r.get() == &enemy; });
+    std::erase_if(spawnSquad, [&](const Ref<SceneObject>& r) { return !r || r.get() == &enemy; });
     const int missing = addsquadcount - static_cast<int>(spawnSquad.size());
     if (missing <= 0) return;
     for (int i = 0; i < missing; ++i)

@@ -313,8 +313,7 @@ TEST(ArenaScenario, TheBoughtSquadStartsRoundThePlayerFightsAndKeepsItsCount) {
     ASSERT_NE(player, nullptr);
     ASSERT_EQ(squadOf(arena.scene()).size(), 3u);
     for (const AIMusuhController* ally : squadOf(arena.scene())) {
-        EXPECT_LT(glm::distance(ally->transform().position(), player->transform().position()),
-                  3.0f)
+        EXPECT_LT(glm::distance(ally->transform().position(), player->transform().position()), 3.0f)
             << ally->object().name();
         EXPECT_EQ(ally->StringMusuhTag, "Musuh");
     }

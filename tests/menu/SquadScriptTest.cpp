@@ -138,8 +138,8 @@ TEST_F(Squad, TheMenuAndTheArenaPlaceTheBoughtSquadOnlineAndElsewhereNone) {
         const char* scene;
         std::size_t placed;
     };
-    for (const Case c : {Case{"menu", 3}, Case{"scene1", 3}, Case{"mabar", 0},
-                         Case{"Tavro-Launcher", 0}}) {
+    for (const Case c :
+         {Case{"menu", 3}, Case{"scene1", 3}, Case{"mabar", 0}, Case{"Tavro-Launcher", 0}}) {
         SCOPED_TRACE(c.scene);
         fresh();
         start(c.scene, 0, 3);
