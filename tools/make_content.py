@@ -462,7 +462,7 @@ def arena():
         objects.append(node("Hazard%d" % i, (x, 0.4, z), tag="Hazard", components=[
             comp("BoxCollider", size=[1, 1, 1], isTrigger=True, hitsTriggers=True)] +
             mesh("cylinder", (0.85, 0.2, 0.1), castShadow=True), scale=[0.9, 0.8, 0.9]))
-    objects += [hud(), transition(menu_content.end_of_match_buttons())] + menu_content.arena_objects()
+    objects += [hud(), transition(menu_content.end_of_match_buttons())] + menu_content.arena_objects(player["position"])
     return {"navigation": {"agentRadius": 0.4, "agentHeight": 1.8, "agentMaxClimb": 0.35},
             "physics": {"killHeight": -10},
             "objects": objects}

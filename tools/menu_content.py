@@ -419,10 +419,22 @@ def menu_scene():
 # ---------------------------------------------------------------------------------------------
 # What the arenas carry
 
-def arena_objects():
-    """The worn skin on the arena's fighters, and the squad component for the match's buttons."""
-    return [node("MatchFlow", id="matchflow", components=[comp("SquadScript")]),
-            skin_shop()]
+# Where the bought squad stands when the arena starts, round the player's start (which faces -z):
+# a wedge on both sides and a little ahead, none behind where they would hide the player from
+# its camera, and clear of the coin and the barrel straight ahead.
+ARENA_SQUAD_SPOTS = [(-1.8, -0.8), (1.8, -0.8), (-2.6, 0.4), (2.6, 0.4), (-1.3, -2.0), (1.3, -2.0)]
+
+
+def arena_objects(player_at):
+    """The worn skin on the arena's fighters, and the squad component: the match's buttons and
+    the bought squad, placed round the player (player_at, its start on the floor)."""
+    x0, y0, z0 = player_at
+    spots = node("SquadSpawnPoints", children=[
+        node("SquadSpawnPoint%d" % i, (x0 + x, y0, z0 + z), id="squadspawn%d" % i)
+        for i, (x, z) in enumerate(ARENA_SQUAD_SPOTS)])
+    squad = comp("SquadScript", squadTemplates=["template:Squad%d" % i for i in range(len(SQUAD_LOOKS))],
+                 spawnPoints=["#squadspawn%d" % i for i in range(len(ARENA_SQUAD_SPOTS))])
+    return [spots, node("MatchFlow", id="matchflow", components=[squad]), skin_shop()]
 
 
 def end_of_match_buttons():

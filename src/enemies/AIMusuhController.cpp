@@ -41,7 +41,20 @@ const char* triggerFor(AttackType a) {
 // ---- behaviour ----
 
 void AIMusuhController::lookupTarget() {
-    Target = scene().findWithTag(StringMusuhTag);
+    // The nearest one still standing: a squad fighting beside the player spreads over the
+    // enemies round it (and they over the squad and the player) instead of every fighter of a
+    // side running after the same one across the arena, or after one already dying. With a
+    // single object of the tag (the player, with no squad) that object is the target, as ever.
+    SceneObject* best = nullptr;
+    float nearest = 0.0f;
+    const Vec3 here = transform().position();
+    for (SceneObject* o : scene().findAllWithTag(StringMusuhTag)) {
+        if (const auto* fighter = o->getComponent<AIMusuhController>(); fighter && fighter->Dead)
+            continue;
+        const float d = glm::distance(here, o->transform().position());
+        if (!best || d < nearest) best = o, nearest = d;
+    }
+    Target = best;
 }
 
 void AIMusuhController::onCreate() {

@@ -71,8 +71,11 @@ void SquadScript::BuySquad() {
 }
 
 void SquadScript::AddSquad() {
+    // The bought members stand on the menu's stage and fight beside the player in the arena.
+    // Online each member plays its fighter alone: the room holds the members' fighters and
+    // their enemies, and a bought squad would tip a shared match towards whoever paid for it.
     if (scene().name() == names::kSceneOnline) return;
-    if (scene().name() != names::kSceneMenu) return;
+    if (scene().name() != names::kSceneMenu && scene().name() != names::kSceneArena) return;
     const int points = static_cast<int>(spawnPoints.size());
     if (static_cast<int>(usedSpawnPoints.size()) >= points) {
         log().info("Semua titik spawn sudah digunakan!");
@@ -100,7 +103,9 @@ void SquadScript::AddSquad() {
 
 void SquadScript::OnEnemyDestroyed(SceneObject& enemy) {
     addsquadcount = store(world()).getInt(profile::kSquadCount, 0);
-    std::erase_if(spawnSquad, [&](const Ref<SceneObject>& r) { return r.get() == &enemy; });
+    // Members removed without a word (one that fell out of the arena) go from the list too, so
+    // the squad comes back to its count at the next report.
+    std::erase_if(spawnSquad, [&](const Ref<SceneObject>& r) { return !r || r.get() == &enemy; });
     const int missing = addsquadcount - static_cast<int>(spawnSquad.size());
     if (missing <= 0) return;
     for (int i = 0; i < missing; ++i)

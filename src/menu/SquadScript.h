@@ -1,6 +1,7 @@
 #pragma once
 // The squad component: sells squad members (3000 each, at most 6), places the bought ones on
-// the menu's stage, replaces those that fall, keeps the money and squad-count labels and the
+// the menu's stage and around the player in the single-player arena (not online), replaces
+// those that fall, keeps the money and squad-count labels and the
 // nickname label current. It also carries the scene-changing buttons of every screen.
 #include <string>
 #include <vector>

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -61,6 +62,30 @@ class HealthWatch : public Component {
         }
         last = e->HP;
     }
+};
+
+// Sits on an enemy and counts the blows of squad members that took some of its health.
+class AllyBlowRecorder : public Component {
+  public:
+    int* hurting = nullptr;
+    void onTriggerEnter(Collider& other) override {
+        if (!other.object().compareTag("PlayerHit")) return;
+        for (SceneObject* o = &other.object(); o; o = o->parent())
+            if (o->compareTag("Player") && o->getComponent<AIMusuhController>()) allyBlow_ = true;
+    }
+    // Blows land in the physics step, before the frame's update: by the end of the frame the
+    // health they took shows.
+    void onLateUpdate() override {
+        const auto* ai = getComponent<AIMusuhController>();
+        if (!ai) return;
+        if (allyBlow_ && ai->HP < hp_) ++*hurting;
+        allyBlow_ = false;
+        hp_ = ai->HP;
+    }
+
+  private:
+    bool allyBlow_ = false;
+    int hp_ = std::numeric_limits<int>::min();
 };
 
 namespace {
@@ -355,6 +380,61 @@ TEST(ArenaScenario, EachCoinPaysItsOwnValue) {
     }
 }
 
+// The computer-controlled fighters on the player's side.
+std::vector<AIMusuhController*> squadOf(Scene& scene) {
+    std::vector<AIMusuhController*> out;
+    for (SceneObject* o : scene.findAllWithTag("Player"))
+        if (auto* ai = o->getComponent<AIMusuhController>()) out.push_back(ai);
+    return out;
+}
+
+// A bought squad of three starts round the player and fights beside it: its blows take the
+// enemies' health, the enemies' blows fell some of it, and each one that falls is replaced, so
+// three always stand in the arena.
+TEST(ArenaScenario, TheBoughtSquadStartsRoundThePlayerFightsAndKeepsItsCount) {
+    ArenaSession arena(1, true, "scene1", {{profile::kSquadCount, 3}});
+    ASSERT_TRUE(arena.ok);
+    arena.until(1.0 / 60.0);
+    const SceneObject* player = arena.scene().find("Player");
+    ASSERT_NE(player, nullptr);
+    ASSERT_EQ(squadOf(arena.scene()).size(), 3u);
+    for (const AIMusuhController* ally : squadOf(arena.scene())) {
+        EXPECT_LT(glm::distance(ally->transform().position(), player->transform().position()), 3.0f)
+            << ally->object().name();
+        EXPECT_EQ(ally->StringMusuhTag, "Musuh");
+    }
+    int hurting = 0;
+    std::size_t fewest = 3, most = 3;
+    std::vector<Ref<AIMusuhController>> seen, fell;  // handles: a newcomer may reuse an address
+    double played = 0.0;  // of the first match: a rematch brings a fresh squad
+    arena.until(60.0, [&] {
+        if (arena.autopilot()->matchesPlayed() != 1) return;
+        played = arena.world().time();
+        for (SceneObject* o : arena.scene().findAllWithTag("Musuh"))
+            if (!o->getComponent<AllyBlowRecorder>())
+                o->addComponent<AllyBlowRecorder>().hurting = &hurting;
+        const auto squad = squadOf(arena.scene());
+        fewest = std::min(fewest, squad.size());
+        most = std::max(most, squad.size());
+        auto note = [](std::vector<Ref<AIMusuhController>>& list, AIMusuhController* ally) {
+            if (std::find(list.begin(), list.end(), Ref<AIMusuhController>(ally)) == list.end())
+                list.emplace_back(ally);
+        };
+        for (AIMusuhController* ally : squad) {
+            note(seen, ally);
+            if (ally->Dead) note(fell, ally);
+        }
+    });
+    ASSERT_GE(played, 30.0);
+    EXPECT_GT(hurting, 0) << "no ally blow took an enemy's health";
+    EXPECT_GE(fell.size(), 1u) << "no enemy felled an ally";
+    // Newcomers come only for the fallen (one that falls late may still lie there at the end).
+    EXPECT_GT(seen.size(), 3u) << "no fallen ally was replaced";
+    EXPECT_LE(seen.size(), 3u + fell.size());
+    EXPECT_EQ(fewest, 3u);
+    EXPECT_EQ(most, 3u);
+}
+
 // Seeds 1, 3 and 4 of the mixed seeds (over seeds 0-15, 15 reach eight hitters by 20 s; seed 2
 // gets seven by then and all ten by 30 s).
 TEST(ArenaScenario, AnIdlePlayerIsHitByMostOfTheTenEnemiesWithinTwentySeconds) {
@@ -374,6 +454,7 @@ TEST(ArenaScenario, AnIdlePlayerIsHitByMostOfTheTenEnemiesWithinTwentySeconds) {
 }  // namespace
 }  // namespace brawler::test
 
+using brawler::test::AllyBlowRecorder;
 using brawler::test::BlowRecorder;
 BRAWLER_COMPONENT(BlowRecorder) {
     (void)t;
@@ -381,4 +462,7 @@ BRAWLER_COMPONENT(BlowRecorder) {
 using brawler::test::HealthWatch;
 BRAWLER_COMPONENT(HealthWatch) {
     t.field("last", &HealthWatch::last);
+}
+BRAWLER_COMPONENT(AllyBlowRecorder) {
+    (void)t;
 }

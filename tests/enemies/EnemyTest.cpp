@@ -110,6 +110,34 @@ TEST_F(Enemy, TheSensorWarmsUpWideForFiveSecondsAndAttacksFromWhereItStands) {
     EXPECT_GT(ai.transform().position().z, start.z + 1.0f);
 }
 
+// With a squad on the player's side there are several of each tag: a fighter goes after the
+// nearest one still standing, wherever it stands in the scene's order, and lets a dying one be.
+TEST_F(Enemy, TheTargetIsTheNearestOfItsTagThatIsNotDying) {
+    AIMusuhController& ai = enemy({0, 0, 0});
+    player->transform().setPosition({0, 0, 30});
+    SceneObject& ally = tw.scene().createObject("Ally");
+    ally.setTag("Player");
+    ally.transform().setPosition({0, 0, 8});
+    tw.frames(1);
+    EXPECT_EQ(ai.Target.get(), &ally);
+    ally.transform().setPosition({0, 0, 40});
+    tw.frames(1);
+    EXPECT_EQ(ai.Target.get(), &player->object());
+    // Allies hunting enemies: the nearer enemy is the one, until its death begins.
+    AIMusuhController& far = enemy({0, 0, 12});
+    AIMusuhController& near = enemy({0, 0, 5});
+    AIMusuhController& hunter = enemy({0, 0, 7});
+    hunter.object().setTag("Player");
+    hunter.StringMusuhTag = "Musuh";
+    tw.frames(1);
+    EXPECT_EQ(hunter.Target.get(), &near.object());
+    near.HP = 1;
+    near.onTriggerEnter(hitbox());
+    ASSERT_TRUE(near.Dead);
+    tw.frames(1);
+    EXPECT_EQ(hunter.Target.get(), &far.object());
+}
+
 TEST_F(Enemy, AttacksFallAtThreeNineAndFifteenSecondsInReach) {
     AIMusuhController& ai = enemy({0, 0, -0.5f});
     std::vector<double> at;

@@ -133,11 +133,26 @@ TEST_F(Squad, SpawnPointsAndTemplatesThatRunOutPlaceWhatTheyCan) {
     }
 }
 
-TEST_F(Squad, OutsideTheMenuNoneArePlacedAndTheFallenAreReplacedWithoutRepeatingATemplate) {
+TEST_F(Squad, TheMenuAndTheArenaPlaceTheBoughtSquadOnlineAndElsewhereNone) {
+    struct Case {
+        const char* scene;
+        std::size_t placed;
+    };
+    for (const Case c :
+         {Case{"menu", 3}, Case{"scene1", 3}, Case{"mabar", 0}, Case{"Tavro-Launcher", 0}}) {
+        SCOPED_TRACE(c.scene);
+        fresh();
+        start(c.scene, 0, 3);
+        EXPECT_EQ(squad().spawnSquad.size(), c.placed);
+        for (auto& m : squad().spawnSquad) EXPECT_FLOAT_EQ(m->transform().position().z, 5.0f);
+    }
+}
+
+TEST_F(Squad, TheFallenAreReplacedAtTheirTemplatesPlaceWithoutRepeatingATemplate) {
     start("scene1", 0, 3);
-    EXPECT_TRUE(squad().spawnSquad.empty());
+    ASSERT_EQ(squad().spawnSquad.size(), 3u);
     SceneObject& stranger = object(w().scene(), "Stranger");
-    squad().OnEnemyDestroyed(stranger);  // not a member: the squad still fills up
+    squad().OnEnemyDestroyed(stranger);  // not a member, and the squad is whole: nothing comes
     ASSERT_EQ(squad().spawnSquad.size(), 3u);
     for (int round = 0; round < 30; ++round) {
         const int before = squad().lastIndexSpawned;
@@ -152,6 +167,21 @@ TEST_F(Squad, OutsideTheMenuNoneArePlacedAndTheFallenAreReplacedWithoutRepeating
         EXPECT_FLOAT_EQ(p.x, 100.0f + static_cast<float>(squad().lastIndexSpawned));
         EXPECT_FLOAT_EQ(p.z, 0.0f);
     }
+}
+
+// A member removed without a report (one that fell out of the arena) leaves a handle that reads
+// null: the next report brings the squad back to its count, not one short of it.
+TEST_F(Squad, AMemberGoneWithoutAReportIsMadeUpAtTheNextReport) {
+    start("menu", 0, 3);
+    ASSERT_EQ(squad().spawnSquad.size(), 3u);
+    w().scene().remove(*squad().spawnSquad[0]);
+    w().frames(1);
+    SceneObject* fallen = squad().spawnSquad[1].get();
+    squad().OnEnemyDestroyed(*fallen);
+    w().scene().remove(*fallen);
+    w().frames(1);
+    ASSERT_EQ(squad().spawnSquad.size(), 3u);
+    for (auto& m : squad().spawnSquad) EXPECT_TRUE(m);
 }
 
 TEST_F(Squad, ASingleTemplateIsTakenForEveryReplacement) {

@@ -5,23 +5,31 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "app/GameSession.h"
 #include "app/RoomPacing.h"
 #include "platform/core/World.h"
+#include "platform/prefs/ProfileService.h"
 
 namespace brawler::test {
 
 class ArenaSession {
   public:
+    // `stored` goes into the fresh profile before the first scene loads ("squadcount", "Uang").
     explicit ArenaSession(std::uint64_t seed, bool autopilot = false,
-                          const std::string& scene = "scene1")
+                          const std::string& scene = "scene1",
+                          const std::map<std::string, int>& stored = {})
         : profile_(std::filesystem::temp_directory_path() /
                    ("brawler-arena-" + std::to_string(::getpid()) + "-" +
                     std::to_string(counter()++) + ".db")),
           session_(options(seed, autopilot, profile_.string(), scene)) {
-        ok = session_.start() && session_.loadFirstScene();
+        ok = session_.start();
+        if (!ok) return;
+        ProfileStore& store = world().service<ProfileService>().store();
+        for (const auto& [key, value] : stored) store.setInt(key, value);
+        ok = session_.loadFirstScene();
     }
     ~ArenaSession() {
         std::error_code ec;
