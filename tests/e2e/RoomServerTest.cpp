@@ -86,7 +86,7 @@ class RoomServerTest : public ::testing::Test {
     // A server that holds a dropped member's seat for `window` seconds and a room of two whose
     // second member goes without a word, as a crashed game: its room and token. The first is
     // served while newcomers wait, so that only the crashed one is dropped.
-    std::pair<std::string, std::uint64_t> secondMemberCrashes(const std::string& window) {
+    std::pair<std::string, net::RejoinToken> secondMemberCrashes(const std::string& window) {
         serve({"--idle-timeout", "3", "--rejoin-window", window});
         auto m = room(2, 2);
         keepAlive = {m[0]};
@@ -308,9 +308,16 @@ TEST_F(RoomServerTest, ADroppedMemberRejoinsItsHeldSeatWithItsTokenAndOnlyWithIt
     const std::size_t entries = first.all("PlayerEntered").size();
     const std::size_t departures = first.all("PlayerLeft").size();
     TestRoomClient& back = member("back");
-    back.client.rejoin(roomName, token + 1);  // a wrong token is refused
+    net::RejoinToken wrong = token;
+    wrong[15] ^= 1;
+    back.client.rejoin(roomName, 2, wrong);  // a token one bit off is refused
     ASSERT_TRUE(back.waitForKind("RejoinFailed"));
-    back.client.rejoin(roomName, token);
+    back.client.rejoin(roomName, 1, token);  // it is member 2's, not member 1's
+    ASSERT_TRUE(back.waitForKind("RejoinFailed"));
+    back.client.rejoin("room-999", 2, token);  // nor another room's
+    ASSERT_TRUE(back.waitForKind("RejoinFailed"));
+    EXPECT_FALSE(first.disconnected());
+    back.client.rejoin(roomName, 2, token);
     auto again = back.waitForKind("Joined");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->member, 2);
@@ -330,7 +337,7 @@ TEST_F(RoomServerTest, PastTheRejoinWindowTheSeatIsGivenUpAndItsTokenRefused) {
     everyone.resize(1);
     ASSERT_TRUE(until([&] { return server.logged("seat of member 2 is given up"); }));
     TestRoomClient& late = member("late");
-    late.client.rejoin(roomName, token);
+    late.client.rejoin(roomName, 2, token);
     EXPECT_TRUE(late.waitForKind("RejoinFailed"));
     auto joined = member("new").joinRandom();  // the seat is free again
     ASSERT_TRUE(joined);
