@@ -49,6 +49,10 @@ void addOptions(CLI::App& app, net::ServerOptions& o) {
     app.add_option("--handshake-timeout", o.handshakeSeconds, "Seconds a new peer has to say hello")
         ->check(CLI::Range(0.5, 600.0))
         ->capture_default_str();
+    app.add_option("--handshakes-per-address", o.handshakesPerAddress,
+                   "Connections from one address that may wait for their hello at once")
+        ->check(CLI::Range(1, 4095))
+        ->capture_default_str();
     app.add_option("--rejoin-window", o.rejoinSeconds,
                    "Seconds a dropped member's seat is held for its rejoin (0: never)")
         ->check(CLI::Range(0.0, 3600.0))
