@@ -64,6 +64,8 @@ void addOptions(CLI::App& app, net::ServerOptions& o) {
                "Silence before a peer is dropped");
     addSeconds(app, "--handshake-timeout", o.handshakeSeconds, 0.5, 600.0,
                "Time a new peer has to say hello");
+    addCount(app, "--handshakes-per-address", o.handshakesPerAddress, 1, 4095,
+             "Connections from one address that may wait for their hello at once");
     addSeconds(app, "--rejoin-window", o.rejoinSeconds, 0.0, 3600.0,
                "How long a dropped member's seat is held for its rejoin; 0: never");
     addCount(app, "--max-queued", o.maxQueued, 16, 1 << 20,

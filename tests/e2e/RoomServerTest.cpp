@@ -87,7 +87,7 @@ class RoomServerTest : public ::testing::Test {
     // A server that holds a dropped member's seat for `window` seconds and a room of two whose
     // second member goes without a word, as a crashed game: its room and token. The first is
     // served while newcomers wait, so that only the crashed one is dropped.
-    std::pair<std::string, std::uint64_t> secondMemberCrashes(const std::string& window) {
+    std::pair<std::string, net::RejoinToken> secondMemberCrashes(const std::string& window) {
         serve({"--idle-timeout", "3", "--rejoin-window", window});
         auto m = room(2, 2);
         keepAlive = {m[0]};
@@ -289,6 +289,14 @@ TEST_F(RoomServerTest, AKilledMemberIsDroppedWithinTheIdleTimeoutAndItsObjectsAr
     EXPECT_EQ(removed->member, lost);
     EXPECT_EQ(removed->viewId, 0);
     EXPECT_TRUE(server.waitForLog("member 2 (doomed) dropped: timed out"));
+    // The server's own account: it heard nothing for the idle time and let no more go by than
+    // its timer's step (ENet alone took up to twice the idle time).
+    const std::string& out = server.output();
+    const auto at = out.find("nothing heard for ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const double silent = std::stod(out.substr(at + 18));
+    EXPECT_GE(silent, 3.0);
+    EXPECT_LT(silent, 3.5);
 }
 
 // The window is far longer than the test: the seat is surely held throughout.
@@ -309,9 +317,16 @@ TEST_F(RoomServerTest, ADroppedMemberRejoinsItsHeldSeatWithItsTokenAndOnlyWithIt
     const std::size_t entries = first.all("PlayerEntered").size();
     const std::size_t departures = first.all("PlayerLeft").size();
     TestRoomClient& back = member("back");
-    back.client.rejoin(roomName, token + 1);  // a wrong token is refused
+    net::RejoinToken wrong = token;
+    wrong[15] ^= 1;
+    back.client.rejoin(roomName, 2, wrong);  // a token one bit off is refused
     ASSERT_TRUE(back.waitForKind("RejoinFailed"));
-    back.client.rejoin(roomName, token);
+    back.client.rejoin(roomName, 1, token);  // it is member 2's, not member 1's
+    ASSERT_TRUE(back.waitForKind("RejoinFailed"));
+    back.client.rejoin("room-999", 2, token);  // nor another room's
+    ASSERT_TRUE(back.waitForKind("RejoinFailed"));
+    EXPECT_FALSE(first.disconnected());
+    back.client.rejoin(roomName, 2, token);
     auto again = back.waitForKind("Joined");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->member, 2);
@@ -331,7 +346,7 @@ TEST_F(RoomServerTest, PastTheRejoinWindowTheSeatIsGivenUpAndItsTokenRefused) {
     everyone.resize(1);
     ASSERT_TRUE(until([&] { return server.logged("seat of member 2 is given up"); }));
     TestRoomClient& late = member("late");
-    late.client.rejoin(roomName, token);
+    late.client.rejoin(roomName, 2, token);
     EXPECT_TRUE(late.waitForKind("RejoinFailed"));
     auto joined = member("new").joinRandom();  // the seat is free again
     ASSERT_TRUE(joined);
@@ -401,6 +416,21 @@ TEST_F(RoomServerTest, BadPeersAreDroppedWithTheirCauseAndTheRoomCarriesOn) {
              bad.client.sendRaw(big.data(), big.size(), true);
          },
          "bytes (limit 16384)"},
+        {"sends more than ENet takes in (32 KiB)",
+         [](TestRoomClient& bad, TestRoomClient&) {
+             std::vector<std::uint8_t> big(40000, 7);
+             bad.client.host()->enet->maximumPacketSize = big.size();
+             bad.client.sendRaw(big.data(), big.size(), true);
+         },
+         "message of 40000 bytes (limit 16384)"},
+        {"fills the room's cache past its share",
+         [](TestRoomClient& bad, TestRoomClient&) {
+             const net::Json data = net::Json::array({std::string(12000, 'x')});
+             for (int i = 1; i <= 3; ++i)
+                 bad.client.create(
+                     {bad.member() * kViewBlock + i, "Musuh", {}, identityQuat(), 0, data});
+         },
+         "networked objects would take more than 32768 bytes"},
     };
     serve({"--rate-messages", "300"});
     TestRoomClient& good = member("good");
@@ -439,6 +469,34 @@ TEST_F(RoomServerTest, BadPeersAreDroppedWithTheirCauseAndTheRoomCarriesOn) {
     }
 }
 
+// A room's cache at its caps (four members at their share) goes to a joiner that does not read
+// for a while, with a short send queue: the replay is the room's, the joiner is not too slow.
+TEST_F(RoomServerTest, ALateJoinerGetsAFullCacheAndIsNeverDroppedForIt) {
+    serve({"--max-queued", "16", "--max-members", "5"});
+    auto m = room(4, 5);
+    const net::Json data = net::Json::array({std::string(900, 'c')});
+    for (TestRoomClient* c : m)
+        for (int i = 1; i <= 30; ++i) {
+            c->client.create({view(*c, i), "Musuh", {}, identityQuat(), 0, data});
+            settle(0.005);
+        }
+    ASSERT_TRUE(until([&] {
+        for (TestRoomClient* c : m)
+            if (c->all("Create").size() < 90) return false;
+        return true;
+    }));
+    for (TestRoomClient* c : m) EXPECT_FALSE(c->disconnected());
+    TestRoomClient& late = member("late");
+    late.client.joinRandom();
+    settle(0.5);  // the others are served; the joiner reads nothing meanwhile
+    everyone.push_back(&late);
+    ASSERT_TRUE(until([&] { return late.all("Create").size() == 120 || late.disconnected(); }));
+    EXPECT_FALSE(late.disconnected()) << late.last("Disconnected")->text;
+    barrier(*m[0]);
+    EXPECT_EQ(late.all("Create").size(), 120u);
+    EXPECT_FALSE(m[0]->last("PlayerLeft").has_value());
+}
+
 TEST_F(RoomServerTest, AMemberThatStopsReadingIsDroppedOnceTooMuchWaitsForIt) {
     serve({"--rate-messages", "5000", "--max-queued", "200", "--idle-timeout", "600"});
     auto m = room(3);
@@ -461,6 +519,72 @@ TEST_F(RoomServerTest, AMemberThatStopsReadingIsDroppedOnceTooMuchWaitsForIt) {
     EXPECT_TRUE(pumpAll(
         live, [&] { return m[2]->all("Call").size() == 600; }, kPatience));
     EXPECT_FALSE(m[0]->disconnected());
+}
+
+// A member whose game restarted comes back with its token before the server noticed the old
+// connection go: it gets its seat, and the old connection is ended for it.
+TEST_F(RoomServerTest, ARejoinBeforeTheDropIsNoticedTakesTheSeatAndEndsTheOldConnection) {
+    serve({"--idle-timeout", "600"});
+    auto m = room(2, 2);
+    const std::string roomName = m[1]->room();
+    const net::RejoinToken token = m[1]->token();
+    m[1]->client.abandon();
+    keepAlive = {m[0]};
+    TestRoomClient& back = member("back");
+    back.client.rejoin(roomName, 2, token);
+    auto again = back.waitForKind("Joined");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->member, 2);
+    everyone = {m[0], &back};
+    ASSERT_TRUE(until([&] {
+        auto e = m[0]->last("PlayerEntered");
+        return e && e->member == 2 && m[0]->all("PlayerEntered").size() == 2;
+    }));
+    ASSERT_TRUE(m[0]->last("PlayerLeft"));
+    EXPECT_EQ(m[0]->last("PlayerLeft")->member, 2);
+    EXPECT_EQ(m[0]->last("PlayerLeft")->text, "reconnected");
+    EXPECT_TRUE(server.waitForLog("member 2 (m2) dropped: back on a new connection"));
+    // The room goes on with the member on its new connection.
+    m[0]->client.call(7, "SetIsKnock", wire::Target_Others, net::Json::array({1}));
+    ASSERT_TRUE(until([&] { return !back.all("Call").empty(); }));
+    EXPECT_FALSE(back.disconnected());
+}
+
+// Strangers from one address open connections as fast as they go and never say hello; a
+// player from elsewhere still gets in. The server has twenty slots.
+TEST_F(RoomServerTest, AConnectFloodFromOneAddressLeavesRoomForAPlayer) {
+    serve({"--max-rooms", "1", "--max-members", "4"});
+    ENetAddress from{};
+    enet_address_set_host(&from, "127.0.0.2");
+    ENetHost* flood = enet_host_create(&from, 64, net::kChannelCount, 0, 0);
+    ASSERT_NE(flood, nullptr);
+    std::unique_ptr<ENetHost, void (*)(ENetHost*)> owned(flood, enet_host_destroy);
+    ENetAddress to{};
+    enet_address_set_host(&to, "127.0.0.1");
+    to.port = server.port();
+    int connected = 0;
+    auto pumpFlood = [&] {
+        for (std::size_t i = 0; i < flood->peerCount; ++i)
+            if (flood->peers[i].state == ENET_PEER_STATE_DISCONNECTED)
+                enet_host_connect(flood, &to, net::kChannelCount, 0);
+        ENetEvent e;
+        while (enet_host_service(flood, &e, 0) > 0) {
+            if (e.type == ENET_EVENT_TYPE_CONNECT) ++connected;
+            if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+        }
+    };
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500)) {
+        pumpFlood();
+        usleep(1000);
+    }
+    EXPECT_GT(connected, 0);  // the flood did get connections
+    TestRoomClient player("player");
+    player.alsoPump = pumpFlood;
+    ASSERT_TRUE(player.connect(server.port()));
+    auto joined = player.createRoom(4);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->kind, "Joined");
 }
 
 // Polls a bare client until pred holds, for as long as a busy machine may need.

@@ -23,6 +23,7 @@ double now() {
 FaultyLink::FaultyLink(ENetHost* host, double loss, double delaySeconds, double jitterSeconds,
                        std::uint32_t seed)
     : host_(host),
+      previous_(host->intercept),
       kick_(enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM)),
       loss_(loss),
       delay_(delaySeconds),
@@ -39,7 +40,7 @@ FaultyLink::FaultyLink(ENetHost* host, double loss, double delaySeconds, double 
 }
 
 FaultyLink::~FaultyLink() {
-    host_->intercept = nullptr;
+    host_->intercept = previous_;
     links().erase(host_);
     enet_socket_destroy(kick_);
 }
@@ -55,12 +56,12 @@ void FaultyLink::pump() {
     }
 }
 
-int FaultyLink::intercept(ENetHost* host, ENetEvent*) {
+int FaultyLink::intercept(ENetHost* host, ENetEvent* event) {
     auto it = links().find(host);
-    return it == links().end() ? 0 : it->second->take(host);
+    return it == links().end() ? 0 : it->second->take(host, event);
 }
 
-int FaultyLink::take(ENetHost* host) {
+int FaultyLink::take(ENetHost* host, ENetEvent* event) {
     const ENetAddress& from = host->receivedAddress;
     if (from.host == kickAddress_.host && from.port == kickAddress_.port) {
         if (kicksOut_ > 0) --kicksOut_;
@@ -74,7 +75,8 @@ int FaultyLink::take(ENetHost* host) {
         host->receivedData = current_.data();
         host->receivedDataLength = current_.size();
         ++delivered_;
-        return 0;  // ENet reads the held datagram in place of the kick
+        // ENet reads the held datagram in place of the kick.
+        return previous_ ? previous_(host, event) : 0;
     }
     if (std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < loss_) {
         ++dropped_;

@@ -2,7 +2,8 @@
 // A lossy, delaying, reordering socket for tests, through ENet's intercept hook: every datagram
 // an ENet host receives is dropped with the given chance or held for the delay plus a random
 // part of the jitter (so later ones can overtake). A held datagram goes in when a one-byte
-// "kick" from a socket of our own arrives: pump() sends one kick per datagram that is due.
+// "kick" from a socket of our own arrives: pump() sends one kick per datagram that is due. A
+// hook the host had already (the room server's) sees each datagram as it goes in.
 #include <enet/enet.h>
 
 #include <cstdint>
@@ -30,9 +31,10 @@ class FaultyLink {
         std::vector<std::uint8_t> bytes;
     };
     static int intercept(ENetHost* host, ENetEvent* event);
-    int take(ENetHost* host);
+    int take(ENetHost* host, ENetEvent* event);
 
     ENetHost* host_;
+    ENetInterceptCallback previous_;
     ENetSocket kick_;
     ENetAddress kickAddress_{}, hostAddress_{};
     double loss_, delay_, jitter_;

@@ -22,7 +22,7 @@ std::string str(const flatbuffers::String* s) {
 bool TestRoomClient::connect(std::uint16_t port, const std::string& version) {
     client.onMessage = [this](const wire::Message& m, std::span<const std::uint8_t>) { record(m); };
     client.onDisconnected = [this](const std::string& cause) {
-        heard.push_back({"Disconnected", 0, 0, 0, 0, 0, 0, 0, cause, {}});
+        heard.push_back({"Disconnected", 0, 0, 0, 0, 0, 0, {}, cause, {}});
     };
     client.onConnected = [this, version] { client.hello(version, nickname_); };
     std::string error;
@@ -38,7 +38,7 @@ void TestRoomClient::record(const wire::Message& m) {
             const auto* j = m.body_as_Joined();
             h.member = member_ = j->member();
             h.host = j->host();
-            h.token = token_ = j->token();
+            h.token = token_ = net::fromWire(j->token());
             room_ = str(j->room());
             h.text = str(j->scene());
             h.code = j->members() ? static_cast<int>(j->members()->size()) : 0;

@@ -15,7 +15,7 @@ struct Heard {
     std::string kind;  // the message's body name ("Joined", "Call", ...) or "Disconnected"
     int member = 0, host = 0, viewId = 0, sender = 0, code = 0;
     std::uint32_t seq = 0;
-    std::uint64_t token = 0;
+    net::RejoinToken token{};
     std::string text;  // room, cause, method, scene, template or message
     net::Json values;  // call arguments, stream values, creation data
 };
@@ -45,7 +45,7 @@ class TestRoomClient {
     std::optional<Heard> last(const std::string& kind) const;
     int member() const { return member_; }
     const std::string& room() const { return room_; }
-    std::uint64_t token() const { return token_; }
+    const net::RejoinToken& token() const { return token_; }
     bool disconnected() const { return last("Disconnected").has_value(); }
 
     net::RoomClient client;
@@ -56,7 +56,7 @@ class TestRoomClient {
     std::string nickname_;
     int member_ = 0;
     std::string room_;
-    std::uint64_t token_ = 0;
+    net::RejoinToken token_{};
 };
 
 // Pumps every client until pred holds or seconds pass.

@@ -14,4 +14,10 @@ struct EnetPeer {
     ENetPeer* enet = nullptr;
 };
 
+// ENet doubles the wait before each resend of a lost reliable message without end, so on a
+// lossy link a few losses in a row leave seconds between tries and the connection times out
+// though most datagrams get through. This keeps the wait of p's messages in flight within
+// twice the round trip's timeout, and never more than a second.
+void capRetries(ENetPeer* p);
+
 }  // namespace brawler::net

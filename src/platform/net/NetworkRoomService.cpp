@@ -143,7 +143,7 @@ void NetworkRoomService::handle(const wire::Message& m) {
 void NetworkRoomService::onWelcome() {
     welcomed_ = true;
     if (rejoining_) {
-        client_.rejoin(rejoinRoom_, token_);
+        client_.rejoin(rejoinRoom_, rejoinMember_, token_);
         return;
     }
     notify([](RoomListener& l) { l.onConnectedToMaster(); });
@@ -163,9 +163,9 @@ void NetworkRoomService::onJoined(const wire::Joined& j) {
     inRoom_ = true;
     rejoining_ = false;
     room_ = rejoinRoom_ = j.room() ? j.room()->str() : "";
-    member_ = j.member();
+    member_ = rejoinMember_ = j.member();
     host_ = j.host();
-    token_ = j.token();
+    token_ = net::fromWire(j.token());
     members_.clear();
     if (j.members())
         for (const wire::MemberInfo* m : *j.members())
@@ -425,7 +425,7 @@ bool NetworkRoomService::rejoin() {
     if (inRoom_ || rejoinRoom_.empty()) return false;
     rejoining_ = true;
     if (welcomed_)
-        client_.rejoin(rejoinRoom_, token_);
+        client_.rejoin(rejoinRoom_, rejoinMember_, token_);
     else
         connect();
     return true;

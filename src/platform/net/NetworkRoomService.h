@@ -121,8 +121,8 @@ class NetworkRoomService : public RoomService {
     std::deque<Inbound> inbox_;
     bool welcomed_ = false, inRoom_ = false, rejoining_ = false;
     std::string room_, rejoinRoom_;
-    std::uint64_t token_ = 0;
-    int member_ = 0, host_ = 0;
+    net::RejoinToken token_{};
+    int member_ = 0, host_ = 0, rejoinMember_ = 0;
     std::vector<RoomMember> members_;
     std::map<int, Ref<NetworkView>> views_;  // networked creations, by view id
     // The other members' creations still in the room, so a scene change here can make the

@@ -10,7 +10,7 @@ bool Room::joinable(const std::string& version) const {
     return settings_.open && settings_.visible && !full() && version == version_;
 }
 
-Seat* Room::addSeat(std::string nickname, int peer, std::uint64_t token) {
+Seat* Room::addSeat(std::string nickname, int peer, const RejoinToken& token) {
     int number = 1;
     auto it = seats_.begin();
     for (; it != seats_.end() && it->member == number; ++it) ++number;
@@ -26,10 +26,10 @@ Seat* Room::seat(int member) {
     return nullptr;
 }
 
-Seat* Room::heldSeat(std::uint64_t token, double now) {
-    for (Seat& s : seats_)
-        if (s.peer < 0 && s.token == token && now <= s.heldUntil) return &s;
-    return nullptr;
+Seat* Room::rejoinSeat(int member, const RejoinToken& token, double now) {
+    Seat* s = seat(member);
+    if (!s || !sameToken(s->token, token)) return nullptr;
+    return s->peer >= 0 || now <= s->heldUntil ? s : nullptr;
 }
 
 void Room::removeSeat(int member) {
@@ -71,16 +71,38 @@ RoomObject* Room::object(int viewId) {
 
 bool Room::addObject(RoomObject o) {
     if (object(o.viewId)) return false;
+    cacheBytes_ += o.create.size();
     objects_.push_back(std::move(o));
     return true;
 }
 
 void Room::removeObject(int viewId) {
-    std::erase_if(objects_, [viewId](const RoomObject& o) { return o.viewId == viewId; });
+    removeObjectsIf([viewId](const RoomObject& o) { return o.viewId == viewId; });
 }
 
 void Room::removeObjectsOf(int member) {
-    std::erase_if(objects_, [member](const RoomObject& o) { return o.owner == member; });
+    removeObjectsIf([member](const RoomObject& o) { return o.owner == member; });
+}
+
+void Room::clearObjects() {
+    objects_.clear();
+    cacheBytes_ = 0;
+}
+
+std::size_t Room::cacheBytesOf(int member) const {
+    std::size_t n = 0;
+    for (const RoomObject& o : objects_)
+        if (o.owner == member) n += o.create.size();
+    return n;
+}
+
+template <class Pred>
+void Room::removeObjectsIf(Pred which) {
+    std::erase_if(objects_, [&](const RoomObject& o) {
+        if (!which(o)) return false;
+        cacheBytes_ -= o.create.size();
+        return true;
+    });
 }
 
 }  // namespace brawler::net

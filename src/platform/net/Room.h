@@ -2,9 +2,12 @@
 // One room of the server: its seats (members, and seats held for a dropped member's rejoin),
 // its host, the scene the host last loaded for everyone and the networked objects that still
 // exist, kept as the Create messages that late joiners are sent.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/net/RejoinToken.h"
 
 namespace brawler::net {
 
@@ -12,7 +15,7 @@ struct Seat {
     int member = 0;
     std::string nickname;
     int peer = -1;  // the server's slot for the member's connection; -1 while held for a rejoin
-    std::uint64_t token = 0;
+    RejoinToken token{};
     double heldUntil = 0.0;
 };
 
@@ -41,9 +44,11 @@ class Room {
     bool joinable(const std::string& version) const;
 
     // A new seat under the lowest free member number (0 when none is left).
-    Seat* addSeat(std::string nickname, int peer, std::uint64_t token);
+    Seat* addSeat(std::string nickname, int peer, const RejoinToken& token);
     Seat* seat(int member);
-    Seat* heldSeat(std::uint64_t token, double now);
+    // The seat of member when token is its token and the seat is still connected (a drop the
+    // server has not noticed yet) or held and within its time; null otherwise.
+    Seat* rejoinSeat(int member, const RejoinToken& token, double now);
     void removeSeat(int member);
     const std::vector<Seat>& seats() const { return seats_; }
     bool empty() const { return seats_.empty(); }
@@ -61,14 +66,21 @@ class Room {
     bool addObject(RoomObject o);
     void removeObject(int viewId);
     void removeObjectsOf(int member);
-    void clearObjects() { objects_.clear(); }
+    void clearObjects();
     const std::vector<RoomObject>& objects() const { return objects_; }
+    // Bytes of Create messages the room keeps, in all and of one member's objects.
+    std::size_t cacheBytes() const { return cacheBytes_; }
+    std::size_t cacheBytesOf(int member) const;
 
   private:
+    template <class Pred>
+    void removeObjectsIf(Pred which);
+
     std::string name_, version_;
     RoomSettings settings_;
     std::vector<Seat> seats_;  // by member number
     std::vector<RoomObject> objects_;
+    std::size_t cacheBytes_ = 0;
     std::string scene_;
     int host_ = 0;
 };

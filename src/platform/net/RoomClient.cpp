@@ -49,12 +49,14 @@ bool RoomClient::connect(const std::string& host, std::uint16_t port, std::strin
     }
     const auto ms = static_cast<enet_uint32>(idleSeconds_ * 1000.0);
     enet_peer_timeout(peer_->enet, 0, ms, ms);
+    enet_peer_ping_interval(peer_->enet, 250);
     refusal_.clear();
     return true;
 }
 
 void RoomClient::poll(int timeoutMs) {
     ENetEvent e;
+    if (peer_->enet) capRetries(peer_->enet);
     while (host_->enet) {
         const int r = enet_host_service(host_->enet, &e, static_cast<enet_uint32>(timeoutMs));
         timeoutMs = 0;
@@ -158,9 +160,10 @@ bool RoomClient::createRoom(int maxPlayers, bool visible, bool open) {
     return sendBuilt(false);
 }
 
-bool RoomClient::rejoin(const std::string& room, std::uint64_t token) {
+bool RoomClient::rejoin(const std::string& room, int member, const RejoinToken& token) {
     auto& b = fresh();
-    finishMessage(b, wire::CreateRejoin(b, b.CreateString(room), token));
+    const wire::Token t = toWire(token);
+    finishMessage(b, wire::CreateRejoin(b, b.CreateString(room), &t, member));
     return sendBuilt(false);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/net/RejoinToken.h"
 #include "platform/net/Wire.h"
 
 namespace brawler::net {
@@ -52,7 +53,8 @@ class RoomClient {
     bool connecting() const;
     // The ENet host (null when not connecting or connected), for tests that hook its socket.
     EnetHost* host();
-    // The idle timeout for the server connection (default 5 s).
+    // The idle timeout for the server connection (default 5 s): a lost server is noticed within
+    // it and a second more (the longest wait between two tries of a message).
     void setIdleTimeout(double seconds) { idleSeconds_ = seconds; }
     // Off: sends wait for the next poll and go out together (fewer datagrams).
     void setFlushEachSend(bool on) { flushEachSend_ = on; }
@@ -60,7 +62,7 @@ class RoomClient {
     bool hello(const std::string& gameVersion, const std::string& nickname);
     bool joinRandom();
     bool createRoom(int maxPlayers, bool visible, bool open);
-    bool rejoin(const std::string& room, std::uint64_t token);
+    bool rejoin(const std::string& room, int member, const RejoinToken& token);
     bool leave();
     bool loadScene(const std::string& scene);
     bool create(const CreationArgs& c, std::string* error = nullptr);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/core/JsonText.h"
 #include "platform/core/Utf8.h"
@@ -28,6 +30,11 @@ struct RoomServer::Peer {
     std::uint32_t streamSeq = 0;  // the newest stream batch relayed from this peer
     std::vector<int> streamViews;
     int slot = -1;  // ENet's peer index
+    std::uint32_t ip = 0;
+    double closingSince = 0.0;
+    // ENet commands the room's cached creations took when this member joined: its queue may be
+    // that much longer before it counts as too slow (the cache is the room's, not its fault).
+    std::size_t replayAllowance = 0;
 };
 
 struct RoomServer::Packet {
@@ -45,8 +52,13 @@ namespace {
 
 // Nothing the game sends needs longer names; longer ones are cut.
 constexpr std::size_t kMaxName = 64;
-// Objects one room keeps for its late joiners.
-constexpr std::size_t kMaxObjectsPerRoom = 1024;
+// Objects one room keeps for its late joiners (a room of the arena keeps about ten).
+constexpr std::size_t kMaxObjectsPerRoom = 256;
+// Fewer payload bytes than an ENet fragment carries: a message of n bytes takes at most
+// 1 + n / kFragmentBytes commands.
+constexpr std::size_t kFragmentBytes = 1024;
+// A refused peer that does not take its goodbye within this is let go anyway.
+constexpr double kClosingSeconds = 2.0;
 // Ids below this are answered by the random join when no room fits.
 constexpr int kNoRandomMatch = 32760;
 constexpr std::uint32_t kPingMs = 250;
@@ -82,6 +94,47 @@ bool longerThan(ENetPeer* p, std::size_t limit) {
     return false;
 }
 
+thread_local RoomServer* tServing = nullptr;  // the server whose host is being serviced here
+
+// Marks this thread as servicing server's host, for the intercept hook.
+struct Serving {
+    RoomServer* before;
+    explicit Serving(RoomServer* s) : before(tServing) { tServing = s; }
+    ~Serving() { tServing = before; }
+    Serving(const Serving&) = delete;
+    Serving& operator=(const Serving&) = delete;
+};
+
+std::uint16_t read16(const std::uint8_t* p) {
+    enet_uint16 v;
+    std::memcpy(&v, p, sizeof v);
+    return ENET_NET_TO_HOST_16(v);
+}
+
+std::uint32_t read32(const std::uint8_t* p) {
+    enet_uint32 v;
+    std::memcpy(&v, p, sizeof v);
+    return ENET_NET_TO_HOST_32(v);
+}
+
+bool handshaking(const ENetPeer& p) {
+    switch (p.state) {
+        case ENET_PEER_STATE_CONNECTING:
+        case ENET_PEER_STATE_ACKNOWLEDGING_CONNECT:
+        case ENET_PEER_STATE_CONNECTION_PENDING:
+        case ENET_PEER_STATE_CONNECTION_SUCCEEDED:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string seconds(double s) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", s);
+    return b;
+}
+
 std::string addressOf(const ENetPeer* p) {
     char ip[64] = "?";
     enet_address_get_host_ip(&p->address, ip, sizeof ip);
@@ -90,11 +143,15 @@ std::string addressOf(const ENetPeer* p) {
 
 }  // namespace
 
+struct RoomServer::Hook {
+    static int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*) {
+        RoomServer* s = tServing;
+        return s && s->host_->enet == host ? s->inspect(host) : 0;
+    }
+};
+
 RoomServer::RoomServer(ServerOptions options, LogFn log)
-    : options_(std::move(options)),
-      log_(std::move(log)),
-      host_(std::make_unique<EnetHost>()),
-      tokens_(std::random_device{}()) {}
+    : options_(std::move(options)), log_(std::move(log)), host_(std::make_unique<EnetHost>()) {}
 
 RoomServer::~RoomServer() {
     if (host_->enet) enet_host_destroy(host_->enet);
@@ -121,8 +178,130 @@ bool RoomServer::start(std::string& error) {
     enet_socket_set_option(host_->enet->socket, ENET_SOCKOPT_RCVBUF, 4 << 20);
     enet_socket_set_option(host_->enet->socket, ENET_SOCKOPT_SNDBUF, 4 << 20);
     peers_.assign(host_->enet->peerCount, Peer{});
+    heard_.assign(host_->enet->peerCount, 0.0);
+    pending_.assign(host_->enet->peerCount, Pending{});
+    host_->enet->intercept = &Hook::intercept;
     lastTimers_ = now();
+    countHandshakes(lastTimers_);
     return true;
+}
+
+// Every datagram: a connection attempt is let in only while its address has few waiting; a
+// connection's datagram counts as hearing from it, and a message ENet would refuse for its
+// size (and let vanish without a word) is noted so that its sender is told.
+int RoomServer::inspect(void* h) {
+    ENetHost& host = *static_cast<ENetHost*>(h);
+    const std::uint8_t* d = host.receivedData;
+    const std::size_t n = host.receivedDataLength;
+    if (n < sizeof(enet_uint16)) return 0;
+    const std::uint16_t header = read16(d);
+    const unsigned flags = header & ENET_PROTOCOL_HEADER_FLAG_MASK;
+    const unsigned id =
+        header & ~unsigned{ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK};
+    if (flags & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) return 0;  // ENet has no decompressor here
+    if (id == ENET_PROTOCOL_MAXIMUM_PEER_ID) return admit(host.receivedAddress.host) ? 0 : 1;
+    if (id >= host.peerCount) return 0;
+    const ENetPeer& p = host.peers[id];
+    if (p.address.host != host.receivedAddress.host || p.address.port != host.receivedAddress.port)
+        return 0;
+    heard_[id] = now();
+    const std::size_t at = flags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME
+                               ? sizeof(ENetProtocolHeader)
+                               : offsetof(ENetProtocolHeader, sentTime);
+    if (n > at) findOversized(d + at, n - at, static_cast<int>(id), p.connectID);
+    return 0;
+}
+
+void RoomServer::findOversized(const std::uint8_t* d, std::size_t n, int slot, std::uint32_t id) {
+    for (std::size_t pos = 0; pos + sizeof(ENetProtocolCommandHeader) <= n;) {
+        const auto number = static_cast<enet_uint8>(d[pos] & ENET_PROTOCOL_COMMAND_MASK);
+        const std::size_t size =
+            number < ENET_PROTOCOL_COMMAND_COUNT ? enet_protocol_command_size(number) : 0;
+        if (size == 0 || pos + size > n) return;
+        const std::uint8_t* c = d + pos;
+        std::size_t payload = 0;
+        switch (number) {
+            case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+                payload = read16(c + offsetof(ENetProtocolSendReliable, dataLength));
+                break;
+            case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+                payload = read16(c + offsetof(ENetProtocolSendUnreliable, dataLength));
+                break;
+            case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+                payload = read16(c + offsetof(ENetProtocolSendUnsequenced, dataLength));
+                break;
+            case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+            case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT: {
+                payload = read16(c + offsetof(ENetProtocolSendFragment, dataLength));
+                const std::size_t total =
+                    read32(c + offsetof(ENetProtocolSendFragment, totalLength));
+                const bool noted = !oversized_.empty() && oversized_.back().slot == slot;
+                if (total > host_->enet->maximumPacketSize && !noted &&
+                    oversized_.size() < peers_.size())
+                    oversized_.push_back({slot, id, total});
+                break;
+            }
+            default:
+                break;
+        }
+        pos += size + payload;
+    }
+}
+
+std::size_t RoomServer::reserve() const {
+    return std::max<std::size_t>(4, peers_.size() / 4);
+}
+
+bool RoomServer::admit(std::uint32_t address) {
+    int& waiting = waiting_[address];
+    const int limit = free_ < reserve() ? 1 : options_.handshakesPerAddress;
+    if (waiting >= limit) {
+        ++stats_.turnedAway;
+        return false;
+    }
+    ++waiting;
+    if (free_ > 0) --free_;
+    return true;
+}
+
+// Recounts the free slots and the handshakes by address (admit counts up in between), and
+// ends ENet handshakes older than the handshake time: a stranger that never completes one
+// holds its slot no longer than one that never says hello.
+void RoomServer::countHandshakes(double t) {
+    waiting_.clear();
+    free_ = 0;
+    ENetHost* enet = host_->enet;
+    for (std::size_t i = 0; i < enet->peerCount; ++i) {
+        ENetPeer& p = enet->peers[i];
+        if (p.state == ENET_PEER_STATE_DISCONNECTED) {
+            ++free_;
+            continue;
+        }
+        if (handshaking(p)) {
+            if (pending_[i].connectId != p.connectID) pending_[i] = {p.connectID, t};
+            if (t - pending_[i].since > options_.handshakeSeconds) {
+                enet_peer_reset(&p);
+                ++free_;
+                continue;
+            }
+        } else if (peers_[i].stage != Peer::Stage::Handshake &&
+                   !(peers_[i].stage == Peer::Stage::Free &&
+                     p.state == ENET_PEER_STATE_CONNECTED)) {
+            continue;
+        }
+        ++waiting_[p.address.host];
+    }
+}
+
+void RoomServer::dropOversized() {
+    for (const Oversized& o : oversized_) {
+        Peer& peer = peers_[static_cast<std::size_t>(o.slot)];
+        if (peer.stage == Peer::Stage::Free || peer.closing || peer.enet->connectID != o.connectId)
+            continue;
+        drop(peer, "message of " + std::to_string(o.bytes) + " bytes (limit " +
+                       std::to_string(kMaxMessageBytes) + ")");
+    }
+    oversized_.clear();
 }
 
 EnetHost* RoomServer::host() {
@@ -153,6 +332,7 @@ void RoomServer::log(const std::string& line) const {
 void RoomServer::service(int timeoutMs) {
     ENetHost* enet = host_->enet;
     if (!enet) return;
+    const Serving serving(this);
     // Everything waiting is taken in before anything goes out, so under load each member's
     // datagram carries every message queued for it; when idle the pass ends at once. Each ENet
     // service call walks every peer slot twice besides reading up to 256 datagrams, so another
@@ -169,6 +349,7 @@ void RoomServer::service(int timeoutMs) {
         before = enet->totalReceivedPackets;
         r = enet_host_service(enet, &e, 0);
     }
+    dropOversized();
     if (now() - lastTimers_ >= 0.1) timers();
     issue();
     enet_host_flush(enet);
@@ -207,13 +388,15 @@ void RoomServer::handleEvent(void* event) {
 void RoomServer::onConnect(Peer& peer) {
     ENetPeer* p = peer.enet;
     peer.stage = Peer::Stage::Handshake;
-    peer.since = now();
+    peer.since = heard_[static_cast<std::size_t>(peer.slot)] = now();
     peer.address = addressOf(p);
-    const auto idleMs = static_cast<enet_uint32>(options_.idleSeconds * 1000.0);
-    // A silent peer misses a ping within kPingMs and is then given the rest of the idle time.
+    peer.ip = p->address.host;
+    // The pings keep a live peer heard from; timers() drops a silent one after the idle time.
+    // ENet's own timeout (from the first unanswered message) only backs that up, for a peer
+    // that sends but never acknowledges.
     enet_peer_ping_interval(p, kPingMs);
-    const enet_uint32 limit = idleMs > 2 * kPingMs ? idleMs - kPingMs : idleMs;
-    enet_peer_timeout(p, 0, limit, limit);
+    const auto backstop = static_cast<enet_uint32>(options_.idleSeconds * 2000.0);
+    enet_peer_timeout(p, 0, backstop, backstop);
     // Streams are shed by the server's own budget, not by ENet's guess from round trips.
     enet_peer_throttle_configure(p, ENET_PEER_PACKET_THROTTLE_INTERVAL, 0, 0);
 }
@@ -321,7 +504,9 @@ void RoomServer::onHello(Peer& peer, const wire::Hello& hello) {
 void RoomServer::onJoinRandom(Peer& peer) {
     for (auto& [name, room] : rooms_) {
         if (!room->joinable(peer.version)) continue;
-        if (Seat* seat = room->addSeat(peer.nickname, peer.slot, tokens_()))
+        RejoinToken token;
+        if (!newToken(peer, token)) return;
+        if (Seat* seat = room->addSeat(peer.nickname, peer.slot, token))
             return enterRoom(peer, *room, *seat, false);
     }
     fbb_.Clear();
@@ -333,6 +518,8 @@ void RoomServer::onJoinRandom(Peer& peer) {
 void RoomServer::onCreateRoom(Peer& peer, const wire::CreateRoom& create) {
     if (static_cast<int>(rooms_.size()) >= options_.maxRooms)
         return refuse(peer, "the server is full (" + std::to_string(options_.maxRooms) + " rooms)");
+    RejoinToken token;
+    if (!newToken(peer, token)) return;
     RoomSettings s;
     s.maxPlayers = create.max_players() == 0
                        ? options_.maxMembers
@@ -343,21 +530,39 @@ void RoomServer::onCreateRoom(Peer& peer, const wire::CreateRoom& create) {
     Room& room = *rooms_.emplace(name, std::make_unique<Room>(name, peer.version, s)).first->second;
     log("room " + name + " created (game version " + peer.version + ", up to " +
         std::to_string(s.maxPlayers) + " members)");
-    enterRoom(peer, room, *room.addSeat(peer.nickname, peer.slot, tokens_()), false);
+    enterRoom(peer, room, *room.addSeat(peer.nickname, peer.slot, token), false);
+}
+
+bool RoomServer::newToken(Peer& peer, RejoinToken& token) {
+    if (makeRejoinToken(token)) return true;
+    log("the system gave no random bytes for a rejoin token");
+    refuse(peer, "the server cannot make rejoin tokens now; try again later");
+    return false;
 }
 
 void RoomServer::onRejoin(Peer& peer, const wire::Rejoin& rejoin) {
     auto it = rooms_.find(text(rejoin.room()));
-    Seat* seat = it == rooms_.end() ? nullptr : it->second->heldSeat(rejoin.token(), now());
-    if (!seat || it->second->version() != peer.version) {
+    Room* room = it == rooms_.end() ? nullptr : it->second.get();
+    const int member = rejoin.member();
+    Seat* seat = room ? room->rejoinSeat(member, fromWire(rejoin.token()), now()) : nullptr;
+    if (!seat || room->version() != peer.version) {
         fbb_.Clear();
         finishMessage(fbb_, wire::CreateRejoinFailed(
                                 fbb_, fbb_.CreateString("no seat is held for you in that room")));
         return sendBuilt(peer);
     }
+    if (seat->peer >= 0) {
+        // Its old connection has not timed out here yet: the token shows that this is the same
+        // member back on a new one, so the old one goes as if its drop had just been noticed.
+        Peer& old = peers_[static_cast<std::size_t>(seat->peer)];
+        log(describe(old) + " dropped: back on a new connection");
+        vacate(old, "reconnected", true);
+        refuse(old, "this member is back in the room on another connection");
+        seat = room->seat(member);
+    }
     seat->peer = peer.slot;
     seat->nickname = peer.nickname;
-    enterRoom(peer, *it->second, *seat, true);
+    enterRoom(peer, *room, *seat, true);
 }
 
 void RoomServer::enterRoom(Peer& peer, Room& room, Seat& seat, bool rejoined) {
@@ -373,11 +578,16 @@ void RoomServer::enterRoom(Peer& peer, Room& room, Seat& seat, bool rejoined) {
         if (s.peer >= 0)
             members.push_back(
                 wire::CreateMemberInfo(fbb_, s.member, fbb_.CreateString(s.nickname)));
+    const wire::Token token = toWire(seat.token);
     finishMessage(fbb_, wire::CreateJoined(fbb_, fbb_.CreateString(room.name()), seat.member,
-                                           room.host(), seat.token, fbb_.CreateString(room.scene()),
+                                           room.host(), &token, fbb_.CreateString(room.scene()),
                                            fbb_.CreateVector(members)));
     sendBuilt(peer);
-    for (const RoomObject& o : room.objects()) send(peer, o.create.data(), o.create.size());
+    peer.replayAllowance = 0;
+    for (const RoomObject& o : room.objects()) {
+        send(peer, o.create.data(), o.create.size());
+        peer.replayAllowance += 1 + o.create.size() / kFragmentBytes;
+    }
     if (room.host() != hostBefore) {
         fbb_.Clear();
         finishMessage(fbb_, wire::CreateHostChanged(fbb_, room.host()));
@@ -428,6 +638,13 @@ void RoomServer::onCreate(Peer& peer, wire::Create& create, const Packet& packet
     if (!c->mutate_owner(peer.member)) return drop(peer, "creation without its owner field");
     if (room.objects().size() >= kMaxObjectsPerRoom)
         return drop(peer, "more than " + std::to_string(kMaxObjectsPerRoom) + " objects");
+    const std::size_t bytes = packet.enet->dataLength;
+    if (room.cacheBytesOf(peer.member) + bytes > options_.cacheBytesPerMember)
+        return drop(peer, "its networked objects would take more than " +
+                              std::to_string(options_.cacheBytesPerMember) + " bytes");
+    if (room.cacheBytes() + bytes > options_.cacheBytesPerRoom)
+        return drop(peer, "the room's networked objects would take more than " +
+                              std::to_string(options_.cacheBytesPerRoom) + " bytes");
     RoomObject o{
         view, peer.member, {packet.enet->data, packet.enet->data + packet.enet->dataLength}};
     if (!room.addObject(std::move(o)))
@@ -543,18 +760,33 @@ void RoomServer::refuse(Peer& peer, const std::string& cause) {
     sendBuilt(peer);
     out_.push_back({peer.enet, nullptr, 0, peer.enet->connectID});  // after the cause
     peer.closing = true;
+    peer.closingSince = now();
 }
 
 void RoomServer::timers() {
     const double t = now();
     lastTimers_ = t;
+    countHandshakes(t);
     for (Peer& peer : peers_) {
-        if (peer.stage == Peer::Stage::Free || peer.closing) continue;
+        if (peer.stage == Peer::Stage::Free) continue;
+        if (peer.closing) {
+            if (t - peer.closingSince > kClosingSeconds) {
+                enet_peer_reset(peer.enet);
+                peer = Peer{};
+            }
+            continue;
+        }
+        capRetries(peer.enet);
+        const double silent = t - std::max(heard_[static_cast<std::size_t>(peer.slot)], peer.since);
+        const std::size_t queued =
+            static_cast<std::size_t>(options_.maxQueued) + peer.replayAllowance;
         if (peer.stage == Peer::Stage::Handshake && t - peer.since > options_.handshakeSeconds)
-            refuse(peer, "no hello within " + std::to_string(options_.handshakeSeconds) + " s");
-        else if (longerThan(peer.enet, static_cast<std::size_t>(options_.maxQueued)))
-            drop(peer, "too slow: more than " + std::to_string(options_.maxQueued) +
-                           " messages waiting for it");
+            refuse(peer, "no hello within " + seconds(options_.handshakeSeconds) + " s");
+        else if (silent > options_.idleSeconds)
+            timedOut(peer, silent);
+        else if (longerThan(peer.enet, queued))
+            drop(peer,
+                 "too slow: more than " + std::to_string(queued) + " messages waiting for it");
     }
     std::vector<Room*> rooms;
     for (auto& [name, room] : rooms_) rooms.push_back(room.get());
@@ -566,8 +798,22 @@ void RoomServer::timers() {
     }
 }
 
+// Nothing heard for the idle time: the peer is gone (a crash, a lost network), as ENet would
+// have said, only on time.
+void RoomServer::timedOut(Peer& peer, double silent) {
+    if (peer.stage == Peer::Stage::InRoom) {
+        log(describe(peer) + " dropped: timed out (nothing heard for " + seconds(silent) + " s)");
+        vacate(peer, "timed out", options_.rejoinSeconds > 0.0);
+    } else {
+        log(describe(peer) + " timed out");
+    }
+    enet_peer_disconnect_now(peer.enet, 0);
+    peer = Peer{};
+}
+
 void RoomServer::shutdown(const std::string& cause) {
     if (!host_->enet) return;
+    const Serving serving(this);
     log("stopping: " + cause);
     for (Peer& peer : peers_)
         if (peer.stage != Peer::Stage::Free && !peer.closing) refuse(peer, cause);

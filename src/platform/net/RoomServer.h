@@ -8,8 +8,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/net/Room.h"
@@ -26,9 +26,20 @@ struct ServerOptions {
     int maxMembers = 4;
     int rateMessages = 600;         // per member and second
     int rateBytes = 256 * 1024;     // per member and second
-    double handshakeSeconds = 5.0;  // from connecting to a hello
-    double idleSeconds = 5.0;       // a silent peer is dropped after this
-    double rejoinSeconds = 30.0;    // a dropped member's seat is held this long
+    double handshakeSeconds = 1.0;  // from connecting to a hello
+    // A peer the server has heard nothing from (no datagram at all: the server pings every
+    // quarter second and a live peer answers) for this long is dropped, at most 0.2 s later.
+    double idleSeconds = 5.0;
+    // Connections from one address that may wait for their handshake at once (ENet's and then
+    // the hello); while fewer than a quarter of the slots are free, only one each, so a flood
+    // from a few addresses leaves room for everyone else.
+    int handshakesPerAddress = 4;
+    // Bytes of Create messages a room keeps for its late joiners, in all and for one member's
+    // objects. A room of two playing the arena keeps about 1.2 KiB (nine objects), each member
+    // about as much; past a cap the creator is dropped with the cause.
+    std::size_t cacheBytesPerRoom = std::size_t{128} * 1024;
+    std::size_t cacheBytesPerMember = std::size_t{32} * 1024;
+    double rejoinSeconds = 30.0;  // a dropped member's seat is held this long
     // Stream relays queued to one peer in one pass; past it streams are shed (never reliable
     // messages), so a slow peer's queue stays bounded.
     int streamBudget = 256;
@@ -40,9 +51,10 @@ struct ServerOptions {
 };
 
 struct ServerStats {
-    std::uint64_t received = 0;   // messages taken in
-    std::uint64_t delivered = 0;  // messages queued to members
-    std::uint64_t shed = 0;       // stream messages not relayed to a peer over its budget
+    std::uint64_t received = 0;    // messages taken in
+    std::uint64_t delivered = 0;   // messages queued to members
+    std::uint64_t shed = 0;        // stream messages not relayed to a peer over its budget
+    std::uint64_t turnedAway = 0;  // connection attempts let go: too many waiting from there
     std::size_t rooms = 0;
     std::size_t peers = 0;
 };
@@ -74,6 +86,15 @@ class RoomServer {
     struct Peer;
     struct Packet;    // a received or built ENet packet
     struct Outgoing;  // one packet (or a disconnect) waiting for the end of the pass
+    struct Hook;      // ENet's intercept hook: sees each datagram before ENet reads it
+    int inspect(void* host);
+    void findOversized(const std::uint8_t* data, std::size_t size, int slot, std::uint32_t id);
+    bool admit(std::uint32_t address);
+    std::size_t reserve() const;
+    void countHandshakes(double t);
+    void dropOversized();
+    void timedOut(Peer& peer, double silent);
+    bool newToken(Peer& peer, RejoinToken& token);
     void handleEvent(void* event);
     void onConnect(Peer& peer);
     void onDisconnect(Peer& peer, std::uint32_t data);
@@ -120,7 +141,21 @@ class RoomServer {
     std::vector<Peer> peers_;  // by ENet peer index
     std::map<std::string, std::unique_ptr<Room>> rooms_;
     std::uint64_t nextRoom_ = 1;
-    std::mt19937_64 tokens_;
+    std::vector<double> heard_;  // by slot: when the last datagram of that connection came in
+    // ENet's own handshakes by slot: the connection's id and when it was first seen.
+    struct Pending {
+        std::uint32_t connectId = 0;
+        double since = 0.0;
+    };
+    std::vector<Pending> pending_;
+    std::unordered_map<std::uint32_t, int> waiting_;  // handshakes by source address
+    std::size_t free_ = 0;                            // slots no connection holds
+    struct Oversized {
+        int slot;
+        std::uint32_t connectId;
+        std::size_t bytes;
+    };
+    std::vector<Oversized> oversized_;  // messages ENet would let vanish, by their first fragment
     mutable ServerStats stats_;
     flatbuffers::FlatBufferBuilder fbb_;
     double lastTimers_ = 0.0;

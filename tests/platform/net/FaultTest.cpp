@@ -66,5 +66,58 @@ TEST(RoomFaults, TwentyPercentLossWithDelayKeepsReliableMessagesCompleteAndInOrd
     EXPECT_TRUE(b.all("Create").size() == 1);
 }
 
+// The timeouts as shipped (five seconds of silence on either side), every direction losing a
+// fifth of its datagrams and holding the rest for 100 ms: ENet's doubling waits between tries
+// would take this link for a dead one within seconds of quiet.
+TEST(RoomFaults, UnderLossAndDelayAMemberStaysConnectedAndEveryRemovalArrives) {
+    net::ServerOptions o;
+    o.port = 0;
+    std::vector<std::string> lines;
+    net::RoomServer server(o, [&](const std::string& l) { lines.push_back(l); });
+    std::string error;
+    ASSERT_TRUE(server.start(error)) << error;
+    TestRoomClient a("a"), b("b");
+    std::vector<std::unique_ptr<FaultyLink>> links;
+    for (TestRoomClient* c : {&a, &b}) {
+        c->alsoPump = [&] {
+            server.service(0);
+            for (auto& l : links) l->pump();
+        };
+        ASSERT_TRUE(c->connect(server.port()));
+    }
+    links.push_back(std::make_unique<FaultyLink>(server.host()->enet, 0.2, 0.1, 0.02, 21));
+    links.push_back(std::make_unique<FaultyLink>(a.client.host()->enet, 0.2, 0.1, 0.02, 22));
+    links.push_back(std::make_unique<FaultyLink>(b.client.host()->enet, 0.2, 0.1, 0.02, 23));
+    ASSERT_TRUE(a.createRoom(4));
+    ASSERT_TRUE(b.joinRandom());
+    constexpr int kObjects = 30;
+    const int first = a.member() * net::kViewBlock + 1;
+    for (int i = 0; i < kObjects; ++i)
+        a.client.create({first + i, "Musuh", {}, identityQuat(), 0, {}});
+    ASSERT_TRUE(pumpAll(
+        {&a, &b}, [&] { return b.all("Create").size() == kObjects; }, 60.0));
+    // Removals one by one with quiet between them, then a long quiet.
+    for (int i = 0; i < kObjects; ++i) {
+        a.client.removeObjects(first + i);
+        pumpAll(
+            {&a, &b}, [] { return false; }, 0.3);
+    }
+    pumpAll(
+        {&a, &b}, [] { return false; }, 8.0);
+    ASSERT_TRUE(pumpAll(
+        {&a, &b}, [&] { return b.all("RemoveObjects").size() >= kObjects; }, 60.0));
+    const auto removed = b.all("RemoveObjects");
+    ASSERT_EQ(removed.size(), static_cast<std::size_t>(kObjects));
+    for (int i = 0; i < kObjects; ++i)
+        EXPECT_EQ(removed[static_cast<std::size_t>(i)].viewId, first + i);
+    EXPECT_FALSE(a.disconnected()) << a.last("Disconnected")->text;
+    EXPECT_FALSE(b.disconnected()) << b.last("Disconnected")->text;
+    EXPECT_TRUE(b.all("PlayerLeft").empty());
+    for (const std::string& l : lines) EXPECT_EQ(l.find("dropped"), std::string::npos) << l;
+    std::size_t lost = 0;
+    for (auto& l : links) lost += l->dropped();
+    EXPECT_GT(lost, 50u);
+}
+
 }  // namespace
 }  // namespace brawler::test
