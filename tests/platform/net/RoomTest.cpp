@@ -11,6 +11,7 @@
 namespace brawler::test {
 namespace {
 
+using net::RejoinToken;
 using net::Room;
 using net::RoomObject;
 using net::RoomSettings;
@@ -28,6 +29,14 @@ std::vector<int> members(const Room& room) {
     return out;
 }
 
+// A token that tells seats apart by its first byte.
+RejoinToken tok(unsigned n) {
+    RejoinToken t{};
+    t[0] = static_cast<std::uint8_t>(n);
+    t[15] = 0x5a;
+    return t;
+}
+
 // What the server does when a member's connection goes: its seat is held for a rejoin.
 void hold(Room& room, int member, double until) {
     Seat* s = room.seat(member);
@@ -38,7 +47,7 @@ void hold(Room& room, int member, double until) {
 
 TEST(Room, SeatsTakeTheLowestFreeMemberNumberAndStayInOrder) {
     Room room = makeRoom();
-    for (int i = 0; i < 4; ++i) ASSERT_NE(room.addSeat("m", 10 + i, 100 + i), nullptr);
+    for (int i = 0; i < 4; ++i) ASSERT_NE(room.addSeat("m", 10 + i, tok(100 + i)), nullptr);
     EXPECT_EQ(members(room), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_TRUE(room.full());
     EXPECT_EQ(room.host(), 1) << "the first member hosts";
@@ -46,13 +55,13 @@ TEST(Room, SeatsTakeTheLowestFreeMemberNumberAndStayInOrder) {
     room.removeSeat(2);
     room.removeSeat(4);
     EXPECT_FALSE(room.full());
-    const Seat* again = room.addSeat("Rina", 20, 200);
+    const Seat* again = room.addSeat("Rina", 20, tok(200));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->member, 2) << "a gap is filled first";
     EXPECT_EQ(again->nickname, "Rina");
     EXPECT_EQ(again->peer, 20);
-    EXPECT_EQ(again->token, 200u);
-    EXPECT_EQ(room.addSeat("m", 21, 201)->member, 4);
+    EXPECT_TRUE(net::sameToken(again->token, tok(200)));
+    EXPECT_EQ(room.addSeat("m", 21, tok(201))->member, 4);
     EXPECT_EQ(members(room), (std::vector<int>{1, 2, 3, 4}));
 
     room.removeSeat(9);  // no such member: nothing changes
@@ -62,11 +71,12 @@ TEST(Room, SeatsTakeTheLowestFreeMemberNumberAndStayInOrder) {
 
 TEST(Room, MemberNumbersRunOutAtTheirLimit) {
     Room room = makeRoom(1000);
-    for (int m = 1; m <= net::kMaxMemberNumber; ++m) ASSERT_NE(room.addSeat("m", m, 0u), nullptr);
-    EXPECT_EQ(room.addSeat("one too many", 999, 0u), nullptr);
+    for (int m = 1; m <= net::kMaxMemberNumber; ++m)
+        ASSERT_NE(room.addSeat("m", m, tok(0)), nullptr);
+    EXPECT_EQ(room.addSeat("one too many", 999, tok(0)), nullptr);
     EXPECT_EQ(static_cast<int>(room.seats().size()), net::kMaxMemberNumber);
     room.removeSeat(17);
-    EXPECT_EQ(room.addSeat("m", 999, 0u)->member, 17);
+    EXPECT_EQ(room.addSeat("m", 999, tok(0))->member, 17);
 }
 
 TEST(Room, JoinableOnlyWhenOpenVisibleWithASeatAndOfTheSameVersion) {
@@ -92,37 +102,40 @@ TEST(Room, JoinableOnlyWhenOpenVisibleWithASeatAndOfTheSameVersion) {
         s.open = c.open;
         s.visible = c.visible;
         Room room("room-1", "1.0", s);
-        for (int i = 0; i < c.seated; ++i) room.addSeat("m", i, 0u);
+        for (int i = 0; i < c.seated; ++i) room.addSeat("m", i, tok(0));
         EXPECT_EQ(room.joinable(c.version), c.joinable);
     }
 }
 
-// A held seat counts against the room's size, goes back to the one token it was held for
-// until its time is up (that instant included), and is then given up.
+// A held seat counts against the room's size, goes back to its member with the one token it
+// was held for until its time is up (that instant included), and is then given up.
 TEST(Room, HeldSeatsGoBackToTheirTokenUntilTheyExpire) {
     Room room = makeRoom(3);
-    room.addSeat("a", 1, 11);
-    room.addSeat("b", 2, 22);
-    room.addSeat("c", 3, 33);
+    room.addSeat("a", 1, tok(11));
+    room.addSeat("b", 2, tok(22));
+    room.addSeat("c", 3, tok(33));
     hold(room, 2, 10.0);
     hold(room, 3, 5.0);
     EXPECT_TRUE(room.full());
     EXPECT_EQ(room.connectedCount(), 1);
 
     struct Case {
-        std::uint64_t token;
+        int member;
+        unsigned token;
         double now;
-        int member;  // 0: none
+        int seat;  // 0: none
     };
     const Case cases[] = {
-        {22, 0.0, 2}, {22, 10.0, 2}, {22, 10.001, 0},
-        {33, 5.0, 3}, {33, 6.0, 0},  {11, 0.0, 0},  // member 1 is connected: nothing held for it
-        {44, 0.0, 0},
+        {2, 22, 0.0, 2}, {2, 22, 10.0, 2}, {2, 22, 10.001, 0}, {3, 33, 5.0, 3},
+        {3, 33, 6.0, 0}, {3, 22, 0.0, 0},  // member 2's token is no good for member 3's seat
+        {1, 11, 0.0, 1},  // a connected seat: its member is back before the drop was noticed
+        {2, 44, 0.0, 0}, {4, 44, 0.0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "token " << c.token << " at " << c.now);
-        const Seat* s = room.heldSeat(c.token, c.now);
-        EXPECT_EQ(s ? s->member : 0, c.member);
+        SCOPED_TRACE(testing::Message()
+                     << "member " << c.member << " token " << c.token << " at " << c.now);
+        const Seat* s = room.rejoinSeat(c.member, tok(c.token), c.now);
+        EXPECT_EQ(s ? s->member : 0, c.seat);
     }
 
     EXPECT_TRUE(room.expireHeld(5.0).empty());
@@ -137,7 +150,7 @@ TEST(Room, HeldSeatsGoBackToTheirTokenUntilTheyExpire) {
 // electHost says whether there is a new host to announce.
 TEST(Room, TheHostIsTheLowestConnectedMemberAndChangesOnlyWhenItGoes) {
     Room room = makeRoom();
-    for (int i = 0; i < 3; ++i) room.addSeat("m", i, 0u);
+    for (int i = 0; i < 3; ++i) room.addSeat("m", i, tok(0));
     struct Step {
         const char* what;
         void (*apply)(Room&);
@@ -158,7 +171,7 @@ TEST(Room, TheHostIsTheLowestConnectedMemberAndChangesOnlyWhenItGoes) {
         {"a newcomer with a lower free number does not unseat the host",
          [](Room& r) {
              r.removeSeat(1);
-             r.addSeat("new", 9, 0u);
+             r.addSeat("new", 9, tok(0));
          },
          2, false},
     };
