@@ -121,6 +121,7 @@ TEST(SettingsTest, WhatIsNotASettingsFileIsRefusedWithOneMessage) {
         {(dir / "deep.json").string(), "line 1, column 267: expected at most 256 levels"},
         {(dir / "key.json").string(), R"("vol\nume": unknown setting)"},
         {tooLong, "cannot be read (File name too long)"},
+        {"/proc/self/mem", "cannot be read (Input/output error)"},  // opens, then fails to read
     };
     for (const Case& c : cases) {
         Settings s;

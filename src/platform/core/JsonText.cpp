@@ -1,10 +1,11 @@
 #include "platform/core/JsonText.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <system_error>
 
 #include "platform/core/Utf8.h"
@@ -92,12 +93,25 @@ FileRead readTextFile(const std::string& path, std::size_t maxBytes, std::string
         return err = "is " + std::to_string(size) + " bytes, more than the " +
                      std::to_string(maxBytes) + " a file of ours can be",
                FileRead::Failed;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) return err = "cannot be read", FileRead::Failed;
-    out = std::move(text).str();
-    if (out.size() > maxBytes) return err = "grew while it was read", FileRead::Failed;
+    // stdio, not a stream: a stream takes a failing read for the end of the file, and an
+    // unreadable file would pass for an empty one.
+    errno = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    const auto reason = [] {
+        return "cannot be read (" + std::string(errno ? std::strerror(errno) : "no reason given") +
+               ")";
+    };
+    if (!f) return err = reason(), FileRead::Failed;
+    std::string text;
+    char chunk[16384];
+    for (;;) {
+        const std::size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
+        text.append(chunk, n);
+        if (text.size() > maxBytes) return err = "grew while it was read", FileRead::Failed;
+        if (n < sizeof chunk) break;
+    }
+    if (std::ferror(f.get())) return err = reason(), FileRead::Failed;
+    out = std::move(text);
     return FileRead::Ok;
 }
 

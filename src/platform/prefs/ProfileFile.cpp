@@ -124,20 +124,23 @@ Ids idsOf(const std::string& page1) {
     return ids;
 }
 
-// Whether the -wal next to a profile belongs to it. Every commit of ours rewrites page 1, and
-// SQLite writes a commit's pages in page order, so the first frame of a journal of ours is page
-// 1 carrying the file's own ids. A journal of some other database would be replayed into the
-// profile as if it were its own.
-bool journalBelongs(const std::string& path, const Ids& file) {
+// Why the -wal next to a profile is not its own, or empty when it is. Every commit of ours
+// rewrites page 1, and SQLite writes a commit's pages in page order, so the first frame of a
+// journal of ours is page 1 carrying the file's own ids. A journal of some other database would
+// be replayed into the profile as if it were its own.
+std::string journalFault(const std::string& path, const Ids& file) {
     std::uint32_t page = 0;
     std::string data;
-    if (!firstWalFrame(path + "-wal", page, data)) return true;  // nothing SQLite would replay
-    if (!file.present) return false;  // frames for a file that has no header of its own
+    if (!firstWalFrame(path + "-wal", page, data)) return {};  // nothing SQLite would replay
+    const std::string journal = "its journal " + path + "-wal";
+    if (!file.present) return journal + " holds pages for a file that has none";
     if (file.application != static_cast<std::uint32_t>(ProfileFile::kApplicationId))
-        return true;  // a profile from before the ids: checked after opening instead
-    const Ids journal = idsOf(data);
-    return page == 1 && journal.present && journal.application == file.application &&
-           journal.profile == file.profile;
+        return {};  // a profile from before the ids: checked after opening instead
+    const Ids ids = idsOf(data);
+    if (page != 1 || !ids.present || ids.application != file.application)
+        return journal + " was written by another program, not the game";
+    if (ids.profile != file.profile) return journal + " belongs to another profile";
+    return {};
 }
 
 int newProfileId() {
@@ -326,8 +329,8 @@ ProfileFile::Attach ProfileFile::checkFile(const std::string& path, bool& existe
     }
     if (!existed) return Attach::Ok;
     header.ids = idsOf(readPrefix(path, 100));
-    if (!journalBelongs(path, header.ids)) {
-        why = "its journal " + path + "-wal belongs to another database";
+    if (std::string fault = journalFault(path, header.ids); !fault.empty()) {
+        why = std::move(fault);
         return Attach::Damaged;
     }
     return Attach::Ok;

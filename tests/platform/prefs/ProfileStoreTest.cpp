@@ -722,12 +722,19 @@ void journalWithoutPageOne(const fs::path& scratch) {
 }
 
 TEST_F(ProfileStoreTest, AJournalOfAnotherDatabaseIsDamageAndIsNeverReplayed) {
-    const std::pair<const char*, MakeJournal> cases[] = {
-        {"another profile's journal", otherProfileJournal},
-        {"another program's journal", otherProgramJournal},
-        {"a journal that starts past page 1", journalWithoutPageOne},
+    struct Case {
+        const char* name;
+        MakeJournal make;
+        const char* says;
     };
-    for (const auto& [name, make] : cases) {
+    const Case cases[] = {
+        {"another profile's journal", otherProfileJournal, "-wal belongs to another profile"},
+        {"another program's journal", otherProgramJournal,
+         "-wal was written by another program, not the game"},
+        {"a journal that starts past page 1", journalWithoutPageOne,
+         "-wal was written by another program, not the game"},
+    };
+    for (const auto& [name, make, says] : cases) {
         SCOPED_TRACE(name);
         for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
         sink_->lines.clear();
@@ -742,7 +749,7 @@ TEST_F(ProfileStoreTest, AJournalOfAnotherDatabaseIsDamageAndIsNeverReplayed) {
         EXPECT_NE(store.getInt("Uang", 0), 1000149);
         EXPECT_TRUE(store.entries().empty());
         ASSERT_EQ(errorCount(*sink_), 1);
-        EXPECT_NE(firstError(*sink_).find("journal"), std::string::npos) << firstError(*sink_);
+        EXPECT_NE(firstError(*sink_).find(says), std::string::npos) << firstError(*sink_);
         const auto copies = damagedCopies();
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(readBytes(copies[0]), file);
