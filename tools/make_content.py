@@ -263,7 +263,7 @@ def nickname_label():
         comp("Canvas", worldSpace=True, worldScale=0.007, referenceResolution=[260, 40]),
         comp("HadapPlayer"),
     ], children=[
-        node("Plate", components=[comp("Image", size=[200, 34], color=[0.05, 0.06, 0.1, 0.55])]),
+        node("Plate", id="plate", components=[comp("Image", size=[200, 34], color=[0.05, 0.06, 0.1, 0.55])]),
         node("Text", id="nick", components=[comp("TextLabel", size=[260, 34], fontSize=24,
                                                  color=[1, 0.92, 0.55, 1])]),
     ])
@@ -283,6 +283,7 @@ def online(template, name, pos=None, fighter=False):
         for c in t["components"]:
             if c["type"] == "L_P_Controller":
                 c["fields"]["nicknameText"] = "#nick"
+                c["fields"]["nicknamePlate"] = "#plate"
 
         def walk(n):
             for c in n.get("components", []):

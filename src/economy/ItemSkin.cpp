@@ -33,6 +33,10 @@ void wearOnPlayers(const Scene& scene, const AssetRef<Material>& material) {
     for (SceneObject* o : scene.findAllWithTag(names::kTagPlayer)) wearTree(*o, material);
 }
 
+void wearSkin(const SceneObject& fighter, const AssetRef<Material>& material) {
+    wearTree(fighter, material);
+}
+
 void ItemSkin::UpdateBodyFromTag(const Scene& scene) {
     Body.clear();
     for (SceneObject* o : scene.findAllWithTag(names::kTagSkin))

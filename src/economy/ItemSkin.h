@@ -33,5 +33,7 @@ struct ItemSkin {
 
 // Puts material on every skinned mesh of every object tagged "Player", inactive parts included.
 void wearOnPlayers(const Scene& scene, const AssetRef<Material>& material);
+// The same on one fighter and its descendants.
+void wearSkin(const SceneObject& fighter, const AssetRef<Material>& material);
 
 }  // namespace brawler

@@ -1,5 +1,6 @@
 #include "economy/QorinShopManagerSkin.h"
 
+#include "common/FighterLook.h"
 #include "common/Names.h"
 #include "common/ProfileKeys.h"
 #include "economy/ItemUISkin.h"
@@ -7,6 +8,7 @@
 #include "platform/core/Register.h"
 #include "platform/core/Saturate.h"
 #include "platform/core/World.h"
+#include "platform/net/NetworkView.h"
 #include "platform/prefs/ProfileService.h"
 
 namespace brawler {
@@ -39,9 +41,19 @@ const ItemSkin* QorinShopManagerSkin::GetItemSkin(int skinId) const {
     return nullptr;
 }
 
+// This member's worn skin on its own fighters (and the squad); another member's fighter wears the
+// skin its creation carried, the one its owner chose, which this member's choice never covers.
 void QorinShopManagerSkin::LoadSkinSetiapSaat() {
     const int worn = world().service<ProfileService>().store().getInt(profile::kSelectedSkin, 0);
-    if (const ItemSkin* item = GetItemSkin(worn)) wearOnPlayers(scene(), item->Barang3D);
+    const ItemSkin* mine = GetItemSkin(worn);
+    for (SceneObject* o : scene().findAllWithTag(names::kTagPlayer)) {
+        const ItemSkin* item = mine;
+        if (const auto* view = o->getComponent<NetworkView>(); view && !view->isMine()) {
+            const std::optional<int> theirs = look::skinOf(view->instantiationData);
+            item = theirs ? GetItemSkin(*theirs) : nullptr;
+        }
+        if (item) wearSkin(*o, item->Barang3D);
+    }
 }
 
 void QorinShopManagerSkin::BuyItem(const ItemSkin& item) {

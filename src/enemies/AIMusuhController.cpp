@@ -1,5 +1,9 @@
 #include "enemies/AIMusuhController.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "common/DamageRuleFields.h"
 #include "common/Effects.h"
 #include "common/EnemyTally.h"
@@ -74,7 +78,7 @@ void AIMusuhController::onStart() {
     anim = getComponent<Animator>();
     Sensor = getComponent<RangeSensor>();
     start(ResetSensor());
-    MaxHp = HP;
+    if (!heard_) MaxHp = HP;
 }
 
 void AIMusuhController::setBool(const char* name, bool v) {
@@ -193,7 +197,10 @@ void AIMusuhController::hit(std::size_t ruleIndex, Collider& other, Mode mode) {
         send("PanggilPartikelTambahanRPC", true);
     else
         PanggilPartikelTambahan(0, 0);
-    damageBlock(rule, other);
+    // Online only the owner's copy takes health off: the others show the hit and then the health
+    // the owner streams, so a hit counts the same on every member and the enemy dies once.
+    const bool decides = mode != Mode::Guest;
+    damageBlock(rule, other, decides);
     const bool heavy = rollHeavyHit(random());
     if (heavy) {
         isTriggered = true;
@@ -211,19 +218,24 @@ void AIMusuhController::hit(std::size_t ruleIndex, Collider& other, Mode mode) {
         if (mode == Mode::Owner) send("SetIsTriggered", true, true);
         lightKnockback();
     }
-    soundAndDeathCheck();
+    soundAndDeathCheck(decides);
 }
 
-void AIMusuhController::damageBlock(const Damaged& rule, Collider& other) {
+void AIMusuhController::damageBlock(const Damaged& rule, Collider& other, bool counts) {
     const L_P_Controller* player = L_P_Controller::instance.get();
-    HP = saturatingSub(HP, player && player->isSkillActive ? player->damageMultiplier : 1);
+    if (counts)
+        HP = saturatingSub(HP, player && player->isSkillActive ? player->damageMultiplier : 1);
     if (SceneObject* fx = rule.ParticleEffect.get()) {
         const Vec3 p = other.closestPoint(transform().position());
         scene().instantiate(*fx, Vec3(p.x, p.y + 0.5f, p.z), identityQuat());
     }
+    showHealth();
+    start(ResetKnock());
+}
+
+void AIMusuhController::showHealth() {
     if (InfoDarah)
         InfoDarah->UpdateText(NamaMusuh, static_cast<float>(HP), static_cast<float>(MaxHp));
-    start(ResetKnock());
 }
 
 void AIMusuhController::heavyKnockback() {
@@ -235,10 +247,10 @@ void AIMusuhController::lightKnockback() {
     if (RigidBody* body = rb.get()) knockBack(*body, body->transform(), 1.0f);
 }
 
-void AIMusuhController::soundAndDeathCheck() {
+void AIMusuhController::soundAndDeathCheck(bool decides) {
     auto* sfx = L_KumpulanSuara::instance.get();
     if (sfx) sfx->PanggilSfx(0);
-    if (HP >= 1) return;
+    if (!decides || HP >= 1) return;
     OnDarahHabis.fire();
     if (const SoundRef* cry = SuaraMusuh.v_SuaraTerbang(random()); cry && sfx)
         sfx->PanggilSfxClip(*cry);
@@ -270,7 +282,7 @@ Routine AIMusuhController::ResetKnock() {
 
 // ---- death ----
 
-Routine AIMusuhController::Meninggal() {
+void AIMusuhController::fallDown() {
     Dead = true;
     setTrigger(names::kDeathTrigger);
     if (RigidBody* body = rb.get()) {
@@ -279,11 +291,43 @@ Routine AIMusuhController::Meninggal() {
         tweenHeight(lifted, lifted.transform().position().y + 5.0f, 0.5);
     }
     pauseIfOnMesh();
+}
+
+Routine AIMusuhController::Meninggal() {
+    fallDown();
     co_await wait(2.0);
     // Two deaths can fall due in one frame; the first one removes the fighter.
     if (object().pendingRemoval()) co_return;
     OnMeninggal.fire();
     scene().remove(object());
+}
+
+// ---- the owner's health on every copy ----
+
+void AIMusuhController::onStreamWrite(StateStream& s) {
+    s.send(HP);
+}
+
+// A copy falls when the owner's health runs out, but neither drops loot nor removes itself: the
+// owner does both, and its removal of the enemy reaches every member.
+void AIMusuhController::onStreamRead(StateStream& s) {
+    const Json v = s.receive();
+    if (!v.is_number_integer()) return;
+    if (!heard_) {
+        if (MaxHp == 0) MaxHp = HP;  // heard before its first frame: the full health is HP
+        heard_ = true;
+    }
+    const int hp = static_cast<int>(std::clamp<std::int64_t>(
+        v.get<std::int64_t>(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    if (hp == HP) return;
+    HP = hp;
+    showHealth();
+    if (HP >= 1 || Dead) return;
+    OnDarahHabis.fire();
+    auto* sfx = L_KumpulanSuara::instance.get();
+    if (const SoundRef* cry = SuaraMusuh.v_SuaraTerbang(random()); cry && sfx)
+        sfx->PanggilSfxClip(*cry);
+    fallDown();
 }
 
 void AIMusuhController::onDestroy() {

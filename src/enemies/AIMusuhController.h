@@ -1,7 +1,8 @@
 #pragma once
 // The computer-controlled fighter, for enemies ("Musuh") and squad allies ("Player") alike:
 // finds its target by tag, chases it, attacks it at a fixed rhythm while in reach, and takes
-// hits, knockback and death.
+// hits, knockback and death. Online, the owner's copy decides health and death and streams the
+// health; the other copies show what it streams.
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "common/Names.h"
 #include "platform/core/Component.h"
 #include "platform/data/EventHook.h"
+#include "platform/net/StreamObserver.h"
 
 namespace brawler {
 
@@ -19,7 +21,7 @@ class RangeSensor;
 class RigidBody;
 class SIstemInfoDarah;
 
-class AIMusuhController : public Component {
+class AIMusuhController : public Component, public StreamObserver {
   public:
     // A hit rule: a collider of this tag entering the fighter's trigger volume is a hit.
     struct Damaged : DamageRule {};
@@ -57,6 +59,8 @@ class AIMusuhController : public Component {
     void onUpdate() override;
     void onTriggerEnter(Collider& other) override;
     void onDestroy() override;
+    void onStreamWrite(StateStream& s) override;
+    void onStreamRead(StateStream& s) override;
 
     void v_Nyerang();
     Routine ResetSensor();
@@ -79,13 +83,17 @@ class AIMusuhController : public Component {
     void turnTowardTarget();
     void pauseIfOnMesh();
     void hit(std::size_t ruleIndex, Collider& other, Mode mode);
-    void damageBlock(const Damaged& rule, Collider& other);
+    void damageBlock(const Damaged& rule, Collider& other, bool counts);
     void heavyKnockback();
     void lightKnockback();
-    void soundAndDeathCheck();
+    void soundAndDeathCheck(bool decides);
+    void showHealth();
     void send(const char* method, bool toAll);
     void send(const char* method, bool value, bool toAll);
     Routine Meninggal();
+    void fallDown();
+
+    bool heard_ = false;  // a copy has read the owner's health at least once
 };
 
 }  // namespace brawler

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/Effects.h"
+#include "common/FighterLook.h"
 #include "common/Knockback.h"
 #include "common/L_KumpulanParticle.h"
 #include "common/L_KumpulanSuara.h"
@@ -22,6 +23,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/prefs/ProfileService.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/TextLabel.h"
 
 namespace brawler {
@@ -32,11 +34,7 @@ void L_P_Controller::onCreate() {
     const PlaySite site = playSite(*this);
     if (site == PlaySite::Online) {
         setEnabled(true);
-        const std::string nick = [&] {
-            auto* view = object().getComponentInParent<NetworkView>();
-            return view ? view->ownerNickname() : std::string();
-        }();
-        if (nicknameText) nicknameText->text = nick;
+        showOwner();
         if (ownedHere(*this) && world().service<RoomService>().isConnected()) {
             LocalPlayerInstance = &object();
             if (Cam) Cam->setEnabled(true);
@@ -52,6 +50,18 @@ void L_P_Controller::onCreate() {
     log().info(cooldownGO ? cooldownGO->name() : std::string("Null"));
     // Online, the buttons, the movement and the enemies follow this member's own fighter.
     if (site != PlaySite::Online || ownedHere(*this)) instance = this;
+}
+
+// The owner's nickname on the fighter's plate ("Player N" when it has none), and the plate in the
+// owner's colour, so two players in the same skin still tell their fighters apart.
+void L_P_Controller::showOwner() {
+    auto* view = object().getComponentInParent<NetworkView>();
+    const int member = view && view->ownerMember != 0
+                           ? view->ownerMember
+                           : world().service<RoomService>().localMember();
+    if (nicknameText)
+        nicknameText->text = look::plateName(view ? view->ownerNickname() : std::string(), member);
+    if (nicknamePlate) nicknamePlate->color = look::memberColour(member);
 }
 
 void L_P_Controller::onEnable() {
@@ -409,6 +419,7 @@ BRAWLER_COMPONENT(L_P_Controller) {
     t.field("timer", &L_P_Controller::timer);
     t.field("cooldownText", &L_P_Controller::cooldownText);
     t.field("nicknameText", &L_P_Controller::nicknameText);
+    t.field("nicknamePlate", &L_P_Controller::nicknamePlate);
     t.field("cooldownGO", &L_P_Controller::cooldownGO);
     t.field("Cam", &L_P_Controller::Cam);
     t.field("rb", &L_P_Controller::rb);

@@ -18,6 +18,7 @@ class Animator;
 class Camera;
 class RigidBody;
 class TextLabel;
+class Image;
 
 class L_P_Controller : public Component, public StreamObserver {
   public:
@@ -49,6 +50,7 @@ class L_P_Controller : public Component, public StreamObserver {
     float timer = 0.0f;
     Ref<TextLabel> cooldownText;
     Ref<TextLabel> nicknameText;
+    Ref<Image> nicknamePlate;  // online: coloured by the owner's member number
     Ref<SceneObject> cooldownGO;
     Ref<Camera> Cam;
     Ref<RigidBody> rb;
@@ -81,6 +83,7 @@ class L_P_Controller : public Component, public StreamObserver {
     void onStreamRead(StateStream&) override {}
 
   private:
+    void showOwner();
     void setBool(const char* name, bool v);
     void setTrigger(const char* name);
     void clearLocomotionFlags();

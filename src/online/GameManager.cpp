@@ -1,11 +1,14 @@
 #include "online/GameManager.h"
 
+#include "common/FighterLook.h"
 #include "common/Names.h"
+#include "common/ProfileKeys.h"
 #include "fighter/L_P_Controller.h"
 #include "platform/core/Input.h"
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
 #include "platform/net/RoomService.h"
+#include "platform/prefs/ProfileService.h"
 
 namespace brawler {
 
@@ -52,10 +55,12 @@ void GameManager::onStart() {
     SpawnMusuhAI();
 }
 
+// The worn skin travels with the fighter's creation: every member dresses it in its owner's skin.
 void GameManager::createLocalPlayer() {
     SceneObject* tpl = playerTemplate.get();
+    const int skin = world().service<ProfileService>().store().getInt(profile::kSelectedSkin, 0);
     SceneObject* me = room().instantiate(tpl->name(), tpl->transform().localPosition(),
-                                         identityQuat(), 0, Json());
+                                         identityQuat(), 0, look::creationData(skin));
     if (me) me->setActive(true);
 }
 

@@ -344,6 +344,57 @@ TEST_F(OnlineEnemy, OwnerAndGuestCopiesSendTheirOwnCalls) {
     EXPECT_EQ(room.sent[1].method, "SetIsKnock");
 }
 
+// The owner's copy decides health and death; a copy shows what the owner streams, so two
+// members never disagree on an enemy's health and it dies once, with its loot on the owner.
+TEST_F(OnlineEnemy, OnlyTheOwnersCopyTakesHealthOffAndTheCopiesFollowItsStream) {
+    auto& room = tw.world.replaceService<RoomService>(std::make_unique<RecordingRoom>(tw.world));
+    AIMusuhController& owner = enemy({0, 0, -30}, 2);
+    AIMusuhController& guest = enemy({5, 0, -30}, 2);
+    owner.object().addComponent<NetworkView>();
+    guest.object().addComponent<NetworkView>();
+    int ownerDied = 0, guestDied = 0, guestOutOfHealth = 0;
+    owner.OnMeninggal.addListener([&] { ++ownerDied; });
+    guest.OnMeninggal.addListener([&] { ++guestDied; });
+    guest.OnDarahHabis.addListener([&] { ++guestOutOfHealth; });
+    tw.frames(1);
+    Ref<SceneObject> guestObj = &guest.object();
+
+    // The guest's physics sees two hits, the owner's one: only the owner's counts.
+    room.ownsEverything = false;
+    guest.onTriggerEnter(hitbox());
+    guest.onTriggerEnter(hitbox());
+    EXPECT_EQ(guest.HP, 2);
+    EXPECT_FALSE(guest.Dead);
+    room.ownsEverything = true;
+    owner.onTriggerEnter(hitbox());
+    EXPECT_EQ(owner.HP, 1);
+
+    const auto relay = [&] {
+        StateStream s;
+        owner.getComponent<NetworkView>()->writeStream(s);
+        s.beginRead();
+        room.ownsEverything = false;
+        guest.getComponent<NetworkView>()->readStream(s);
+        room.ownsEverything = true;
+    };
+    relay();
+    EXPECT_EQ(guest.HP, 1);
+    EXPECT_EQ(guest.MaxHp, 2);
+    EXPECT_FALSE(guest.Dead);
+
+    owner.onTriggerEnter(hitbox());
+    relay();
+    EXPECT_EQ(guest.HP, 0);
+    EXPECT_TRUE(guest.Dead);  // falls at once, with the owner
+    EXPECT_EQ(guestOutOfHealth, 1);
+    relay();  // the same health again is not a second death
+    EXPECT_EQ(guestOutOfHealth, 1);
+    tw.until(tw.world.time() + 3.0);
+    EXPECT_EQ(ownerDied, 1);  // loot and removal on the owner's side
+    EXPECT_EQ(guestDied, 0);
+    EXPECT_TRUE(guestObj);  // the copy waits for the owner's removal to reach it
+}
+
 // ---- spawner ----
 
 TEST_F(Enemy, TheSpawnerWaitsOneSecondAlternatesTemplatesAndIgnoresForeignReports) {
