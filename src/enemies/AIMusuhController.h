@@ -21,7 +21,7 @@ class RangeSensor;
 class RigidBody;
 class SIstemInfoDarah;
 
-class AIMusuhController : public Component, public StreamObserver {
+class AIMusuhController final : public Component, public StreamObserver {
   public:
     // A hit rule: a collider of this tag entering the fighter's trigger volume is a hit.
     struct Damaged : DamageRule {};

@@ -2,6 +2,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/Handle.h"
@@ -91,10 +93,19 @@ class SceneObject : public Handled {
     std::vector<std::unique_ptr<Component>> components_;
 };
 
+// Asked for by its own type, a component is found by a compare of type ids; a dynamic_cast is
+// needed only for a type that others derive from. It walks each component's whole class graph,
+// which costs more than the rest of the lookup, most of all where it finds nothing.
 template <class T>
 T* SceneObject::getComponent() const {
-    for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    for (const auto& c : components_) {
+        Component* raw = c.get();
+        if constexpr (std::is_final_v<T> && std::is_base_of_v<Component, T>) {
+            if (typeid(*raw) == typeid(T)) return static_cast<T*>(raw);
+        } else if (auto* t = dynamic_cast<T*>(raw)) {
+            return t;
+        }
+    }
     return nullptr;
 }
 
