@@ -8,6 +8,10 @@
 
 namespace brawler {
 
+const std::type_info& SceneObject::dynamicType(const Component& c) {
+    return typeid(c);
+}
+
 SceneObject::SceneObject(Scene& scene, std::string name)
     : scene_(&scene), name_(std::move(name)), transform_(*this) {}
 

@@ -64,6 +64,9 @@ class SceneObject : public Handled {
     template <class T>
     T* getComponentInParent() const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // The most derived type of a component (typeid needs the whole class, which this header
+    // only declares).
+    static const std::type_info& dynamicType(const Component& c);
 
     bool pendingRemoval() const { return pendingRemoval_; }
     // Lifecycle calls run only once an object is awake (loaded objects wake after the whole
@@ -101,7 +104,7 @@ T* SceneObject::getComponent() const {
     for (const auto& c : components_) {
         Component* raw = c.get();
         if constexpr (std::is_final_v<T> && std::is_base_of_v<Component, T>) {
-            if (typeid(*raw) == typeid(T)) return static_cast<T*>(raw);
+            if (dynamicType(*raw) == typeid(T)) return static_cast<T*>(raw);
         } else if (auto* t = dynamic_cast<T*>(raw)) {
             return t;
         }
