@@ -1,5 +1,7 @@
 #include "platform/net/RoomServer.h"
 
+#include <enet/time.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -68,6 +70,12 @@ bool longerThan(ENetPeer* p, std::size_t limit) {
              i = enet_list_next(i))
             if (++n > limit) return true;
     return false;
+}
+
+// How long since anything at all (a message, an acknowledgement, a ping) came from p.
+enet_uint32 silentMs(const ENetPeer* p) {
+    if (p->state != ENET_PEER_STATE_CONNECTED) return 0;
+    return ENET_TIME_DIFFERENCE(enet_time_get(), p->lastReceiveTime);
 }
 
 std::string addressOf(const ENetPeer* p) {
@@ -523,13 +531,30 @@ void RoomServer::refuse(Peer& peer, const std::string& cause) {
     peer.closing = true;
 }
 
+// ENet's own timeout checks a peer only when a resend falls due, and resends back off (doubling
+// from about 50 ms), so a peer that went silent was given up only about 6 s into an idle time of
+// 5. A member is heard every ping interval at least (its acknowledgements), so one silent for
+// the idle time is gone: it is dropped then, as ENet would have, with its seat held.
+void RoomServer::timeOut(Peer& peer) {
+    ENetPeer* p = peer.enet;
+    if (peer.stage == Peer::Stage::InRoom) {
+        log(describe(peer) + " dropped: timed out");
+        vacate(peer, "timed out", options_.rejoinSeconds > 0.0);
+    }
+    enet_peer_reset(p);
+    peer = Peer{};
+}
+
 void RoomServer::timers() {
     const double t = now();
+    const auto idleMs = static_cast<enet_uint32>(options_.idleSeconds * 1000.0);
     lastTimers_ = t;
     for (Peer& peer : peers_) {
         if (peer.stage == Peer::Stage::Free || peer.closing) continue;
         if (peer.stage == Peer::Stage::Handshake && t - peer.since > options_.handshakeSeconds)
             refuse(peer, "no hello within " + std::to_string(options_.handshakeSeconds) + " s");
+        else if (silentMs(peer.enet) > idleMs)
+            timeOut(peer);
         else if (longerThan(peer.enet, static_cast<std::size_t>(options_.maxQueued)))
             drop(peer, "too slow: more than " + std::to_string(options_.maxQueued) +
                            " messages waiting for it");

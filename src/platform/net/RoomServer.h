@@ -102,6 +102,7 @@ class RoomServer {
     void drop(Peer& peer, const std::string& cause);
     void refuse(Peer& peer, const std::string& cause);
     void timers();
+    void timeOut(Peer& peer);
 
     void send(Peer& peer, const std::uint8_t* data, std::size_t size);
     void queue(Peer& peer, const Packet& packet, std::uint8_t channel);
