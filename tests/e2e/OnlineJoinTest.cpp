@@ -72,7 +72,7 @@ Dump readDump(const Json& d) {
     // Greyed parts belong to the object above them.
     for (const Json& o : d["objects"])
         for (const Json& c : o["components"])
-            if (c["type"] == "MeshRenderer" && c["fields"]["grey"].get<double>() > 0.0) {
+            if (c["type"] == "MeshRenderer" && c["fields"].value("grey", 0.0) > 0.0) {
                 const std::string path = o["path"];
                 for (auto& [view, s] : out.objects)
                     if (path.rfind(s.path + "/", 0) == 0) s.grey = true;
@@ -267,6 +267,8 @@ class OnlineJoinTest : public ::testing::Test {
                 }
             }
             if (each) each();
+            // Rounds well under a second apart; a dump of a whole arena is big.
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
     }
 
