@@ -370,12 +370,16 @@ def online_hud():
                                                              size=[370, 30], color=[0.2, 0.85, 0.3, 1])]},
         {"name": "Text", "id": "hptext", "components": [comp("TextLabel", anchor=[0, 0], pivot=[0, 0], offset=[0, 0],
                                                              size=[380, 40], fontSize=24, text="100 / 100 HP")]}]}
+    # Who joined or left, for a moment after the arena reloads for it (GameManager shows it).
+    news = dict(ui("RoomNews", "TextLabel", "roomnews", anchor=[0.5, 0], pivot=[0.5, 0], offset=[0, 80],
+                   size=[520, 44], fontSize=30, color=[1, 0.92, 0.6, 1]), active=False)
     return {"name": "CanvasUI", "id": "canvasui", "position": [0, 0, 0], "components": [
         comp("Canvas", referenceResolution=[1280, 720]), comp("UIControl")], "children": [
         ui("LookPad", "LookControl", anchor=[1, 0.5], pivot=[1, 0.5], size=[620, 720], color=[1, 1, 1, 0.04]),
         bar,
         ui("cooldownText", "TextLabel", anchor=[0.5, 0], pivot=[0.5, 0], offset=[0, 24], size=[420, 44],
            fontSize=30, color=[0.55, 0.9, 1, 1]),
+        news,
         *[button(*b) for b in ACTION_BUTTONS],
         ui("FixedJoystick", "VirtualJoystick", anchor=[0, 1], pivot=[0, 1], offset=[40, -40], size=[230, 230],
            color=[1, 1, 1, 0.35])]}
@@ -506,7 +510,7 @@ def online_arena():
     objects.append({"name": "GameManager", "id": "gm", "position": [0, 0, 0], "components": [comp(
         "GameManager", spawnPoints=["#spawn%d" % i for i in range(8)],
         MusuhAI=["template:OnlineGrunt", "template:OnlineBrute"], SizeSpawn=10,
-        playerTemplate="template:OnlineFighter")]})
+        playerTemplate="template:OnlineFighter", newsText="#roomnews")]})
     objects += [node("EnemyLayer", components=[comp("SetPhysicsLayersMatrix")]), sound_bank(), online_hud(),
                 room_buttons(), transition(online_ko_buttons()), catalogue.skin_shop()]
     return {"navigation": {"agentRadius": 0.4, "agentHeight": 1.8, "agentMaxClimb": 0.35},

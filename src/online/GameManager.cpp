@@ -1,6 +1,8 @@
 #include "online/GameManager.h"
 
 #include "common/FighterLook.h"
+#include <utility>
+
 #include "common/Names.h"
 #include "common/ProfileKeys.h"
 #include "fighter/L_P_Controller.h"
@@ -9,10 +11,14 @@
 #include "platform/core/World.h"
 #include "platform/net/RoomService.h"
 #include "platform/prefs/ProfileService.h"
+#include "platform/ui/TextLabel.h"
 
 namespace brawler {
 
 namespace {
+// How long after a change of members a starting arena still takes it as the cause of its load.
+constexpr double kNewsAge = 3.0;
+
 // The local member's own fighter, kept by the fighter when it is created for its owner.
 bool localPlayerRecorded() {
     return static_cast<bool>(L_P_Controller::LocalPlayerInstance);
@@ -42,6 +48,9 @@ void GameManager::onStart() {
         world().loadScene(names::kSceneLauncher);
         return;
     }
+    // The arena reloads a moment after someone came or went: the new arena says who.
+    const RoomChange& change = room().lastChange();
+    if (change.at >= 0.0 && world().time() - change.at < kNewsAge) showNews(change);
     if (!playerTemplate) {
         log().error("GameManager: no player template set on " + object().name());
         return;
@@ -83,8 +92,30 @@ void GameManager::OnEnemyDestroyed(SceneObject& enemy) {
     spawner_.onDestroyed(enemy);
 }
 
+void GameManager::showNews(const RoomChange& change) {
+    if (!newsText) return;
+    const std::string who = change.member.nickname.empty()
+                                ? "Player " + std::to_string(change.member.number)
+                                : change.member.nickname;
+    start(ShowNews(who + (change.entered ? " joined" : " left")));
+}
+
+Routine GameManager::ShowNews(std::string text) {
+    const int mine = ++newsShown_;
+    newsText->text = text;
+    newsText->object().setActive(true);
+    co_await wait(newsSeconds);
+    if (mine != newsShown_ || !newsText) co_return;  // a newer one shows
+    newsText->object().setActive(false);
+}
+
+void GameManager::onHostChanged(const RoomMember&) {
+    hostWent_ = true;
+}
+
 void GameManager::onPlayerEnteredRoom(const RoomMember& p) {
     log().info("GameManager: " + p.nickname + " entered the room");
+    showNews(room().lastChange());
     if (!room().isHost()) return;
     log().info("GameManager: host, reloading the arena for the room");
     LoadArena();
@@ -92,7 +123,15 @@ void GameManager::onPlayerEnteredRoom(const RoomMember& p) {
 
 void GameManager::onPlayerLeftRoom(const RoomMember& p, const std::string&) {
     log().info("GameManager: " + p.nickname + " left the room");
+    showNews(room().lastChange());
+    const bool hostWent = std::exchange(hostWent_, false);
     if (!room().isHost()) return;
+    // The host went: its objects are gone everywhere and the rest of the room plays on as it
+    // is; a reload would only throw every member's fight away.
+    if (hostWent) {
+        log().info("GameManager: the host left; host now, the arena goes on");
+        return;
+    }
     log().info("GameManager: host, reloading the arena for the room");
     LoadArena();
 }
@@ -155,6 +194,8 @@ BRAWLER_COMPONENT(GameManager) {
     t.field("lastIndexSpawned", &GameManager::lastIndexSpawned);
     t.field("SizeSpawn", &GameManager::SizeSpawn);
     t.field("playerTemplate", &GameManager::playerTemplate);
+    t.field("newsText", &GameManager::newsText);
+    t.field("newsSeconds", &GameManager::newsSeconds);
     t.op("SpawnMusuhAI", &GameManager::SpawnMusuhAI);
     t.op("LoadArena", &GameManager::LoadArena);
     t.op("Rematch", &GameManager::Rematch);

@@ -9,10 +9,12 @@
 #include "enemies/EnemySpawner.h"
 #include "platform/core/Component.h"
 #include "platform/net/RoomListener.h"
+#include "platform/net/RoomService.h"
 
 namespace brawler {
 
 class RoomService;
+class TextLabel;
 
 class GameManager : public Component, public RoomListener, public EnemyTally {
   public:
@@ -26,6 +28,9 @@ class GameManager : public Component, public RoomListener, public EnemyTally {
     int lastIndexSpawned = -1;
     int SizeSpawn = 10;
     Ref<SceneObject> playerTemplate;
+    // Says for newsSeconds who joined or left when the arena reloads for it ("Budi joined").
+    Ref<TextLabel> newsText;
+    float newsSeconds = 2.0f;
 
     void onCreate() override;
     void onStart() override;
@@ -42,12 +47,18 @@ class GameManager : public Component, public RoomListener, public EnemyTally {
     void onPlayerLeftRoom(const RoomMember& p, const std::string& cause) override;
     void onLeftRoom() override;
     void onDisconnected(const std::string& cause) override;
+    void onHostChanged(const RoomMember& host) override;
 
   private:
     RoomService& room() const;
     Routine WaitForLocalPlayer();
+    Routine ShowNews(std::string text);
+    void showNews(const RoomChange& change);
     void createLocalPlayer();
     SceneObject* makeEnemy(SceneObject& original, Vec3 position, Quat rotation);
+
+    bool hostWent_ = false;  // the host changed: the member leaving next was the host
+    int newsShown_ = 0;
 
     EnemySpawner spawner_{*this,
                           {MusuhAI, spawnPoints, spawnedEnemiesJaring, lastIndexSpawned, SizeSpawn},

@@ -13,11 +13,16 @@
 #include "platform/net/NetworkView.h"
 #include "platform/net/StreamCodec.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace brawler {
 
 namespace {
 constexpr std::size_t kMaxFrames = 32;
+// A copy that has heard nothing from its owner for this long shows that it waits (greyed): the
+// owner streams at least a keyframe every 0.4 s while it is there.
+constexpr double kWaitSeconds = 0.5;
+constexpr float kWaitingGrey = 0.85f;
 
 // The head byte's flags; its top five bits are the animator's parameter count.
 constexpr std::uint8_t kWidePosition = 1;  // floats, not 16-bit millimetres (past 32 m)
@@ -105,6 +110,7 @@ bool TransformSync::copy() const {
 
 void TransformSync::onStart() {
     lastPosition_ = transform().position();
+    lastHeard_ = world().time();
     if (copy()) quietCopy();
 }
 
@@ -129,8 +135,8 @@ void TransformSync::onLateUpdate() {
 // (flags and the animator's parameter count), the position (3 x int16 millimetres, or 3
 // floats), the rotation (the angle about up as an int16, or the whole rotation in 4 bytes),
 // the velocity (3 x int8 dm/s, or 3 x int16 cm/s) and the parameters' values (a bit each). A
-// tick that changes nothing is not sent, but the state goes out at least every half second so
-// late copies find their place.
+// tick that changes nothing but the clock is marked a repeat, and the room service sends it as
+// its keyframes only.
 void TransformSync::onStreamWrite(StateStream& s) {
     const Vec3 p = transform().position();
     const Quat q = glm::normalize(transform().rotation());
@@ -156,11 +162,11 @@ void TransformSync::onStreamWrite(StateStream& s) {
         for (std::size_t b = 0; b < 8 && i + b < n; ++b) bits |= anim[i + b] ? 1 << b : 0;
         out.u8(bits);
     }
-    // Everything after the clock, to see whether anything moved.
-    const std::vector<std::uint8_t> state(bytes.begin() + 2, bytes.end());
-    if (state == lastSent_ && world().time() < lastSentTime_ + 0.5) return;
-    lastSent_ = state;
-    lastSentTime_ = world().time();
+    // Everything after the clock, to see whether anything moved; when ticks to send it is the
+    // room service's keyframe rule.
+    std::vector<std::uint8_t> state(bytes.begin() + 2, bytes.end());
+    if (state == lastWritten_) s.markRepeat();
+    lastWritten_ = std::move(state);
     s.send(Json::binary(std::move(bytes)));
 }
 
@@ -210,6 +216,7 @@ void TransformSync::onStreamRead(StateStream& s) {
     else
         offset_ += (o - offset_) * 0.02;
     frames_.push_back(f);
+    lastHeard_ = world().time();
     while (frames_.size() > kMaxFrames) frames_.pop_front();
     if (syncAnimator) applyAnimator(values);
 }
@@ -251,6 +258,11 @@ bool TransformSync::sample(double now, Frame& out) const {
 void TransformSync::onUpdate() {
     if (!copy()) return;
     if (!quieted_) quietCopy();
+    const bool waiting = world().time() - lastHeard_ > kWaitSeconds;
+    if (waiting != waiting_) {
+        waiting_ = waiting;
+        MeshRenderer::greyAll(object(), waiting ? kWaitingGrey : 0.0f);
+    }
     Frame f;
     if (!sample(world().time(), f)) return;
     transform().setPosition(f.position);

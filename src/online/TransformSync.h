@@ -3,8 +3,10 @@
 // position, rotation, velocity and the animator's parameters; every other copy shows the
 // stream about `delaySeconds` behind, interpolating between the two frames around that moment,
 // and carries on along the last velocity for at most `extrapolateSeconds` when frames are
-// late. A copy's own navigation agent and body are switched off so they do not fight the
-// stream (its behaviour components still run, as the game wants).
+// late; one that has heard nothing for half a second is drawn greyed until it hears again (its
+// owner may be gone: the server says so once its idle time is up). A copy's own navigation
+// agent and body are switched off so they do not fight the stream (its behaviour components
+// still run, as the game wants).
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -39,6 +41,8 @@ class TransformSync : public Component, public StreamObserver {
     // Where a copy stands at local time now, from the frames heard (exposed for tests).
     bool sample(double now, Frame& out) const;
     std::size_t framesHeld() const { return frames_.size(); }
+    // A copy that has heard nothing from its owner for half a second.
+    bool waiting() const { return waiting_; }
 
   private:
     bool copy() const;
@@ -53,8 +57,9 @@ class TransformSync : public Component, public StreamObserver {
     double lastTime_ = -1.0;
     Vec3 velocity_{0.0f};
     std::vector<std::uint8_t> animApplied_;
-    std::vector<std::uint8_t> lastSent_;
-    double lastSentTime_ = -1e9;
+    std::vector<std::uint8_t> lastWritten_;
+    double lastHeard_ = 0.0;  // when the last frame came (or the copy started)
+    bool waiting_ = false;
 };
 
 }  // namespace brawler

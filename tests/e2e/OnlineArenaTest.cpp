@@ -469,7 +469,8 @@ TEST_F(OnlineArenaTest, ANonHostsRematchReplacesOnlyItsOwnAndLeavingThenPlayingA
     const auto scenes = b.scenes();
     const auto back = std::find(scenes.begin() + 2, scenes.end(), "Tavro-Launcher");
     ASSERT_NE(back, scenes.end());
-    EXPECT_EQ(std::count(scenes.begin(), back, std::string("mabar")), 2);  // joined, rematch
+    // joined, the host's reload of the arena for it (followed by every member), rematch
+    EXPECT_EQ(std::count(scenes.begin(), back, std::string("mabar")), 3);
     EXPECT_NE(std::find(back, scenes.end(), "mabar"), scenes.end());
     std::string feedback;
     for (const Json& o : bd[2]["objects"])

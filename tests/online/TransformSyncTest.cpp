@@ -3,6 +3,7 @@
 #include "online/TransformSync.h"
 #include "platform/net/NetworkView.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/MeshRenderer.h"
 #include "support/RecordingRoom.h"
 #include "support/TestWorld.h"
 
@@ -157,6 +158,52 @@ TEST_F(TransformSyncTest, TheCopyKeepsFollowingPastTheWrapOfTheOwnersClock) {
     TransformSync::Frame at;
     ASSERT_TRUE(copy->sample(tw.world.time(), at));
     EXPECT_NEAR(at.position.x, owner->transform().position().x - copy->delaySeconds, 0.1f);
+}
+
+// The owner writes every tick; a tick that moves nothing is marked a repeat and the room service
+// alone decides when it goes (at its keyframe, or at once when someone new has entered).
+TEST_F(TransformSyncTest, AStillOwnerWritesEveryTickAndMarksTheRepeats) {
+    owner->object().getComponent<RigidBody>()->setKinematic(true);
+    owner->transform().setPosition(Vec3(1, 0, 2));
+    tw.frames(2);
+    std::vector<bool> repeats;
+    for (int tick = 0; tick < 4; ++tick) {
+        if (tick == 2) owner->transform().setPosition(Vec3(1.5f, 0, 2));
+        tw.frames(3);
+        StateStream s;
+        owner->onStreamWrite(s);
+        ASSERT_EQ(s.values().size(), 1u) << "tick " << tick << " wrote nothing";
+        repeats.push_back(s.repeats());
+    }
+    // The first is news, the second repeats it, the move is news again and the tick after it a
+    // repeat of that.
+    EXPECT_EQ(repeats, (std::vector<bool>{false, true, false, true}));
+}
+
+// A copy that has heard nothing from its owner for half a second is drawn greyed, and is drawn
+// as it is again once it hears.
+TEST_F(TransformSyncTest, ACopyWithoutFramesForHalfASecondIsGreyedUntilItHearsAgain) {
+    struct ByOwner : RecordingRoom {
+        using RecordingRoom::RecordingRoom;
+        bool isMine(const NetworkView& v) const override { return v.ownerMember == 1; }
+    };
+    tw.world.replaceService<RoomService>(std::make_unique<ByOwner>(tw.world));
+    auto& mesh = copy->object().addComponent<MeshRenderer>();
+    for (int f = 0; f < 24; ++f) {  // 0.4 s of frames every third frame
+        if (f % 3 == 0) send();
+        tw.frames(1);
+    }
+    EXPECT_FALSE(copy->waiting());
+    EXPECT_EQ(mesh.grey, 0.0f);
+    tw.frames(36);  // 0.6 s without
+    EXPECT_TRUE(copy->waiting());
+    EXPECT_GT(mesh.grey, 0.0f);
+    owner->transform().setPosition(Vec3(0, 0, 1));
+    tw.frames(1);
+    send();
+    tw.frames(1);
+    EXPECT_FALSE(copy->waiting());
+    EXPECT_EQ(mesh.grey, 0.0f);
 }
 
 }  // namespace

@@ -13,8 +13,10 @@ using net::kViewBlock;
 using net::ServerOptions;
 
 namespace {
-// An unchanged frame goes out again after this, so a lost one or a newcomer is put right.
-constexpr double kKeyframeSeconds = 0.5;
+// An unchanged frame goes out again after this, so a lost one is put right (a newcomer hears
+// every frame at the next tick). Under the half second after which a copy shows that it waits
+// for its owner, with room for a tick and the trip.
+constexpr double kKeyframeSeconds = 0.4;
 // The bytes of frames a batch carries at most, so that it fits one datagram (ENet's is 1,392
 // bytes); a frame bigger than that goes alone.
 constexpr std::size_t kBatchBytes = 1100;
@@ -170,6 +172,7 @@ void NetworkRoomService::onJoined(const wire::Joined& j) {
     if (j.members())
         for (const wire::MemberInfo* m : *j.members())
             members_.push_back({m->number(), fromServer(m->nickname())});
+    if (members_.size() > 1) noteChange(member(member_), true);
     if (j.scene() && j.scene()->size() > 0) followScene(j.scene()->str());
     notify([](RoomListener& l) { l.onJoinedRoom(); });
 }
@@ -180,6 +183,7 @@ void NetworkRoomService::onPlayerEntered(const wire::PlayerEntered& p) {
     std::erase_if(members_, [&](const RoomMember& x) { return x.number == m.number; });
     members_.push_back(m);
     written_.clear();  // the newcomer hears every object's state on the next tick
+    noteChange(m, true);
     notify([&](RoomListener& l) { l.onPlayerEnteredRoom(m); });
 }
 
@@ -189,6 +193,7 @@ void NetworkRoomService::onPlayerLeft(const wire::PlayerLeft& p) {
     const std::string cause = p.cause() ? fromServer(p.cause()) : "left";
     // A later member may get the same number, and with it the same view ids.
     forgetStreams(m.number * kViewBlock, (m.number + 1) * kViewBlock);
+    noteChange(m, false);
     notify([&](RoomListener& l) { l.onPlayerLeftRoom(m, cause); });
 }
 
@@ -206,8 +211,14 @@ void NetworkRoomService::onLeftRoom() {
     notify([](RoomListener& l) { l.onLeftRoom(); });
 }
 
+// The host's room-wide load (or, for a joiner, the room's scene): the server has forgotten every
+// networked object, and every member starts the scene over, the one already in it too. Its own
+// objects go with the old scene (leftScene tells the room), and the others' copies are not made
+// again: their owners make new ones in their new scenes.
 void NetworkRoomService::followScene(const std::string& scene) {
-    if (automaticSceneSync() && scene != world().activeSceneName()) world().loadScene(scene);
+    if (!automaticSceneSync()) return;
+    others_.clear();
+    world().loadScene(scene);
 }
 
 void NetworkRoomService::onCreate(const wire::Creation& c) {
@@ -317,7 +328,8 @@ std::string NetworkRoomService::nicknameOf(int number) const {
 }
 
 // One batch a tick with a frame for each object this member writes, unless the frame says what
-// the last one sent said and that went out less than kKeyframeSeconds ago.
+// the last one sent said (or its writer marks it a repeat) and that went out less than
+// kKeyframeSeconds ago. This is the one keyframe rule: writers send every tick.
 void NetworkRoomService::writeStreams() {
     if (world().time() < nextWrite_) return;
     nextWrite_ = world().time() + 1.0 / std::max(0.1, settings_.sendRate);
@@ -336,7 +348,7 @@ void NetworkRoomService::writeStreams() {
         v->writeStream(s);
         if (s.values().empty()) continue;
         const auto last = written_.find(v->viewId);
-        if (last != written_.end() && last->second.values == s.values() &&
+        if (last != written_.end() && (s.repeats() || last->second.values == s.values()) &&
             world().time() < last->second.at + kKeyframeSeconds) {
             written.insert(*last);
             continue;
@@ -447,7 +459,10 @@ void NetworkRoomService::leaveRoom() {
 
 void NetworkRoomService::loadRoomScene(const std::string& scene) {
     world().loadScene(scene);
-    if (inRoom_ && isHost()) client_.loadScene(scene);
+    if (inRoom_ && isHost()) {
+        others_.clear();  // the room forgets them all; every member makes its own again
+        client_.loadScene(scene);
+    }
 }
 
 SceneObject* NetworkRoomService::instantiate(const std::string& templateName, Vec3 position,

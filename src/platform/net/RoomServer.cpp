@@ -1,5 +1,7 @@
 #include "platform/net/RoomServer.h"
 
+#include <enet/time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

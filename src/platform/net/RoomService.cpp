@@ -52,6 +52,10 @@ bool RoomService::deliverCall(NetworkView& view, const std::string& method, cons
     return false;
 }
 
+void RoomService::noteChange(const RoomMember& member, bool entered) {
+    lastChange_ = {member, entered, world_.time()};
+}
+
 void RoomService::loadRoomScene(const std::string& scene) {
     world_.loadScene(scene);
 }

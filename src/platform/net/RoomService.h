@@ -26,6 +26,14 @@ class SceneObject;
 
 enum class RpcTarget { All, Others };
 
+// The last time the room's members changed, as this member heard it: who came (this member
+// itself, when it joined a room with others in it) or went, and when on the game clock.
+struct RoomChange {
+    RoomMember member;
+    bool entered = false;
+    double at = -1.0;  // below 0: no change heard yet
+};
+
 struct RoomOptions {
     int maxPlayers = 0;  // 0: the server's limit
     bool visible = true;
@@ -62,6 +70,7 @@ class RoomService : public Service {
     virtual int playerCount() const { return 0; }
     virtual std::string roomName() const { return {}; }
     virtual std::vector<RoomMember> members() const { return {}; }
+    const RoomChange& lastChange() const { return lastChange_; }
     // With it on, a joiner loads the host's current scene and every member follows the
     // host's room-wide loads.
     void setAutomaticSceneSync(bool on) { autoSync_ = on; }
@@ -91,6 +100,7 @@ class RoomService : public Service {
     World& world() const { return world_; }
 
   protected:
+    void noteChange(const RoomMember& member, bool entered);
     void notify(const std::function<void(RoomListener&)>& event);
     // The local copy of a template, with a network view (added when the template has none)
     // that carries its owner and id before the copy's components are created, so their
@@ -104,6 +114,7 @@ class RoomService : public Service {
     bool autoSync_ = false;
     std::vector<RoomListener*> listeners_;
     std::map<std::string, Ref<SceneObject>> registered_;
+    RoomChange lastChange_;
 };
 
 }  // namespace brawler

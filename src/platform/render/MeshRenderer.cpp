@@ -1,5 +1,7 @@
 #include "platform/render/MeshRenderer.h"
 
+#include <algorithm>
+
 #include "platform/core/Register.h"
 #include "platform/core/SceneObject.h"
 
@@ -13,6 +15,18 @@ void MeshRenderer::flash(float seconds) {
 
 void MeshRenderer::flashAll(SceneObject& root, float seconds) {
     for (MeshRenderer* r : root.getComponentsInChildren<MeshRenderer>(true)) r->flash(seconds);
+}
+
+Vec4 MeshRenderer::drawnColor() const {
+    const Vec4 c = baseColor();
+    if (!(grey > 0.0f)) return c;
+    const float luma = 0.6f * (0.299f * c.r + 0.587f * c.g + 0.114f * c.b);
+    const Vec3 mixed = glm::mix(Vec3(c), Vec3(luma), std::min(grey, 1.0f));
+    return Vec4(mixed, c.a);
+}
+
+void MeshRenderer::greyAll(SceneObject& root, float amount) {
+    for (MeshRenderer* r : root.getComponentsInChildren<MeshRenderer>(true)) r->grey = amount;
 }
 
 float MeshRenderer::flashAmount(double now) const {
@@ -33,5 +47,6 @@ BRAWLER_COMPONENT(MeshRenderer) {
     t.field("skinned", &MeshRenderer::skinned);
     t.field("castShadow", &MeshRenderer::castShadow);
     t.field("flashColor", &MeshRenderer::flashColor);
+    t.field("grey", &MeshRenderer::grey);
     t.op("Flash", &MeshRenderer::Flash);
 }

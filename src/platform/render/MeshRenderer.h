@@ -20,6 +20,9 @@ class MeshRenderer : public Component {
     bool skinned = false;     // a fighter's body part that skins replace
     bool castShadow = false;  // fighters (tagged "Player"/"Musuh") get one anyway
     Vec4 flashColor{1.0f};
+    // How far the mesh is drawn greyed, 0 (its colour) to 1 (a dim grey of the same
+    // brightness): a networked copy that waits for its owner's news shows it so.
+    float grey = 0.0f;
 
     // Hit flash: the mesh turns flashColor at once and fades back over `seconds`.
     void flash(float seconds);
@@ -30,6 +33,10 @@ class MeshRenderer : public Component {
     float flashAmount(double now) const;
 
     Vec4 baseColor() const { return material ? material->color : color; }
+    // The base colour with the grey applied (a material's texture is tinted by it alike).
+    Vec4 drawnColor() const;
+    // Greys every renderer of an object and its children.
+    static void greyAll(SceneObject& root, float amount);
 
   private:
     double flashStart_ = 0.0;

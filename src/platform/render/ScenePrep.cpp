@@ -158,7 +158,7 @@ void ScenePrep::addInstance(Primitive prim, const MeshRenderer& r, const Mat4& m
                             float radius, float focal, double time, FramePrep& out) {
     MeshInstance inst;
     inst.model = model;
-    inst.color = r.baseColor();
+    inst.color = r.drawnColor();
     const Material* mat = r.material.get();
     std::uint32_t tex = 0;
     if (mat) {
