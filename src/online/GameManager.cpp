@@ -1,8 +1,8 @@
 #include "online/GameManager.h"
 
-#include "common/FighterLook.h"
 #include <utility>
 
+#include "common/FighterLook.h"
 #include "common/Names.h"
 #include "common/ProfileKeys.h"
 #include "fighter/L_P_Controller.h"
