@@ -17,11 +17,13 @@
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "platform/net/Wire.h"
+#include "support/GameProcess.h"
 #include "support/RoomdProcess.h"
 #include "support/TempDir.h"
 #include "support/TestRoomClient.h"
@@ -41,18 +43,8 @@ struct Game {
     fs::path trace;
 
     const std::vector<Json>& lines() const {
-        std::ifstream in(trace, std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(read_));
-        std::string more((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::size_t end = more.rfind('\n');
-        if (end == std::string::npos) return lines_;
-        read_ += end + 1;
-        std::size_t from = 0;
-        for (std::size_t nl; from <= end && (nl = more.find('\n', from)) != std::string::npos;
-             from = nl + 1) {
-            Json j = Json::parse(more.substr(from, nl - from), nullptr, false);
-            if (!j.is_discarded()) lines_.push_back(std::move(j));
-        }
+        if (!follower_) follower_.emplace(trace);
+        for (Json& j : follower_->next()) lines_.push_back(std::move(j));
         return lines_;
     }
     bool logged(const std::string& text) const { return count(text) > 0; }
@@ -90,7 +82,7 @@ struct Game {
     }
 
     // What has been read of the trace so far.
-    mutable std::size_t read_ = 0;
+    mutable std::optional<TraceFollower> follower_;  // made at the first read, once trace is set
     mutable std::vector<Json> lines_;
 };
 
@@ -178,16 +170,7 @@ class OnlineArenaTest : public ::testing::Test {
                                          "--profile",
                                          (dir / (name + ".db")).string()};
         if (autopilot) args.push_back("--autopilot");
-        g.pid = fork();
-        if (g.pid == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            dup2(null, 1), dup2(null, 2);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        g.pid = spawnQuiet(std::move(args));
         games.push_back(g);
         return games.back();
     }

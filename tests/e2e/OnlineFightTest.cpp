@@ -21,6 +21,7 @@
 
 #include "platform/net/Wire.h"
 #include "platform/prefs/ProfileStore.h"
+#include "support/GameProcess.h"
 #include "support/RoomdProcess.h"
 #include "support/TempDir.h"
 
@@ -47,22 +48,12 @@ struct Game {
     std::string name;
     pid_t pid = -1;
     fs::path trace;
-    std::size_t read = 0;
+    TraceFollower follower;
     std::vector<Json> dumps;
     std::string story;
 
     void poll() {
-        std::ifstream in(trace, std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(read));
-        std::string more((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::size_t end = more.rfind('\n');
-        if (end == std::string::npos) return;
-        read += end + 1;
-        std::size_t from = 0;
-        for (std::size_t nl; from <= end && (nl = more.find('\n', from)) != std::string::npos;
-             from = nl + 1) {
-            Json j = Json::parse(more.substr(from, nl - from), nullptr, false);
-            if (j.is_discarded()) continue;
+        for (Json& j : follower.next()) {
             if (j.contains("dump"))
                 dumps.push_back(std::move(j["dump"]));
             else if (!j.contains("sound"))
@@ -155,6 +146,7 @@ class OnlineFightTest : public ::testing::Test {
         Game& g = games.emplace_back();
         g.name = name;
         g.trace = dir / (name + ".jsonl");
+        g.follower = TraceFollower(g.trace);
         std::vector<std::string> args = {BRAWLER_BINARY,
                                          "--headless",
                                          "--quiet",
@@ -173,16 +165,7 @@ class OnlineFightTest : public ::testing::Test {
                                          "--profile",
                                          profile.string()};
         if (autopilot) args.push_back("--autopilot");
-        g.pid = fork();
-        if (g.pid == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            dup2(null, 1), dup2(null, 2);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        g.pid = spawnQuiet(std::move(args));
         return g;
     }
     bool inRoom(int n) {

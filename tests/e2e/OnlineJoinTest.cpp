@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/net/Wire.h"
+#include "support/GameProcess.h"
 #include "support/RoomdProcess.h"
 #include "support/TempDir.h"
 
@@ -86,23 +87,13 @@ struct Game {
     int member = 0;  // its member number, once known
     pid_t pid = -1;
     fs::path trace;
-    std::size_t read = 0;
+    TraceFollower follower;
     int dumps = 0;
     Dump last;
     std::vector<std::string> logs, errors, scenes;
 
     void poll() {
-        std::ifstream in(trace, std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(read));
-        std::string more((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::size_t end = more.rfind('\n');
-        if (end == std::string::npos) return;
-        read += end + 1;
-        std::size_t from = 0;
-        for (std::size_t nl; from <= end && (nl = more.find('\n', from)) != std::string::npos;
-             from = nl + 1) {
-            const Json j = Json::parse(more.substr(from, nl - from), nullptr, false);
-            if (j.is_discarded()) continue;
+        for (Json& j : follower.next()) {
             if (j.contains("dump")) {
                 last = readDump(j["dump"]);
                 ++dumps;
@@ -163,6 +154,7 @@ class OnlineJoinTest : public ::testing::Test {
         g.name = "bot" + std::to_string(n);
         g.member = n;
         g.trace = dir / (g.name + ".jsonl");
+        g.follower = TraceFollower(g.trace);
         const fs::path script = dir / (g.name + ".json");
         std::ofstream(script) << R"([{"at": 0.5, "click": "PlayButton"}])";
         std::vector<std::string> args = {
@@ -175,16 +167,7 @@ class OnlineJoinTest : public ::testing::Test {
             "--script",     script.string(),
             "--trace",      g.trace.string(),
             "--profile",    (dir / (g.name + ".db")).string()};
-        g.pid = fork();
-        if (g.pid == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            dup2(null, 1), dup2(null, 2);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        g.pid = spawnQuiet(std::move(args));
         games.push_back(g);
         EXPECT_TRUE(server.waitForLog("(" + std::to_string(n) + " in the room)", kPatience));
         return games.back();

@@ -1,0 +1,42 @@
+#include "support/GameProcess.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace brawler::test {
+
+pid_t spawnQuiet(std::vector<std::string> args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1), dup2(null, 2);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+std::vector<nlohmann::json> TraceFollower::next() {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(path_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(read_));
+    const std::string more((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t end = more.rfind('\n');
+    if (end == std::string::npos) return out;
+    read_ += end + 1;
+    std::size_t from = 0;
+    for (std::size_t nl; from <= end && (nl = more.find('\n', from)) != std::string::npos;
+         from = nl + 1) {
+        nlohmann::json j = nlohmann::json::parse(more.substr(from, nl - from), nullptr, false);
+        if (!j.is_discarded()) out.push_back(std::move(j));
+    }
+    return out;
+}
+
+}  // namespace brawler::test

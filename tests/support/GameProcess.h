@@ -1,0 +1,29 @@
+#pragma once
+// Pieces of the end-to-end tests that run real games as processes: starting one with its output
+// thrown away, and following its trace as it grows.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace brawler::test {
+
+// Starts args[0] with args, stdout and stderr to /dev/null; the child's pid (-1 on failure).
+pid_t spawnQuiet(std::vector<std::string> args);
+
+// Reads a trace file as its writer flushes it: each call returns the whole lines written since
+// the last, parsed (a line that is not JSON is skipped).
+class TraceFollower {
+  public:
+    explicit TraceFollower(std::filesystem::path path = {}) : path_(std::move(path)) {}
+    std::vector<nlohmann::json> next();
+
+  private:
+    std::filesystem::path path_;
+    std::size_t read_ = 0;
+};
+
+}  // namespace brawler::test
