@@ -115,15 +115,6 @@ std::set<int> viewIds(const Json& dump, int owner) {
     return out;
 }
 
-bool waitUntil(const std::function<bool()>& pred, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return pred();
-}
-
 // How long anything may take before the test gives up on it: only a fault, never a busy
 // machine, should run into it.
 constexpr double kPatience = 120.0;

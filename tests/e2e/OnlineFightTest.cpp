@@ -34,15 +34,6 @@ using Json = nlohmann::json;
 
 constexpr double kPatience = 120.0;
 
-bool waitUntil(const std::function<bool()>& pred, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return pred();
-}
-
 // One headless game; its trace is read as it grows (whole lines).
 struct Game {
     std::string name;

@@ -122,15 +122,6 @@ struct Game {
     }
 };
 
-bool waitUntil(const std::function<bool()>& pred, double seconds) {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return pred();
-}
-
 // Only a fault, never a busy machine, should run into it.
 constexpr double kPatience = 120.0;
 

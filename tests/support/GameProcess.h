@@ -5,11 +5,15 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 namespace brawler::test {
+
+// True once pred holds, asked every 20 ms for up to `seconds` of wall time.
+bool waitUntil(const std::function<bool()>& pred, double seconds);
 
 // Starts args[0] with args, stdout and stderr to /dev/null; the child's pid (-1 on failure).
 pid_t spawnQuiet(std::vector<std::string> args);
