@@ -311,6 +311,8 @@ def coin(name, value_scale, color):
 
 def with_drop_timer(n):
     n["components"].append(comp("L_Drop_Aktif", waktu=0.6, Col="#pickup"))
+    # Loot that lands where the fighter cannot go (a crate's top) is set down beside it.
+    n["components"].append(comp("LootReach"))
     # On the enemies' layer, which ignores itself: the fighters' bodies walk through the loot
     # instead of batting it about (and over the wall).
     return set_layer(n, ENEMY_LAYER)
