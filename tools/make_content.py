@@ -221,10 +221,21 @@ def count_for_combo(n):
     return n
 
 
+def show_through(n):
+    """The fighter's body shows as a silhouette through whatever stands before the camera."""
+    for c in n.get("components", []):
+        if c["type"] == "MeshRenderer":
+            c["fields"]["showThroughOccluders"] = True
+    for c in n.get("children", []):
+        show_through(c)
+    return n
+
+
 def player_template(look):
     fig = figure(look, "__HIT__")
     set_hit_tags(fig, "PlayerHit")
     count_for_combo(fig)
+    show_through(fig)
     damaged = [
         {"NamaTag": "EnemyHit", "CustomDMG": 4, "ParticleEffect": "template:HitSpark"},
         {"NamaTag": "Hazard", "CustomDMG": 30, "ParticleEffect": "template:HitSpark"},

@@ -33,6 +33,7 @@ BRAWLER_COMPONENT(Camera) {
     t.field("fieldOfView", &Camera::fieldOfView);
     t.field("nearClip", &Camera::nearClip);
     t.field("farClip", &Camera::farClip);
+    t.field("nearFade", &Camera::nearFade);
     t.field("isMain", &Camera::isMain);
     t.field("clearColor", &Camera::clearColor);
 }

@@ -12,6 +12,9 @@ class Camera : public Component {
     float fieldOfView = 60.0f;  // vertical, degrees
     float nearClip = 0.1f;
     float farClip = 500.0f;
+    // Meshes fade out (dithered) over this distance in front of the near plane, so what comes
+    // right up to the camera thins away instead of being cut open by the plane. 0: no fade.
+    float nearFade = 1.0f;
     bool isMain = false;
     Vec4 clearColor{0.45f, 0.62f, 0.82f, 1.0f};
 

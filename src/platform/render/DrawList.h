@@ -24,6 +24,7 @@ struct DrawBatch {
     std::uint8_t detail = 0;    // see buildPrimitive
     std::uint32_t texture = 0;  // 0: none
     bool transparent = false;
+    bool marked = false;      // shows through occluders: marks its pixels as its own
     std::uint32_t first = 0;  // into instances()
     std::uint32_t count = 0;
 };
@@ -33,7 +34,7 @@ class DrawList {
     void clear();
     // depth: distance from the camera (orders see-through instances).
     void add(Primitive mesh, std::uint32_t texture, bool transparent, const MeshInstance& inst,
-             float depth, std::uint8_t detail = 0);
+             float depth, std::uint8_t detail = 0, bool marked = false);
     // Sorts and groups what was added; instances() and batches() are valid afterwards.
     void build();
 
@@ -47,8 +48,10 @@ class DrawList {
         float depth;
         std::uint32_t index;
     };
-    static std::uint64_t keyOf(Primitive mesh, std::uint8_t detail, std::uint32_t texture) {
-        return (static_cast<std::uint64_t>(mesh) << 40) |
+    static std::uint64_t keyOf(Primitive mesh, std::uint8_t detail, std::uint32_t texture,
+                               bool marked) {
+        return (static_cast<std::uint64_t>(marked) << 48) |
+               (static_cast<std::uint64_t>(mesh) << 40) |
                (static_cast<std::uint64_t>(detail) << 32) | texture;
     }
     std::vector<MeshInstance> added_;

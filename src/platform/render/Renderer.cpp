@@ -26,6 +26,11 @@ double msSince(Clock::time_point t) {
 // The arena's light: a warm sun from the upper left behind the default camera.
 const Vec3 kLightDir = glm::normalize(Vec3(-0.45f, 0.85f, 0.35f));
 const Vec3 kLightColor{1.0f, 0.95f, 0.86f};
+// Only what stands this far before a silhouette's surface covers it: a fighter's feet in the
+// floor or a fist on an enemy's chest do not light up.
+constexpr float kSilhouettePull = 0.15f;
+// The stencil value of the pixels where something that shows through occluders is itself seen.
+constexpr GLint kOwnPixels = 1;
 
 GLuint makeTexture(int w, int h, GLenum format, const void* pixels, bool mipmaps) {
     GLuint t = 0;
@@ -68,10 +73,11 @@ void setVec3(GLint loc, Vec3 v) {
 Renderer::Renderer() = default;
 
 Renderer::~Renderer() {
-    for (GLuint p : {meshProgram_, skyProgram_, blobProgram_, particleProgram_, uiProgram_})
+    for (GLuint p : {meshProgram_, skyProgram_, blobProgram_, particleProgram_, uiProgram_,
+                     silhouetteProgram_})
         if (p) glDeleteProgram(p);
-    const GLuint buffers[] = {meshVbo_,     meshIbo_, instanceVbo_, quadVbo_, blobVbo_,
-                              particleVbo_, skyVbo_,  uiVbo_,       uiIbo_};
+    const GLuint buffers[] = {meshVbo_, meshIbo_,     instanceVbo_, silhouetteVbo_, quadVbo_,
+                              blobVbo_, particleVbo_, skyVbo_,      uiVbo_,         uiIbo_};
     for (GLuint b : buffers)
         if (b) glDeleteBuffers(1, &b);
     for (GLuint v : {meshVao_, quadVao_, skyVao_, uiVao_})
@@ -93,7 +99,8 @@ bool Renderer::init(std::string& err, Log* log) {
         {&skyProgram_, shaders::kSkyVertex, shaders::kSkyFragment, "sky"},
         {&blobProgram_, shaders::kBlobVertex, shaders::kBlobFragment, "shadow"},
         {&particleProgram_, shaders::kParticleVertex, shaders::kParticleFragment, "particle"},
-        {&uiProgram_, shaders::kUiVertex, shaders::kUiFragment, "interface"}};
+        {&uiProgram_, shaders::kUiVertex, shaders::kUiFragment, "interface"},
+        {&silhouetteProgram_, shaders::kMeshVertex, shaders::kSilhouetteFragment, "silhouette"}};
     for (const P& p : programs) {
         *p.out = buildProgram(p.vs, p.fs, err);
         if (!*p.out) return err = std::string(p.name) + " " + err, false;
@@ -140,6 +147,7 @@ bool Renderer::buildMeshes() {
                  static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
                  GL_STATIC_DRAW);
     glGenBuffers(1, &instanceVbo_);
+    glGenBuffers(1, &silhouetteVbo_);
 
     // One unit quad shared by shadows and particles, each with its own instance buffer.
     const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
@@ -217,11 +225,14 @@ void Renderer::submit() {
     const Vec2 vp = frame_.view.viewport;
     glViewport(0, 0, static_cast<GLsizei>(vp.x), static_cast<GLsizei>(vp.y));
     glDepthMask(GL_TRUE);
+    glStencilMask(0xff);
     glClearColor(0, 0, 0, 1);
-    glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT);
+    glClearStencil(0);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     // Opaque meshes first so the sky only fills what they left uncovered.
     drawMeshes(false);
     drawSky();
+    drawSilhouettes();
     drawMeshes(true);
     drawBlobs();
     drawParticles();
@@ -267,8 +278,17 @@ void Renderer::drawMeshes(bool transparent) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(inst.size() * sizeof(MeshInstance)),
                      inst.data(), GL_STREAM_DRAW);
     }
-    for (auto it = first; it != batches.end() && it->transparent == transparent; ++it)
+    // The opaque pass leaves in the stencil which pixels show a mesh that shows through
+    // occluders; its silhouette is drawn everywhere else.
+    glEnable(GL_STENCIL_TEST);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glStencilMask(transparent ? 0x00 : 0xff);
+    for (auto it = first; it != batches.end() && it->transparent == transparent; ++it) {
+        glStencilFunc(GL_ALWAYS, it->marked ? kOwnPixels : 0, 0xff);
         drawBatch(*it);
+    }
+    glDisable(GL_STENCIL_TEST);
+    glStencilMask(0xff);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
@@ -299,6 +319,8 @@ void Renderer::setMeshState(bool transparent) {
     setVec3(uniform(meshProgram_, "uCamPos"), v.cameraPosition);
     setVec3(uniform(meshProgram_, "uFogColor"), glm::mix(clear, Vec3(1.0f), 0.35f));
     glUniform2f(uniform(meshProgram_, "uFog"), v.farClip * 0.12f, v.farClip * 0.6f);
+    glUniform2f(uniform(meshProgram_, "uNearFade"), v.nearClip, v.nearFade);
+    glUniform1f(uniform(meshProgram_, "uPull"), 0.0f);
     glUniform1i(uniform(meshProgram_, "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
 }
@@ -324,6 +346,41 @@ void Renderer::drawBatch(const DrawBatch& b) {
     if (twoSided) glEnable(GL_CULL_FACE);
     ++stats_.drawCalls;
     stats_.triangles += m.triangles * b.count;
+}
+
+// Silhouettes where something stands before a mesh that shows through occluders: behind the
+// depth already drawn, outside its own pixels, and each pixel tinted once however many of its
+// parts lie behind one another there.
+void Renderer::drawSilhouettes() {
+    const DrawList& list = frame_.silhouettes;
+    if (list.batches().empty()) return;
+    const SceneView& v = frame_.view;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_GREATER);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_NOTEQUAL, kOwnPixels, 0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glUseProgram(silhouetteProgram_);
+    glUniformMatrix4fv(uniform(silhouetteProgram_, "uViewProj"), 1, GL_FALSE,
+                       &v.viewProjection[0][0]);
+    setVec3(uniform(silhouetteProgram_, "uCamPos"), v.cameraPosition);
+    glUniform1f(uniform(silhouetteProgram_, "uPull"), kSilhouettePull);
+    glBindVertexArray(meshVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, silhouetteVbo_);
+    const auto& inst = list.instances();
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(inst.size() * sizeof(MeshInstance)),
+                 inst.data(), GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE0);
+    for (const DrawBatch& b : list.batches()) drawBatch(b);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthFunc(GL_LEQUAL);
 }
 
 void Renderer::drawBlobs() {

@@ -81,6 +81,8 @@ SceneView sceneView(const Scene& scene, Vec2 viewport) {
         v.projection = cam->projection(aspect);
         v.cameraPosition = cam->transform().position();
         v.clearColor = cam->clearColor;
+        v.nearClip = cam->nearClip;
+        v.nearFade = cam->nearFade;
         v.farClip = cam->farClip;
     } else {
         v.cameraPosition = {0.0f, 6.0f, 12.0f};
@@ -172,13 +174,23 @@ void ScenePrep::addInstance(Primitive prim, const MeshRenderer& r, const Mat4& m
     // for.
     const float depth = -(out.view.view * Vec4(centre, 1.0f)).z;
     const std::uint8_t detail = depth > 0.0f && radius * focal / depth < kFineMeshPixels ? 1 : 0;
-    out.meshes.add(prim, tex, inst.color.a < 0.999f, inst,
-                   glm::length(centre - out.view.cameraPosition), detail);
+    const float distance = glm::length(centre - out.view.cameraPosition);
+    const bool transparent = inst.color.a < 0.999f;
+    // A see-through mesh has no depth of its own to show through.
+    const bool marked = r.showThroughOccluders && !transparent;
+    out.meshes.add(prim, tex, transparent, inst, distance, detail, marked);
+    if (marked) {
+        MeshInstance outline;
+        outline.model = model;
+        outline.color = r.silhouetteColor;
+        out.silhouettes.add(prim, 0, false, outline, distance, detail);
+    }
 }
 
 void ScenePrep::prepareScene(const Scene& scene, Vec2 viewport, double time, FramePrep& out) {
     out.view = sceneView(scene, viewport);
     out.meshes.clear();
+    out.silhouettes.clear();
     out.blobs.clear();
     out.particles.clear();
     out.renderers = out.culled = 0;
@@ -202,6 +214,7 @@ void ScenePrep::prepareScene(const Scene& scene, Vec2 viewport, double time, Fra
         addInstance(prim, *r, model, centre, radius, focal, time, out);
     }
     out.meshes.build();
+    out.silhouettes.build();
     addBlobShadows(shadows, out.blobs);
 
     for (ParticleBurst* p : scene.findComponents<ParticleBurst>())
