@@ -292,12 +292,12 @@ TEST(ArenaScenario, TenMinutesOfPlayLoseNothingOverTheWalls) {
             auto it = firstSeen.find(o);
             const double since = it == firstSeen.end() ? now : it->second;
             seen[o] = since;
-            // Three seconds after a drop the item lies still on the floor (or a crate's top,
-            // brushed from its side), never on a pillar or a wall.
+            // Three seconds after a drop the item lies still on the floor (one that came to
+            // rest on a crate's top has been set down beside it), never on a pillar or a wall.
             if (since > 0.5 && now - since >= 3.0 && now - since < 3.0 + 1.0 / 60.0 - 1e-6) {
                 ++checked;
                 const RigidBody* body = o->getComponent<RigidBody>();
-                if (p.y < 1.3f && (!body || glm::length(body->velocity()) < 0.5f)) ++landed;
+                if (p.y < 0.5f && (!body || glm::length(body->velocity()) < 0.5f)) ++landed;
                 highest = std::max(highest, p.y);
             }
         }
