@@ -147,7 +147,6 @@ bool Renderer::buildMeshes() {
                  static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
                  GL_STATIC_DRAW);
     glGenBuffers(1, &instanceVbo_);
-    glGenBuffers(1, &silhouetteVbo_);
 
     // One unit quad shared by shadows and particles, each with its own instance buffer.
     const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
@@ -371,6 +370,7 @@ void Renderer::drawSilhouettes() {
     setVec3(uniform(silhouetteProgram_, "uCamPos"), v.cameraPosition);
     glUniform1f(uniform(silhouetteProgram_, "uPull"), kSilhouettePull);
     glBindVertexArray(meshVao_);
+    if (!silhouetteVbo_) glGenBuffers(1, &silhouetteVbo_);  // on the first frame that has any
     glBindBuffer(GL_ARRAY_BUFFER, silhouetteVbo_);
     const auto& inst = list.instances();
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(inst.size() * sizeof(MeshInstance)),
