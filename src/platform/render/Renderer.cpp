@@ -74,7 +74,7 @@ Renderer::Renderer() = default;
 
 Renderer::~Renderer() {
     for (GLuint p : {meshProgram_, skyProgram_, blobProgram_, particleProgram_, uiProgram_,
-                     silhouetteProgram_})
+                     silhouetteProgram_, fadeProgram_})
         if (p) glDeleteProgram(p);
     const GLuint buffers[] = {meshVbo_, meshIbo_,     instanceVbo_, silhouetteVbo_, quadVbo_,
                               blobVbo_, particleVbo_, skyVbo_,      uiVbo_,         uiIbo_};
@@ -105,6 +105,11 @@ bool Renderer::init(std::string& err, Log* log) {
         *p.out = buildProgram(p.vs, p.fs, err);
         if (!*p.out) return err = std::string(p.name) + " " + err, false;
     }
+    // The mesh program again with the near fade, for what comes close to the camera.
+    std::string fading = shaders::kMeshFragment;
+    fading.insert(fading.find('\n') + 1, "#define NEAR_FADE\n");
+    fadeProgram_ = buildProgram(shaders::kMeshVertex, fading.c_str(), err);
+    if (!fadeProgram_) return err = "near fade " + err, false;
     std::string fontErr;
     if (!font_.loadDefault(fontErr) && log_) log_->error("text will not show: " + fontErr);
     const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -282,7 +287,10 @@ void Renderer::drawMeshes(bool transparent) {
     glEnable(GL_STENCIL_TEST);
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     glStencilMask(transparent ? 0x00 : 0xff);
+    GLuint program = meshProgram_;
     for (auto it = first; it != batches.end() && it->transparent == transparent; ++it) {
+        if (const GLuint want = it->fades ? fadeProgram_ : meshProgram_; want != program)
+            glUseProgram(program = want);
         glStencilFunc(GL_ALWAYS, it->marked ? kOwnPixels : 0, 0xff);
         drawBatch(*it);
     }
@@ -293,11 +301,9 @@ void Renderer::drawMeshes(bool transparent) {
     glDepthMask(GL_TRUE);
 }
 
-// Depth, blending and culling for the opaque or the transparent pass, and the mesh program's
-// light, fog and camera.
+// Depth, blending and culling for the opaque or the transparent pass, and the mesh programs'
+// light, fog and camera; the plain mesh program is left in use.
 void Renderer::setMeshState(bool transparent) {
-    const SceneView& v = frame_.view;
-    const Vec3 clear(v.clearColor);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(transparent ? GL_FALSE : GL_TRUE);
@@ -309,19 +315,26 @@ void Renderer::setMeshState(bool transparent) {
     }
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    glUseProgram(meshProgram_);
-    glUniformMatrix4fv(uniform(meshProgram_, "uViewProj"), 1, GL_FALSE, &v.viewProjection[0][0]);
-    setVec3(uniform(meshProgram_, "uLightDir"), kLightDir);
-    setVec3(uniform(meshProgram_, "uLightColor"), kLightColor * 0.85f);
-    setVec3(uniform(meshProgram_, "uSky"), glm::mix(clear, Vec3(0.6f, 0.7f, 0.9f), 0.5f) * 0.55f);
-    setVec3(uniform(meshProgram_, "uGround"), Vec3(0.36f, 0.32f, 0.28f) * 0.5f);
-    setVec3(uniform(meshProgram_, "uCamPos"), v.cameraPosition);
-    setVec3(uniform(meshProgram_, "uFogColor"), glm::mix(clear, Vec3(1.0f), 0.35f));
-    glUniform2f(uniform(meshProgram_, "uFog"), v.farClip * 0.12f, v.farClip * 0.6f);
-    glUniform2f(uniform(meshProgram_, "uNearFade"), v.nearClip, v.nearFade);
-    glUniform1f(uniform(meshProgram_, "uPull"), 0.0f);
-    glUniform1i(uniform(meshProgram_, "uTex"), 0);
+    setMeshUniforms(fadeProgram_);
+    setMeshUniforms(meshProgram_);
     glActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer::setMeshUniforms(GLuint program) {
+    const SceneView& v = frame_.view;
+    const Vec3 clear(v.clearColor);
+    glUseProgram(program);
+    glUniformMatrix4fv(uniform(program, "uViewProj"), 1, GL_FALSE, &v.viewProjection[0][0]);
+    setVec3(uniform(program, "uLightDir"), kLightDir);
+    setVec3(uniform(program, "uLightColor"), kLightColor * 0.85f);
+    setVec3(uniform(program, "uSky"), glm::mix(clear, Vec3(0.6f, 0.7f, 0.9f), 0.5f) * 0.55f);
+    setVec3(uniform(program, "uGround"), Vec3(0.36f, 0.32f, 0.28f) * 0.5f);
+    setVec3(uniform(program, "uCamPos"), v.cameraPosition);
+    setVec3(uniform(program, "uFogColor"), glm::mix(clear, Vec3(1.0f), 0.35f));
+    glUniform2f(uniform(program, "uFog"), v.farClip * 0.12f, v.farClip * 0.6f);
+    glUniform2f(uniform(program, "uNearFade"), v.nearClip, v.nearFade);
+    glUniform1f(uniform(program, "uPull"), 0.0f);
+    glUniform1i(uniform(program, "uTex"), 0);
 }
 
 // One batch: its texture, its instances and one instanced draw of its mesh.

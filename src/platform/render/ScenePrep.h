@@ -60,8 +60,15 @@ class ScenePrep {
 
   private:
     Primitive primitiveOf(const MeshRenderer& r, const Scene& scene);
-    void addInstance(Primitive prim, const MeshRenderer& r, const Mat4& model, Vec3 centre,
-                     float radius, float focal, double time, FramePrep& out);
+    // Where an instance's bounds lie: their centre and radius, and how near the camera they
+    // come.
+    struct Placement {
+        Vec3 centre;
+        float radius;
+        float nearest;
+    };
+    void addInstance(Primitive prim, const MeshRenderer& r, const Mat4& model, const Placement& at,
+                     float focal, double time, FramePrep& out);
 
     std::set<std::string> reportedMeshes_;
     UiPainter painter_;

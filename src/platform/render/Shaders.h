@@ -59,7 +59,8 @@ uniform vec2 uFog;
 uniform vec2 uNearFade;  // near plane, fade length
 out vec4 fragColor;
 // Screen-door fade by a 4x4 ordered dither: what comes right up to the camera thins out, and
-// stays opaque (depth, no sorting) while it does.
+// stays opaque (depth, no sorting) while it does. Built with NEAR_FADE for the meshes near the
+// camera only: a shader that may discard loses the GPU's early depth test.
 float bayer4(vec2 p) {
     ivec2 q = ivec2(mod(p, 4.0));
     int i = q.x + q.y * 4;
@@ -68,10 +69,10 @@ float bayer4(vec2 p) {
     return (m[i] + 0.5) / 16.0;
 }
 void main() {
-    if (uNearFade.y > 0.0) {
-        float keep = clamp((length(uCamPos - vWorld) - uNearFade.x) / uNearFade.y, 0.0, 1.0);
-        if (keep < bayer4(gl_FragCoord.xy)) discard;
-    }
+#ifdef NEAR_FADE
+    float keep = clamp((length(uCamPos - vWorld) - uNearFade.x) / uNearFade.y, 0.0, 1.0);
+    if (keep < bayer4(gl_FragCoord.xy)) discard;
+#endif
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec4 tex = texture(uTex, vUv);
