@@ -62,7 +62,7 @@ void Button::paint(UiPaint& p, const UIRectF& r) const {
     }
     if (!label.empty() && !hasChildLabel(object())) {
         const Vec4 ink = luminance(col) > 0.55f ? Vec4(0.1f, 0.1f, 0.12f, 1.0f) : Vec4(1.0f);
-        p.text(label, true, withAlpha(ink, interactable ? 1.0f : 0.6f), face,
+        p.text(inPlayersLanguage(world(), label), true, withAlpha(ink, interactable ? 1.0f : 0.6f), face,
                std::min(face.size.y * 0.42f, 40.0f * s), 1, true);
     }
 }
