@@ -9,8 +9,8 @@
 The texts are the message ids exactly as the game writes them. They come from the data files
 (a TextLabel's text, a Button's label, an InputField's placeholder, the shops' item names, an
 enemy's name, the texts bound calls hand to SetText and LogFeedback) and from the code (every
-string inside shownText(...), the marker of a text a player sees). Texts with no letters
-("0 / 100", "×") are the same in every language and are left out. After a merge, fill the new
+string inside shownText(...), the marker of a text a player sees). Texts of digits and ASCII
+signs only ("0 / 100", "?") are the same in every language and are left out. After a merge, fill the new
 entries' msgstr in each po/<language>.po; msgfmt compiles them when the game builds.
 """
 import argparse
@@ -39,7 +39,8 @@ SHOWN_CALLS = {("TextLabel", "SetText"), ("Launcher", "LogFeedback")}
 
 
 def has_letters(text):
-    return any(c.isalpha() for c in text)
+    # Anything beyond ASCII counts too ("×"): the game's own check cannot tell letters there.
+    return any(c.isalpha() or ord(c) > 127 for c in text)
 
 
 def field_texts(fields, path):
