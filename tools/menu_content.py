@@ -189,7 +189,7 @@ def button(name, label, calls, anchor, offset, size, color, id_=None, pivot=None
 
 def language_button():
     n = button("LanguageButton", "LANG", [call("#lang", "LanguageButton", "NextLanguage")], (0.5, 0), (36, 136),
-               (112, 44), (0.3, 0.35, 0.55, 1), "lang", pivot=(0, 0))
+               (124, 44), (0.3, 0.35, 0.55, 1), "lang", pivot=(0, 0))
     n["components"].append(comp("LanguageButton"))
     return n
 
