@@ -155,9 +155,9 @@ for bots and automation.")
 set(CPACK_DEBIAN_DATA_PACKAGE_NAME brawler-data)
 set(CPACK_DEBIAN_DATA_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_DATA_DESCRIPTION "data files of the brawler game
-The scenes, templates, animation clips and controllers, materials, sprites and
-textures of brawler, a 3D arena brawler. They are the same on every
-architecture.")
+The scenes, templates, animation clips and controllers, materials, sprites,
+textures and translations (English, Indonesian) of brawler, a 3D arena
+brawler. They are the same on every architecture.")
 
 set(CPACK_DEBIAN_ROOMD_PACKAGE_NAME brawler-roomd)
 set(CPACK_DEBIAN_ROOMD_PACKAGE_CONTROL_EXTRA

@@ -136,10 +136,10 @@ void GameSession::applySettings(World& world) {
 // settings' language, and the settings file keeping the player's choice.
 void GameSession::openCatalogues(World& world, const std::string& dataFolder) {
     Translator& tr = world.service<Translator>();
-    const std::string candidates[] = {(std::filesystem::path(dataFolder) / "locale").string(),
-                                      executableDir() + "locale",
+    const std::string candidates[] = {
+        (std::filesystem::path(dataFolder) / "locale").string(), executableDir() + "locale",
 #ifdef BRAWLER_LOCALE_DIR
-                                      BRAWLER_LOCALE_DIR  // a developer build's own
+        BRAWLER_LOCALE_DIR  // a developer build's own
 #endif
     };
     std::string folder = candidates[0];

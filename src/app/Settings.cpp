@@ -140,7 +140,8 @@ bool Settings::loadFile(const std::string& path, Settings& out, std::string& mes
 bool Settings::saveLanguage(const std::string& path, const std::string& language,
                             std::string& message) {
     const std::string where = "settings " + escapeForMessage(path) + ": ";
-    if (path.empty()) return message = "settings: no config folder; the language is not saved", false;
+    if (path.empty())
+        return message = "settings: no config folder; the language is not saved", false;
     std::string text, err;
     const FileRead r = readTextFile(path, kMaxSettingsBytes, text, err);
     // A file that is not good settings is left as it is: it is the player's to mend.

@@ -16,7 +16,7 @@ void ComboCount::show(bool on) {
 }
 
 void ComboCount::setText(const char* format, const std::string& value) {
-    if (comboText) comboText->SetComposed(format, {value});
+    if (comboText) comboText->setComposed(format, {value});
 }
 
 void ComboCount::store(int value) {

@@ -22,7 +22,8 @@ void L_Button::UpdateText(float darah, float maxDarah) {
     DarahMax = maxDarah;
     if (GambarDarah) GambarDarah->setFillAmount(darah / maxDarah);
     if (TeksDarah)
-        TeksDarah->SetComposed(shownText("%s / %s HP"), {formatNumber(darah), formatNumber(maxDarah)});
+        TeksDarah->setComposed(shownText("%s / %s HP"),
+                               {formatNumber(darah), formatNumber(maxDarah)});
 }
 
 void L_Button::onStreamWrite(StateStream& s) {

@@ -17,9 +17,9 @@
 #include "platform/core/World.h"
 #include "platform/data/EventHookCodec.h"
 #include "platform/net/NetworkView.h"
+#include "platform/os/Translator.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Collider.h"
-#include "platform/os/Translator.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/prefs/ProfileService.h"
@@ -63,9 +63,9 @@ void L_P_Controller::showOwner() {
     // A player's own name is shown as typed; "Player N" is the game's text.
     const std::string nickname = view ? view->ownerNickname() : std::string();
     if (nicknameText && nickname.empty())
-        nicknameText->SetComposed(shownText("Player %s"), {std::to_string(member)});
+        nicknameText->setComposed(shownText("Player %s"), {std::to_string(member)});
     else if (nicknameText)
-        nicknameText->SetVerbatim(nickname);
+        nicknameText->setVerbatim(nickname);
     if (nicknamePlate) nicknamePlate->color = look::memberColour(member);
 }
 
@@ -85,7 +85,7 @@ void L_P_Controller::onUpdate() {
         timer -= static_cast<float>(deltaTime());
         if (cooldownGO)
             if (auto* label = cooldownGO->getComponent<TextLabel>())
-                label->SetComposed(shownText("Cooldown: %s"),
+                label->setComposed(shownText("Cooldown: %s"),
                                    {std::to_string(static_cast<int>(std::ceil(timer)))});
     } else {
         cooldownGO = scene().find(names::kCooldownText);

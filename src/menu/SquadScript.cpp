@@ -23,7 +23,7 @@ ProfileStore& store(World& w) {
 }  // namespace
 
 void SquadScript::setMoneyLabel(const char* format, int amount) {
-    if (TextLabel* l = moneyText.get()) l->SetComposed(format, {std::to_string(amount)});
+    if (TextLabel* l = moneyText.get()) l->setComposed(format, {std::to_string(amount)});
 }
 
 void SquadScript::onStart() {
@@ -37,7 +37,7 @@ void SquadScript::onStart() {
 void SquadScript::onUpdate() {
     const std::string nick = store(world()).getString(profile::kNickname);
     if (!nick.empty())
-        if (TextLabel* l = nicknameInput.get()) l->SetVerbatim(nick);
+        if (TextLabel* l = nicknameInput.get()) l->setVerbatim(nick);
     UpdateMoneyText();
 }
 
@@ -45,7 +45,7 @@ void SquadScript::UpdateMoneyText() {
     ProfileStore& s = store(world());
     addsquadcount = s.getInt(profile::kSquadCount, 0);
     if (TextLabel* l = SquadCount.get())
-        l->SetComposed(shownText("Squad Kamu : %s/6"), {std::to_string(addsquadcount)});
+        l->setComposed(shownText("Squad Kamu : %s/6"), {std::to_string(addsquadcount)});
     money = s.getInt(profile::kMoney, 0);
     setMoneyLabel(shownText("Uang: %s"), money);
 }

@@ -106,7 +106,7 @@ void GameManager::showNews(const RoomChange& change) {
 
 Routine GameManager::ShowNews(std::string format, std::string who) {
     const int mine = ++newsShown_;
-    newsText->SetComposed(format, {std::move(who)});
+    newsText->setComposed(format, {std::move(who)});
     newsText->object().setActive(true);
     co_await wait(newsSeconds);
     if (mine != newsShown_ || !newsText) co_return;  // a newer one shows

@@ -37,11 +37,11 @@ void Launcher::Connect() {
 }
 
 void Launcher::LogFeedback(const std::string& message) {
-    if (feedbackText) feedbackText->AppendComposed(message);
+    if (feedbackText) feedbackText->appendComposed(message);
 }
 
 void Launcher::feedback(const char* format, std::vector<std::string> values) {
-    if (feedbackText) feedbackText->AppendComposed(format, std::move(values));
+    if (feedbackText) feedbackText->appendComposed(format, std::move(values));
 }
 
 void Launcher::Menu() {

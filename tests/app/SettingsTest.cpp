@@ -114,8 +114,9 @@ TEST(SettingsTest, SavingTheLanguageKeepsTheRestOfTheFile) {
         EXPECT_FALSE(Settings::saveLanguage(path, "en", message));
         EXPECT_NE(message.find("the language is not saved"), std::string::npos) << message;
         std::ifstream again(path);
-        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
-                  bad);
+        EXPECT_EQ(
+            std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
+            bad);
     }
     EXPECT_FALSE(Settings::saveLanguage("", "en", message));
 }

@@ -2,9 +2,8 @@
 // saves the language, the labels draw it while their texts stay as written, the default draws
 // every text as the scenes and the code write it, and every text the scenes show has an entry
 // in every catalogue.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>

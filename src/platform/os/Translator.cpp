@@ -1,20 +1,21 @@
 #include "platform/os/Translator.h"
 
 #include <libintl.h>
+#include <locale.h>  // newlocale, uselocale (POSIX)
 
 #include <algorithm>
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
-#include <locale.h>  // newlocale, uselocale (POSIX)
 
 #include "platform/core/World.h"
 
 // gettext's count of catalogue changes: it keeps the translations it found under the messages
 // locale's name, which stays C.UTF-8 whatever LANGUAGE says, so a change of language must bump
 // it or the old language's texts keep coming back (the gettext manual's advice).
-extern "C" int _nl_msg_cat_cntr;  // NOLINT(bugprone-reserved-identifier): gettext's own name
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming): gettext's name
+extern "C" int _nl_msg_cat_cntr;
 
 namespace brawler {
 
@@ -117,8 +118,7 @@ void Translator::nextLanguage() {
 const char* Translator::lookup(const std::string& msgid) const {
     const locale_t messages = messagesLocale();
     // The empty id is the catalogue's header.
-    if (msgid.empty() || language_.empty() || languages_.empty() || !messages)
-        return msgid.c_str();
+    if (msgid.empty() || language_.empty() || languages_.empty() || !messages) return msgid.c_str();
     if (boundFolder() != folder_) {
         bindtextdomain(kDomain, folder_.c_str());
         bind_textdomain_codeset(kDomain, "UTF-8");

@@ -95,14 +95,14 @@ std::string plainText(const std::string& text) {
     return out;
 }
 
-void TextLabel::SetComposed(const std::string& format, std::vector<std::string> values) {
+void TextLabel::setComposed(const std::string& format, std::vector<std::string> values) {
     text = Translator::fill(format, values);
     lines_.clear();
     lines_.push_back({format, std::move(values)});
     composed_ = text;
 }
 
-void TextLabel::AppendComposed(const std::string& format, std::vector<std::string> values) {
+void TextLabel::appendComposed(const std::string& format, std::vector<std::string> values) {
     // What the label held before is a line of its own (a scene's text, or none).
     if (!composedValid()) lines_.assign(1, Line{text, {}});
     text += "\n" + Translator::fill(format, values);
@@ -136,7 +136,8 @@ std::vector<std::string> TextLabel::messageIds() const {
 }
 
 void TextLabel::paint(UiPaint& p, const UIRectF& r) const {
-    p.text(shownText(), richText, color, r, fontSize * p.scale() * layoutScale().y, alignment, false);
+    p.text(shownText(), richText, color, r, fontSize * p.scale() * layoutScale().y, alignment,
+           false);
 }
 
 }  // namespace brawler

@@ -34,11 +34,11 @@ class TextLabel : public UIElement {
     void SetText(std::string s) { text = std::move(s); }
     // A text made of a format and its values ("Uang: %s", {"120"}): `text` holds it filled in
     // as written, and drawing fills in the format's translation. The values are not translated.
-    void SetComposed(const std::string& format, std::vector<std::string> values);
+    void setComposed(const std::string& format, std::vector<std::string> values);
     // Another line made the same way, under what the label shows (a log of messages).
-    void AppendComposed(const std::string& format, std::vector<std::string> values = {});
+    void appendComposed(const std::string& format, std::vector<std::string> values = {});
     // A text drawn as it is in every language (a player's name).
-    void SetVerbatim(const std::string& s) { SetComposed("%s", {s}); }
+    void setVerbatim(const std::string& s) { setComposed("%s", {s}); }
 
     // What is drawn: the text in the world's language.
     std::string shownText() const;

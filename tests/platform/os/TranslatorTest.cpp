@@ -1,5 +1,3 @@
-#include "platform/os/Translator.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/Translator.h"
 #include "support/TempDir.h"
 
 namespace brawler::test {
@@ -22,8 +21,8 @@ TEST(Translator, FillPutsTheValuesIntoTheFormat) {
         {"%s / %s HP", {"40", "100"}, "40 / 100 HP"},
         {"%2$s of %1$s", {"A", "B"}, "B of A"},
         {"100%% done %s", {"x"}, "100% done x"},
-        {"no values 100%", {}, "no values 100%"},     // taken as written
-        {"%s and %s", {"one"}, "one and "},           // a value short: empty
+        {"no values 100%", {}, "no values 100%"},  // taken as written
+        {"%s and %s", {"one"}, "one and "},        // a value short: empty
         {"%d stays, %s fills", {"v"}, "%d stays, v fills"},
         {"%9$s", {"a"}, ""},
         {"%0$s|%s", {"a"}, "|a"},
@@ -51,12 +50,17 @@ TEST(Translator, SwitchesBetweenTheBuildsCataloguesAtRunTime) {
     struct Case {
         std::string language, msgid, shown;
     } cases[] = {
-        {"", "Uang: %s", "Uang: %s"},  {"", "PLAY", "PLAY"},
-        {"en", "Uang: %s", "Money: %s"}, {"en", "PLAY", "PLAY"},
-        {"id", "Uang: %s", "Uang: %s"},  {"id", "PLAY", "MAIN"},
+        {"", "Uang: %s", "Uang: %s"},
+        {"", "PLAY", "PLAY"},
+        {"en", "Uang: %s", "Money: %s"},
+        {"en", "PLAY", "PLAY"},
+        {"id", "Uang: %s", "Uang: %s"},
+        {"id", "PLAY", "MAIN"},
         {"en", "<b>Uang tidak cukup!</b>", "<b>Not enough money!</b>"},
-        {"id", "Marmer", "Marmer"},      {"en", "Marmer", "Marble"},
-        {"", "Marmer", "Marmer"},        {"id", "WATCH AD  +200", "TONTON IKLAN  +200"},
+        {"id", "Marmer", "Marmer"},
+        {"en", "Marmer", "Marble"},
+        {"", "Marmer", "Marmer"},
+        {"id", "WATCH AD  +200", "TONTON IKLAN  +200"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(tr.setLanguage(c.language));

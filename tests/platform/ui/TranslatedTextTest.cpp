@@ -64,11 +64,11 @@ class TranslatedText : public ::testing::Test {
 TEST_F(TranslatedText, LabelsDrawTheLanguageInUseAndKeepTheirTextAsWritten) {
     TextLabel& title = label("<b>Uang tidak cukup!</b>");
     TextLabel& money = label("");
-    money.SetComposed("Uang: %s", {"120"});
+    money.setComposed("Uang: %s", {"120"});
     TextLabel& squad = label("");
-    squad.SetComposed("Squad Kamu : %s/6", {"4"});
+    squad.setComposed("Squad Kamu : %s/6", {"4"});
     TextLabel& name = label("");
-    name.SetVerbatim("PLAY");  // a player who called themself PLAY keeps the name
+    name.setVerbatim("PLAY");  // a player who called themself PLAY keeps the name
     struct Case {
         std::string language;
         std::vector<std::string> shown;  // title, money, squad, name
@@ -96,7 +96,7 @@ TEST_F(TranslatedText, LabelsDrawTheLanguageInUseAndKeepTheirTextAsWritten) {
 TEST_F(TranslatedText, ATextWrittenOverAComposedOneIsLookedUpAsItIs) {
     ASSERT_TRUE(tr->setLanguage("en"));
     TextLabel& l = label("");
-    l.SetComposed("Uang: %s", {"5"});
+    l.setComposed("Uang: %s", {"5"});
     l.text = "Marmer";
     EXPECT_EQ(drawn(l), "Marble");
     l.text = "Uang: 5";  // the same text again: the composed lines count again
@@ -109,13 +109,14 @@ TEST_F(TranslatedText, ATextWrittenOverAComposedOneIsLookedUpAsItIs) {
 // translated each on their own; the text is what the old concatenation made.
 TEST_F(TranslatedText, AppendedLinesAreTranslatedLineByLine) {
     TextLabel& l = label("Connecting...");
-    l.AppendComposed("<Color=Red>Disconnected: </Color>%s", {"timed out"});
-    l.AppendComposed("Joining Room...");
+    l.appendComposed("<Color=Red>Disconnected: </Color>%s", {"timed out"});
+    l.appendComposed("Joining Room...");
     EXPECT_EQ(l.text, "Connecting...\n<Color=Red>Disconnected: </Color>timed out\nJoining Room...");
     ASSERT_TRUE(tr->setLanguage("id"));
-    EXPECT_EQ(drawn(l), "Menghubungkan...\n<Color=Red>Terputus: </Color>timed out\nMasuk ke room...");
+    EXPECT_EQ(drawn(l),
+              "Menghubungkan...\n<Color=Red>Terputus: </Color>timed out\nMasuk ke room...");
     TextLabel& empty = label("");
-    empty.AppendComposed("Connecting...");
+    empty.appendComposed("Connecting...");
     EXPECT_EQ(empty.text, "\nConnecting...");
     EXPECT_EQ(drawn(empty), "\nMenghubungkan...");
 }
@@ -140,7 +141,7 @@ TEST_F(TranslatedText, ButtonsAndPlaceholdersDrawTheLanguageInUse) {
 TEST(TranslatedTextWithoutCatalogues, DrawsTheTextsAsWritten) {
     TestWorld tw;
     TextLabel& l = tw.scene().createObject("Label").addComponent<TextLabel>();
-    l.SetComposed("Uang: %s", {"7"});
+    l.setComposed("Uang: %s", {"7"});
     EXPECT_EQ(drawn(l), "Uang: 7");
 }
 
