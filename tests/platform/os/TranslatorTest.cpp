@@ -60,7 +60,7 @@ TEST(Translator, SwitchesBetweenTheBuildsCataloguesAtRunTime) {
         {"id", "Marmer", "Marmer"},
         {"en", "Marmer", "Marble"},
         {"", "Marmer", "Marmer"},
-        {"id", "WATCH AD  +200", "TONTON IKLAN  +200"},
+        {"id", "WATCH AD  +200", "IKLAN  +200"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(tr.setLanguage(c.language));
