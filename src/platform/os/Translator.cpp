@@ -42,6 +42,8 @@ std::string& boundFolder() {
     return folder;
 }
 
+constexpr std::size_t kCacheLimit = 4096;
+
 bool isLower(char c) {
     return c >= 'a' && c <= 'z';
 }
@@ -123,6 +125,7 @@ const char* Translator::lookup(const std::string& msgid) const {
         bindtextdomain(kDomain, folder_.c_str());
         bind_textdomain_codeset(kDomain, "UTF-8");
         boundFolder() = folder_;
+        ++_nl_msg_cat_cntr;
     }
     const char* env = std::getenv("LANGUAGE");
     if (!env || language_ != env) {
@@ -138,15 +141,19 @@ const char* Translator::lookup(const std::string& msgid) const {
 const std::string& Translator::text(const std::string& msgid) const {
     if (language_.empty()) return msgid;
     auto it = cache_.find(msgid);
-    if (it == cache_.end()) it = cache_.emplace(msgid, lookup(msgid)).first;
-    return it->second;
+    if (it != cache_.end()) return it->second;
+    // Texts code writes straight into a label (a number that counts down) are looked up as
+    // they come; a long session must not keep every one of them.
+    if (cache_.size() >= kCacheLimit) cache_.clear();
+    return cache_.emplace(msgid, lookup(msgid)).first->second;
 }
 
 bool Translator::translates(const std::string& msgid) const {
     if (language_.empty()) return true;
     auto it = known_.find(msgid);
-    if (it == known_.end()) it = known_.emplace(msgid, lookup(msgid) != msgid.c_str()).first;
-    return it->second;
+    if (it != known_.end()) return it->second;
+    if (known_.size() >= kCacheLimit) known_.clear();
+    return known_.emplace(msgid, lookup(msgid) != msgid.c_str()).first->second;
 }
 
 std::string Translator::format(const std::string& format,

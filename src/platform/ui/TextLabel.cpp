@@ -115,7 +115,7 @@ std::string inPlayersLanguage(const World& world, const std::string& text) {
     return tr ? tr->text(text) : text;
 }
 
-std::string TextLabel::shownText() const {
+std::string TextLabel::drawnText() const {
     const Translator* tr = world().findService<Translator>();
     if (!tr || tr->language().empty()) return text;
     if (!composedValid()) return tr->text(text);
@@ -136,7 +136,7 @@ std::vector<std::string> TextLabel::messageIds() const {
 }
 
 void TextLabel::paint(UiPaint& p, const UIRectF& r) const {
-    p.text(shownText(), richText, color, r, fontSize * p.scale() * layoutScale().y, alignment,
+    p.text(drawnText(), richText, color, r, fontSize * p.scale() * layoutScale().y, alignment,
            false);
 }
 

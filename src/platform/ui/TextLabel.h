@@ -41,7 +41,7 @@ class TextLabel : public UIElement {
     void setVerbatim(const std::string& s) { setComposed("%s", {s}); }
 
     // What is drawn: the text in the world's language.
-    std::string shownText() const;
+    std::string drawnText() const;
     // The message ids the text is drawn from: the formats it was composed of, else the text.
     std::vector<std::string> messageIds() const;
 

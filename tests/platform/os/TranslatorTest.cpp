@@ -73,6 +73,10 @@ TEST(Translator, SwitchesBetweenTheBuildsCataloguesAtRunTime) {
     EXPECT_EQ(tr.text("Nothing like this"), "Nothing like this");
     EXPECT_FALSE(tr.translates("Nothing like this"));
     EXPECT_EQ(tr.text(""), "");
+    // After many one-off texts (numbers written straight into labels; the translator lets its
+    // memory of them go now and then) the catalogue still answers.
+    for (int i = 0; i < 10000; ++i) ASSERT_EQ(tr.text(std::to_string(i)), std::to_string(i));
+    EXPECT_EQ(tr.text("Emas"), "Gold");
     // The process' own locale is untouched: the C library's messages stay as they are.
     EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "C");
     EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
