@@ -187,6 +187,13 @@ def button(name, label, calls, anchor, offset, size, color, id_=None, pivot=None
     return n
 
 
+def language_button():
+    n = button("LanguageButton", "LANG", [call("#lang", "LanguageButton", "NextLanguage")], (0.5, 0), (36, 136),
+               (124, 44), (0.3, 0.35, 0.55, 1), "lang", pivot=(0, 0))
+    n["components"].append(comp("LanguageButton"))
+    return n
+
+
 def panel(name, anchor, offset, size, color, children=None, id_=None, active=True, sprite="rounded", pivot=None):
     n = node(name, components=[el("Image", anchor, offset, size, color, pivot, sprite=sprite)],
              children=children)
@@ -344,6 +351,8 @@ def menu_canvas():
              (0.8, 0.85, 1, 1), pivot=(0.5, 0)),
         button("HelpButton", "?", popup_call(5), (0.5, 0), (0, 136), (44, 44), (0.3, 0.35, 0.55, 1),
                pivot=(0.5, 0)),
+        # The language: each press the next one (the texts as written, English, Indonesian).
+        language_button(),
         panel("NickPanel", (1, 0), (-24, 22), (360, 122), (0.05, 0.06, 0.12, 0.8), pivot=(1, 0), children=[
             text("NicknameLabel", "Player", (0.5, 0), (0, 8), (340, 44), 32, (1, 1, 1, 1), 1, "nicklabel",
                  pivot=(0.5, 0)),

@@ -3,6 +3,7 @@
 // room or creates one, and takes a new room's first member into "mabar"; later members follow
 // the host there by the service's scene synchronisation. Progress goes into the feedback label.
 #include <string>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/net/RoomListener.h"
@@ -34,6 +35,8 @@ class Launcher : public Component, public RoomListener {
 
   private:
     RoomService& room() const;
+    // A line of the game's own under the feedback label, drawn in the player's language.
+    void feedback(const char* format, std::vector<std::string> values = {});
 };
 
 }  // namespace brawler

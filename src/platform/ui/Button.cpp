@@ -62,8 +62,12 @@ void Button::paint(UiPaint& p, const UIRectF& r) const {
     }
     if (!label.empty() && !hasChildLabel(object())) {
         const Vec4 ink = luminance(col) > 0.55f ? Vec4(0.1f, 0.1f, 0.12f, 1.0f) : Vec4(1.0f);
-        p.text(label, true, withAlpha(ink, interactable ? 1.0f : 0.6f), face,
-               std::min(face.size.y * 0.42f, 40.0f * s), 1, true);
+        const std::string shown = inPlayersLanguage(world(), label);
+        // A longer word (another language's) shrinks to keep a margin inside the face.
+        float px = std::min(face.size.y * 0.42f, 40.0f * s);
+        const float room = face.size.x * 0.86f, wide = p.measure(plainText(shown), px, true);
+        if (wide > room && wide > 0.0f) px *= room / wide;
+        p.text(shown, true, withAlpha(ink, interactable ? 1.0f : 0.6f), face, px, 1, true);
     }
 }
 

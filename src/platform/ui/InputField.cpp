@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/data/EventHookCodec.h"
+#include "platform/ui/TextLabel.h"
 #include "platform/ui/UIFields.h"
 #include "platform/ui/UiPaint.h"
 
@@ -75,7 +76,8 @@ void InputField::paint(UiPaint& p, const UIRectF& r) const {
 
 void InputField::paintText(UiPaint& p, const UIRectF& line, float px, Vec4 ink) const {
     if (text.empty()) {
-        p.text(placeholder, false, withAlpha(ink, 0.45f), line, px, 0, false);
+        p.text(inPlayersLanguage(world(), placeholder), false, withAlpha(ink, 0.45f), line, px, 0,
+               false);
         return;
     }
     // Long text shows its end, where the typing happens.
