@@ -232,8 +232,8 @@ void NetworkRoomService::onCreate(const wire::Creation& c) {
     const Quat rot = c.rotation() ? Quat(c.rotation()->w(), c.rotation()->x(), c.rotation()->y(),
                                          c.rotation()->z())
                                   : identityQuat();
-    others_[id] = {c.template_name()->str(), pos, rot, c.owner(), c.group(),
-                   decodeValues(c.data()), {}};
+    others_[id] = {c.template_name()->str(), pos, rot, c.owner(), c.group(), decodeValues(c.data()),
+                   std::vector<Json>()};
     NetworkView* v = copyTemplate(c.template_name()->str(), pos, rot, c.owner(), id);
     if (!v) return;
     v->group = c.group();

@@ -258,7 +258,8 @@ TEST_F(NetworkRoomServiceTest, CopiesMadeAgainForAMembersOwnReloadShowTheLastStr
     meet();
     ASSERT_TRUE(frames([&] { return b->tw.world.activeSceneName() == "mabar"; }));
     for (Player* p : {a.get(), b.get()}) {
-        SceneObject& original = p->tw.world.service<AssetStore>().templates().createObject("Counter");
+        SceneObject& original =
+            p->tw.world.service<AssetStore>().templates().createObject("Counter");
         original.addComponent<NetProbe>();
         p->room->registerTemplate(original);
     }
