@@ -366,9 +366,9 @@ int fightersSeen(const Dump& d) {
 }
 
 // Four bots join two to five seconds apart and play for three minutes; one of them quits and
-// comes back. At every moment each holds what the others hold, every fighter
-// included, and shows the owners' health of their enemies; each arena that reloads for a
-// member who came or went says who.
+// comes back. At every moment each holds what the others hold, every fighter included, and
+// shows the owners' health of their enemies; each arena that reloads for a member who came or
+// went says who.
 TEST_F(OnlineJoinTest, FourMembersJoiningSecondsApartAgreeOnEveryObjectForThreeMinutes) {
     constexpr double kMinutes = 3.0;
     startServer(5);
@@ -387,7 +387,8 @@ TEST_F(OnlineJoinTest, FourMembersJoiningSecondsApartAgreeOnEveryObjectForThreeM
                 same = same ||
                        (s.path == "OnlineFighter" && s.owner == g->member && b.objects.count(view));
             for (const auto& [view, s] : a.objects)
-                removed += same && s.enemy && s.dead && !b.objects.count(view);
+                removed +=
+                    same && s.enemy && s.owner == g->member && s.dead && !b.objects.count(view);
         }
     };
     join(names[0]);
@@ -482,7 +483,8 @@ TEST_F(OnlineJoinTest, AKilledHostsCopiesGreyAndTheOthersPlayOnWithTheSameObject
     EXPECT_TRUE(greyed) << "the killed host's copies were not all greyed a second after 0.5 s";
     // Dropped by the server within its idle time (and the 0.2 s it checks in), gone everywhere,
     // and the two agree, within the idle time and a second.
-    EXPECT_TRUE(server.waitForLog("member 1 (no nickname) dropped: timed out", kIdle + kSettle));
+    EXPECT_TRUE(server.waitForLog("member 1 (no nickname) dropped: timed out",
+                                  kIdle + kSettle - since(killed)));
     bool agreed = false;
     while (!agreed && since(killed) < kIdle + kSettle) {
         ASSERT_TRUE(dumpAll());
