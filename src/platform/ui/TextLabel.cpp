@@ -93,8 +93,12 @@ std::string plainText(const std::string& text) {
     return out;
 }
 
+float TextLabel::textPixels(const UIRectF&, float scale) const {
+    return text.empty() ? 0.0f : fontSize * scale * layoutScale().y;
+}
+
 void TextLabel::paint(UiPaint& p, const UIRectF& r) const {
-    p.text(text, richText, color, r, fontSize * p.scale() * layoutScale().y, alignment, false);
+    p.text(text, richText, color, r, textPixels(r, p.scale()), alignment, false);
 }
 
 }  // namespace brawler

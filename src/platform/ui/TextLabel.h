@@ -30,6 +30,7 @@ class TextLabel : public UIElement {
     void SetText(std::string s) { text = std::move(s); }
 
     void paint(UiPaint& p, const UIRectF& r) const override;
+    float textPixels(const UIRectF& r, float scale) const override;
 };
 
 }  // namespace brawler
