@@ -66,7 +66,8 @@ struct Placed {
 };
 
 // What is wrong with the scene's interface on that screen, one line a fault.
-std::vector<std::string> faults(Scene& scene, Vec2 screen, const std::vector<SceneObject*>& popups) {
+std::vector<std::string> faults(Scene& scene, Vec2 screen,
+                                const std::vector<SceneObject*>& popups) {
     std::vector<std::string> out;
     const float dp = pixelsPerDp(screen);
     char line[512];
@@ -87,7 +88,8 @@ std::vector<std::string> faults(Scene& scene, Vec2 screen, const std::vector<Sce
                               std::min(r.size.x, r.size.y) / dp, kMinTouchDp);
                 out.push_back(line);
             }
-            if (const float px = e.textPixels(r, scale); px > 0.0f && px < kMinTextSp * dp - 0.01f) {
+            if (const float px = e.textPixels(r, scale);
+                px > 0.0f && px < kMinTextSp * dp - 0.01f) {
                 std::snprintf(line, sizeof line, "%s writes %.1f sp, under %.0f", path.c_str(),
                               px / dp, kMinTextSp);
                 out.push_back(line);
@@ -106,8 +108,7 @@ std::vector<std::string> faults(Scene& scene, Vec2 screen, const std::vector<Sce
             if (isAncestor(a.element->object(), b.element->object()) ||
                 isAncestor(b.element->object(), a.element->object()))
                 continue;
-            out.push_back(pathOf(a.element->object()) + " overlaps " +
-                          pathOf(b.element->object()));
+            out.push_back(pathOf(a.element->object()) + " overlaps " + pathOf(b.element->object()));
         }
     return out;
 }
@@ -130,7 +131,8 @@ TEST(ScreenLayoutTest, EveryScreenFitsPhonesUprightAndSidewaysAndTheDesktopWindo
             const std::vector<std::string> found = faults(session.scene(), screen, popups);
             std::string all;
             for (const std::string& f : found) all += "\n  " + f;
-            EXPECT_TRUE(found.empty()) << name << " at " << screen.x << "x" << screen.y << ":" << all;
+            EXPECT_TRUE(found.empty())
+                << name << " at " << screen.x << "x" << screen.y << ":" << all;
         }
     }
 }

@@ -212,9 +212,7 @@ struct FieldCodec<std::optional<E>> {
         v = std::move(e);
         return true;
     }
-    static Json write(const std::optional<E>& v) {
-        return v ? FieldCodec<E>::write(*v) : Json();
-    }
+    static Json write(const std::optional<E>& v) { return v ? FieldCodec<E>::write(*v) : Json(); }
     static void remap(std::optional<E>& v, const RefRemap& m) {
         if (v) FieldCodec<E>::remap(*v, m);
     }
