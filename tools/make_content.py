@@ -253,7 +253,7 @@ def player_template(look):
             comp("ComboHitbox")]),
         node("CameraPivot", (0, 1.55, 0), components=[comp("fpscam", mousesensi=120.0)], children=[
             node("Main Camera", (0.55, 0.75, 4.6), id="cam", euler=[6, 0, 0],
-                 components=[comp("Camera", isMain=True, fieldOfView=58)])]),
+                 components=[comp("Camera", isMain=True, fieldOfView=58, minHorizontalFieldOfView=56)])]),
     ])
     return root
 

@@ -211,8 +211,8 @@ def popup_call(i):
 def skin_row():
     """One row of the skin shop: the whole row tries the skin on, its button buys it."""
     return node("ItemRow", id="row", components=[
-        el("Image", size=(454, 112), color=(0.2, 0.22, 0.36, 0.96), sprite="rounded"),
-        el("Button", size=(454, 112), color=(0.2, 0.22, 0.36, 0.96),
+        el("Image", size=(444, 112), color=(0.2, 0.22, 0.36, 0.96), sprite="rounded"),
+        el("Button", size=(444, 112), color=(0.2, 0.22, 0.36, 0.96),
            onClick=[call("#row", "ItemUISkin", "OnItemClick")]),
         comp("ItemUISkin", itemNameText="#name", itemPriceText="#price", itemIconImage="#icon", buyButton="#buy"),
     ], children=[
@@ -236,12 +236,12 @@ def skin_shop_panel():
                      button("CloseButton", "×", popup_call(2), (1, 0), (-12, 12), (96, 96),
                             (0.85, 0.25, 0.25, 1), pivot=(1, 0)),
                      node("List", id="skinlist", components=[
-                         el("VerticalLayoutGroup", (0, 0), (12, 136), (470, 372), pivot=(0, 0),
+                         el("VerticalLayoutGroup", (0, 0), (12, 136), (460, 372), pivot=(0, 0),
                             color=(1, 1, 1, 0), spacing=10, padding=8, stretchWidth=True, raycastTarget=False)]),
                      button("ScrollUp", "UP", [call("#skinlist", "VerticalLayoutGroup", "ScrollBy", -122)], (1, 0),
-                            (-10, 136), (96, 96), (0.3, 0.35, 0.55, 1), pivot=(1, 0)),
+                            (-10, 136), (110, 96), (0.3, 0.35, 0.55, 1), pivot=(1, 0)),
                      button("ScrollDown", "DOWN", [call("#skinlist", "VerticalLayoutGroup", "ScrollBy", 122)], (1, 1),
-                            (-10, -12), (96, 96), (0.3, 0.35, 0.55, 1), pivot=(1, 1)),
+                            (-10, -12), (110, 96), (0.3, 0.35, 0.55, 1), pivot=(1, 1)),
                  ]), (0.5, 0.5), (0, 40), (600, 520))
 
 
@@ -403,7 +403,8 @@ def stage():
                                              for i, (x, z) in enumerate(SPAWNS)]))
     objs.append({"name": "DisplayFighter", "template": "DisplayFighter", "position": [0, 0.7, -0.9]})
     objs.append(node("Main Camera", (0, 3.0, -7.6), euler=[13, 180, 0],
-                     components=[comp("Camera", isMain=True, fieldOfView=48, clearColor=[0.42, 0.36, 0.66, 1])]))
+                     components=[comp("Camera", isMain=True, fieldOfView=48, minHorizontalFieldOfView=50,
+                                       clearColor=[0.42, 0.36, 0.66, 1])]))
     return objs
 
 

@@ -1,7 +1,8 @@
 // Every screen of the game on the screens it is played on: phones upright and sideways, and the
 // desktop window. Each canvas of each scene is laid out, with every popup it can show open, and
 // every tappable thing must be at least 48 dp on its short side, every text at least 12 sp,
-// everything on screen, and no two buttons on top of each other.
+// everything on screen, the buttons and texts clear of the edges (rounded corners, the system's
+// gesture strip), and no two buttons on top of each other.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -59,6 +60,15 @@ void click(Scene& scene, const std::string& name) {
     if (auto* b = o ? o->getComponent<Button>() : nullptr) b->click();
 }
 
+// What a phone's edges take away: its rounded corners and the strip its gestures start on.
+constexpr float kSafeMarginDp = 8.0f;
+
+bool inside(const UIRectF& r, Vec2 screen, float margin) {
+    return r.min.x >= margin - 0.5f && r.min.y >= margin - 0.5f &&
+           r.min.x + r.size.x <= screen.x - margin + 0.5f &&
+           r.min.y + r.size.y <= screen.y - margin + 0.5f;
+}
+
 struct Placed {
     UIElement* element;
     UIRectF rect;
@@ -77,10 +87,17 @@ std::vector<std::string> faults(Scene& scene, Vec2 screen,
         forEachElement(*c, [&](UIElement& e) {
             const UIRectF r = e.screenRect(screen);
             const std::string path = pathOf(e.object());
-            if (r.min.x < -0.5f || r.min.y < -0.5f || r.min.x + r.size.x > screen.x + 0.5f ||
-                r.min.y + r.size.y > screen.y + 0.5f) {
+            const bool tap = dynamic_cast<Button*>(&e) || dynamic_cast<InputField*>(&e) ||
+                             dynamic_cast<VirtualJoystick*>(&e);
+            const bool writes = e.textPixels(r, scale) > 0.0f;
+            if (!inside(r, screen, 0.0f)) {
                 std::snprintf(line, sizeof line, "%s is off screen: %.0f,%.0f %.0fx%.0f",
                               path.c_str(), r.min.x, r.min.y, r.size.x, r.size.y);
+                out.push_back(line);
+            } else if ((tap || writes) && !inside(r, screen, kSafeMarginDp * dp)) {
+                std::snprintf(line, sizeof line,
+                              "%s is within %.0f dp of the edge: %.0f,%.0f %.0fx%.0f", path.c_str(),
+                              kSafeMarginDp, r.min.x, r.min.y, r.size.x, r.size.y);
                 out.push_back(line);
             }
             if (e.isControl() && std::min(r.size.x, r.size.y) < kMinTouchDp * dp - 0.01f) {
@@ -94,9 +111,7 @@ std::vector<std::string> faults(Scene& scene, Vec2 screen,
                               px / dp, kMinTextSp);
                 out.push_back(line);
             }
-            if (dynamic_cast<Button*>(&e) || dynamic_cast<InputField*>(&e) ||
-                dynamic_cast<VirtualJoystick*>(&e))
-                taps.push_back({&e, r, popupOf(e, popups)});
+            if (tap) taps.push_back({&e, r, popupOf(e, popups)});
         });
     }
     // A press must land on the button meant: no two of one screen or popup overlap (a button on
