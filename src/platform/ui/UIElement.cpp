@@ -25,7 +25,10 @@ Vec2 UIElement::layoutScale() const {
 }
 
 UILayout UIElement::layoutFor(Vec2 screen) const {
-    const Canvas* c = canvas();
+    return layoutIn(canvas(), screen);
+}
+
+UILayout UIElement::layoutIn(const Canvas* c, Vec2 screen) const {
     if (portrait && c && c->portraitFor(screen)) return *portrait;
     return {anchor, pivot, offset, size};
 }
@@ -43,7 +46,7 @@ UIRectF UIElement::screenRect(Vec2 screen) const {
         }
     }
     if (stretch) return parent;
-    const UILayout l = layoutFor(screen);
+    const UILayout l = layoutIn(c, screen);
     const Vec2 s = l.size * scale * own;
     const Vec2 anchorPoint = parent.min + parent.size * l.anchor;
     return {anchorPoint + l.offset * scale * above - s * l.pivot, s};

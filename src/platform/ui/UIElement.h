@@ -84,6 +84,9 @@ class UIElement : public Component {
     virtual void pointerDragged(Vec2 /*pos*/, Vec2 /*screen*/, Vec2 /*lookDelta*/) {}
     virtual void pointerReleased(Vec2 /*pos*/, Vec2 /*screen*/) {}
     virtual void pointerCancelled() {}
+
+  private:
+    UILayout layoutIn(const Canvas* c, Vec2 screen) const;
 };
 
 }  // namespace brawler
