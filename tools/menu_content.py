@@ -10,7 +10,7 @@ import zlib
 import content as mc
 import figures
 from catalogue import MATERIAL_ITEMS, PEDESTALS, SKINS, skin_items, skin_shop
-from content import comp, node
+from content import comp, node, portrait, screen_canvas
 
 # ---------------------------------------------------------------------------------------------
 # Pictures (written without any imaging library)
@@ -188,8 +188,9 @@ def button(name, label, calls, anchor, offset, size, color, id_=None, pivot=None
 
 
 def language_button():
-    n = button("LanguageButton", "LANG", [call("#lang", "LanguageButton", "NextLanguage")], (0.5, 0), (36, 136),
-               (124, 44), (0.3, 0.35, 0.55, 1), "lang", pivot=(0, 0))
+    n = portrait(button("LanguageButton", "LANG", [call("#lang", "LanguageButton", "NextLanguage")], (0, 0),
+                        (132, 156), (170, 96), (0.3, 0.35, 0.55, 1), "lang", pivot=(0, 0)),
+                 (0, 0), (128, 154), (170, 96))
     n["components"].append(comp("LanguageButton"))
     return n
 
@@ -218,38 +219,38 @@ def popup_call(i):
 def skin_row():
     """One row of the skin shop: the whole row tries the skin on, its button buys it."""
     return node("ItemRow", id="row", components=[
-        el("Image", size=(560, 84), color=(0.2, 0.22, 0.36, 0.96), sprite="rounded"),
-        el("Button", size=(560, 84), color=(0.2, 0.22, 0.36, 0.96),
+        el("Image", size=(444, 112), color=(0.2, 0.22, 0.36, 0.96), sprite="rounded"),
+        el("Button", size=(444, 112), color=(0.2, 0.22, 0.36, 0.96),
            onClick=[call("#row", "ItemUISkin", "OnItemClick")]),
         comp("ItemUISkin", itemNameText="#name", itemPriceText="#price", itemIconImage="#icon", buyButton="#buy"),
     ], children=[
-        node("Icon", id="icon", components=[el("Image", (0, 0.5), (12, 0), (68, 68), pivot=(0, 0.5),
+        node("Icon", id="icon", components=[el("Image", (0, 0.5), (10, 0), (80, 80), pivot=(0, 0.5),
                                                raycastTarget=False)]),
-        text("Name", "", (0, 0.5), (90, -12), (250, 36), 26, (1, 1, 1, 1), 0, "name", pivot=(0, 0.5)),
-        node("Coin", components=[el("Image", (0, 0.5), (96, 20), (22, 22), pivot=(0, 0.5), sprite="coin",
+        text("Name", "", (0, 0.5), (102, -16), (210, 36), 28, (1, 1, 1, 1), 0, "name", pivot=(0, 0.5)),
+        node("Coin", components=[el("Image", (0, 0.5), (104, 22), (24, 24), pivot=(0, 0.5), sprite="coin",
                                     raycastTarget=False)]),
-        text("Price", "", (0, 0.5), (124, 20), (200, 30), 22, (1, 0.85, 0.35, 1), 0, "price", pivot=(0, 0.5)),
-        button("BuyButton", "BUY", [call("#row", "ItemUISkin", "OnBuyButtonClick")], (1, 0.5), (-12, 0),
-               (104, 56), (0.25, 0.75, 0.35, 1), "buy", pivot=(1, 0.5)),
+        text("Price", "", (0, 0.5), (134, 22), (180, 32), 24, (1, 0.85, 0.35, 1), 0, "price", pivot=(0, 0.5)),
+        button("BuyButton", "BUY", [call("#row", "ItemUISkin", "OnBuyButtonClick")], (1, 0.5), (-8, 0),
+               (120, 96), (0.25, 0.75, 0.35, 1), "buy", pivot=(1, 0.5)),
     ])
 
 
 def skin_shop_panel():
-    return panel("SkinShopPanel", (0, 0.5), (16, 24), (600, 540), (0.08, 0.09, 0.16, 1), id_="skinshop",
+    return portrait(panel("SkinShopPanel", (0, 0.5), (16, 24), (600, 520), (0.08, 0.09, 0.16, 1), id_="skinshop",
                  active=False, children=[
-                     text("Title", "<b>SKIN SHOP</b>", (0.5, 0), (0, 44), (600, 60), 46, (1, 0.85, 0.3, 1)),
-                     text("Hint", "Tap a skin to try it on, buy it to wear it", (0.5, 0), (0, 96),
-                          (560, 30), 19, (0.75, 0.8, 1, 1)),
-                     button("CloseButton", "×", popup_call(2), (1, 0), (-18, 18), (56, 56),
+                     text("Title", "<b>SKIN SHOP</b>", (0.5, 0), (-50, 14), (480, 56), 46, (1, 0.85, 0.3, 1)),
+                     text("Hint", "Tap a skin to try it on, buy it to wear it", (0.5, 0), (-50, 70),
+                          (480, 60), 24, (0.75, 0.8, 1, 1)),
+                     button("CloseButton", "×", popup_call(2), (1, 0), (-12, 12), (96, 96),
                             (0.85, 0.25, 0.25, 1), pivot=(1, 0)),
                      node("List", id="skinlist", components=[
-                         el("VerticalLayoutGroup", (0.5, 0), (-46, 124), (470, 392), pivot=(0.5, 0),
-                            color=(1, 1, 1, 0), spacing=10, padding=8, raycastTarget=False)]),
-                     button("ScrollUp", "UP", [call("#skinlist", "VerticalLayoutGroup", "ScrollBy", -94)], (1, 0),
-                            (-16, 132), (92, 56), (0.3, 0.35, 0.55, 1), pivot=(1, 0)),
-                     button("ScrollDown", "DOWN", [call("#skinlist", "VerticalLayoutGroup", "ScrollBy", 94)], (1, 1),
-                            (-16, -32), (92, 56), (0.3, 0.35, 0.55, 1), pivot=(1, 1)),
-                 ])
+                         el("VerticalLayoutGroup", (0, 0), (12, 136), (460, 372), pivot=(0, 0),
+                            color=(1, 1, 1, 0), spacing=10, padding=8, stretchWidth=True, raycastTarget=False)]),
+                     button("ScrollUp", "UP", [call("#skinlist", "VerticalLayoutGroup", "ScrollBy", -122)], (1, 0),
+                            (-10, 136), (110, 96), (0.3, 0.35, 0.55, 1), pivot=(1, 0)),
+                     button("ScrollDown", "DOWN", [call("#skinlist", "VerticalLayoutGroup", "ScrollBy", 122)], (1, 1),
+                            (-10, -12), (110, 96), (0.3, 0.35, 0.55, 1), pivot=(1, 1)),
+                 ]), (0.5, 0.5), (0, 40), (600, 520))
 
 
 def material_shop_panel():
@@ -258,22 +259,22 @@ def material_shop_panel():
     for i, (name, price, mat) in enumerate(MATERIAL_ITEMS):
         x = (i - 1) * 205
         color = dict(PEDESTALS)[mat]["color"]
-        tiles.append(panel("Tile%d" % i, (0.5, 0), (x, 92), (190, 172), (0.18, 0.2, 0.32, 1), pivot=(0.5, 0),
+        tiles.append(panel("Tile%d" % i, (0.5, 0), (x, 118), (190, 200), (0.18, 0.2, 0.32, 1), pivot=(0.5, 0),
                            children=[
             panel("Swatch", (0, 0), (14, 14), (56, 56), color, sprite="circle", pivot=(0, 0)),
             text("MatName%d" % i, "", (0, 0), (80, 14), (104, 30), 24, align=0, id_="matname%d" % i, pivot=(0, 0)),
-            text("MatPrice%d" % i, "", (0, 0), (80, 44), (104, 26), 20, (1, 0.85, 0.35, 1), 0, "matprice%d" % i,
+            text("MatPrice%d" % i, "", (0, 0), (80, 44), (104, 30), 24, (1, 0.85, 0.35, 1), 0, "matprice%d" % i,
                  pivot=(0, 0)),
-            button("MatBuy%d" % i, "BUY", [], (0.5, 1), (0, -14), (150, 52), (0.25, 0.75, 0.35, 1),
+            button("MatBuy%d" % i, "BUY", [], (0.5, 1), (0, -12), (150, 96), (0.25, 0.75, 0.35, 1),
                    "matbuy%d" % i, pivot=(0.5, 1)),
         ]))
-    return panel("MaterialShopPanel", (0.5, 0), (0, 150), (680, 284), (0.08, 0.09, 0.16, 1), id_="matshop",
+    return panel("MaterialShopPanel", (0.5, 0), (0, 150), (680, 332), (0.08, 0.09, 0.16, 1), id_="matshop",
                  active=False, pivot=(0.5, 0), children=[
                      text("Title", "<b>PEDESTAL SHOP</b>", (0.5, 0), (0, 14), (460, 44), 34, (0.5, 0.9, 1, 1),
                           pivot=(0.5, 0)),
-                     text("Hint", "Dress the stand your fighter poses on", (0.5, 0), (0, 56), (460, 26), 18,
+                     text("Hint", "Dress the stand your fighter poses on", (0.5, 0), (-40, 54), (500, 60), 24,
                           (0.75, 0.8, 1, 1), pivot=(0.5, 0)),
-                     button("CloseButton", "×", popup_call(3), (1, 0), (-16, 16), (52, 52),
+                     button("CloseButton", "×", popup_call(3), (1, 0), (-12, 12), (96, 96),
                             (0.85, 0.25, 0.25, 1), pivot=(1, 0)),
                  ] + tiles)
 
@@ -284,9 +285,9 @@ def toast(name, id_, t, color):
 
 
 def small_popup(name, id_, title, body, buttons):
-    return panel(name, (0.5, 0.5), (0, 0), (560, 300), (0.08, 0.09, 0.16, 1), id_=id_, active=False,
+    return panel(name, (0.5, 0.5), (0, 0), (560, 330), (0.08, 0.09, 0.16, 1), id_=id_, active=False,
                  children=[text("Title", "<b>%s</b>" % title, (0.5, 0), (0, 50), (520, 56), 40, (1, 0.85, 0.3, 1)),
-                           text("Body", body, (0.5, 0), (0, 120), (520, 80), 22, (0.85, 0.88, 1, 1))] + buttons)
+                           text("Body", body, (0.5, 0), (0, 120), (520, 80), 24, (0.85, 0.88, 1, 1))] + buttons)
 
 
 def notif_canvas():
@@ -296,73 +297,84 @@ def notif_canvas():
         skin_shop_panel(),
         material_shop_panel(),
         small_popup("ExitConfirm", "n4", "Keluar?", "Leave the game? Your money and squad are saved.", [
-            button("YesButton", "YA", squad_call("Keluar"), (0.5, 1), (-110, -30), (180, 60),
+            button("YesButton", "YA", squad_call("Keluar"), (0.5, 1), (-110, -24), (180, 96),
                    (0.85, 0.25, 0.25, 1), pivot=(0.5, 1)),
-            button("NoButton", "TIDAK", popup_call(4), (0.5, 1), (110, -30), (180, 60), (0.3, 0.6, 0.9, 1),
+            button("NoButton", "TIDAK", popup_call(4), (0.5, 1), (110, -24), (180, 96), (0.3, 0.6, 0.9, 1),
                    pivot=(0.5, 1))]),
         small_popup("HowToPlay", "n5", "How to play",
                     "Fight waves in the arena, pick up coins, buy squad mates for 3000 and skins in the shop.",
-                    [button("OkButton", "OK", popup_call(5), (0.5, 1), (0, -30), (180, 60), (0.3, 0.6, 0.9, 1),
+                    [button("OkButton", "OK", popup_call(5), (0.5, 1), (0, -24), (180, 96), (0.3, 0.6, 0.9, 1),
                             pivot=(0.5, 1))]),
         toast("AdHint", "n6", "Watch two ads to unlock the bonus!", (0.2, 0.45, 0.85, 0.96)),
         toast("NicknameSaved", "n7", "Nickname tersimpan!", (0.15, 0.6, 0.3, 0.96)),
     ]
     return node("CanvasNotif", id="notif", components=[
-        comp("Canvas", referenceResolution=[1280, 720], sortOrder=20),
+        screen_canvas(20),
         comp("Qorin_CanvasNotif", ObjNotif=["#" + p["id"] for p in panels]),
     ], children=panels)
 
 
 def menu_canvas():
+    """Sideways: the money and the squad at the top left, the nickname at the top right, the
+    buttons in a column down each side and the stage between them. Upright: the same top row, the
+    title under it, the stage in the middle and the buttons in two columns at the bottom (P: the
+    portrait place of each, anchored to the bottom left or right of a 720 wide screen)."""
+    def col(n, column, row, wide=False):
+        # Upright: row 0 is the bottom one; each row is 96 high with 12 between them.
+        y = -20 - row * 108
+        if wide:
+            return portrait(n, (0.5, 1), (0, y), (680, 120))
+        return portrait(n, (column, 1), ((20, -20)[column], y), (330, 96))
+
     left = [
-        button("BuySquadButton", "BUY SQUAD  3000", squad_call("BuySquad"), (0, 1), (28, -200), (300, 70),
-               (0.95, 0.55, 0.15, 1), pivot=(0, 1)),
-        button("AdButton", "WATCH AD  +200", [call(MANAGER, "AdsManager", "ShowRewardsInterstitials")], (0, 1),
-               (28, -116), (300, 70), (0.95, 0.78, 0.2, 1), pivot=(0, 1)),
-        button("AdAgainButton", "BONUS AD  +200", [call(MANAGER, "AdsManager", "ShowRewardsInterstitials")],
-               (0, 1), (28, -32), (300, 70), (0.85, 0.4, 0.9, 1), "adagain", pivot=(0, 1)),
+        col(button("BuySquadButton", "BUY SQUAD  3000", squad_call("BuySquad"), (0, 1), (28, -244), (340, 96),
+                   (0.95, 0.55, 0.15, 1), pivot=(0, 1)), 0, 3),
+        col(button("AdButton", "WATCH AD  +200", [call(MANAGER, "AdsManager", "ShowRewardsInterstitials")], (0, 1),
+                   (28, -136), (340, 96), (0.95, 0.78, 0.2, 1), pivot=(0, 1)), 0, 2),
+        col(button("AdAgainButton", "BONUS AD  +200", [call(MANAGER, "AdsManager", "ShowRewardsInterstitials")],
+                   (0, 1), (28, -28), (340, 96), (0.85, 0.4, 0.9, 1), "adagain", pivot=(0, 1)), 1, 2),
     ]
     right = [
-        button("PlayButton", "PLAY", squad_call("Play"), (1, 1), (-28, -300), (320, 110),
-               (0.2, 0.78, 0.35, 1), pivot=(1, 1)),
-        button("OnlineButton", "ONLINE", squad_call("Mabar"), (1, 1), (-28, -200), (320, 80),
-               (0.2, 0.5, 0.95, 1), pivot=(1, 1)),
-        button("SkinShopButton", "SKINS", popup_call(2), (1, 1), (-190, -116), (158, 72),
-               (0.6, 0.3, 0.9, 1), pivot=(1, 1)),
-        button("MaterialShopButton", "PEDESTAL", popup_call(3), (1, 1), (-28, -116), (158, 72),
-               (0.15, 0.65, 0.7, 1), pivot=(1, 1)),
-        button("ExitButton", "EXIT", popup_call(4), (1, 1), (-190, -32), (158, 72), (0.55, 0.2, 0.25, 1),
-               pivot=(1, 1)),
-        button("ProfileButton", "TikTok", squad_call("LinkTiktokQorinGameDev"), (1, 1), (-28, -32), (158, 72),
-               (0.12, 0.12, 0.16, 1), pivot=(1, 1)),
+        col(button("PlayButton", "PLAY", squad_call("Play"), (1, 1), (-28, -352), (392, 120),
+                   (0.2, 0.78, 0.35, 1), pivot=(1, 1)), 0, 4, wide=True),
+        col(button("OnlineButton", "ONLINE", squad_call("Mabar"), (1, 1), (-28, -244), (392, 96),
+                   (0.2, 0.5, 0.95, 1), pivot=(1, 1)), 1, 3),
+        col(button("SkinShopButton", "SKINS", popup_call(2), (1, 1), (-230, -136), (190, 96),
+                   (0.6, 0.3, 0.9, 1), pivot=(1, 1)), 0, 1),
+        col(button("MaterialShopButton", "PEDESTAL", popup_call(3), (1, 1), (-28, -136), (190, 96),
+                   (0.15, 0.65, 0.7, 1), pivot=(1, 1)), 1, 1),
+        col(button("ExitButton", "EXIT", popup_call(4), (1, 1), (-230, -28), (190, 96), (0.55, 0.2, 0.25, 1),
+                   pivot=(1, 1)), 0, 0),
+        col(button("ProfileButton", "TikTok", squad_call("LinkTiktokQorinGameDev"), (1, 1), (-28, -28), (190, 96),
+                   (0.12, 0.12, 0.16, 1), pivot=(1, 1)), 1, 0),
     ]
     top = [
-        panel("MoneyPanel", (0, 0), (24, 22), (330, 64), (0.05, 0.06, 0.12, 0.8), pivot=(0, 0), children=[
+        portrait(panel("MoneyPanel", (0, 0), (24, 22), (330, 64), (0.05, 0.06, 0.12, 0.8), pivot=(0, 0), children=[
             node("Coin", components=[el("Image", (0, 0.5), (14, 0), (40, 40), pivot=(0, 0.5), sprite="coin",
                                         raycastTarget=False)]),
-            text("MoneyLabel", "Uang: 0", (0, 0.5), (66, 0), (260, 50), 34, (1, 0.86, 0.35, 1), 0, "moneylabel",
-                 pivot=(0, 0.5))]),
-        panel("SquadPanel", (0, 0), (24, 94), (330, 50), (0.05, 0.06, 0.12, 0.8), pivot=(0, 0), children=[
-            text("SquadLabel", "Squad Kamu : 0/6", (0, 0.5), (18, 0), (300, 40), 26, (0.7, 0.88, 1, 1), 0,
-                 "squadlabel", pivot=(0, 0.5))]),
-        text("Title", "<b>ARENA <color=#ffcc33>BRAWLER</color></b>", (0.5, 0), (0, 20), (640, 80), 64,
-             pivot=(0.5, 0)),
-        text("Subtitle", "Build your squad. Step in. Knock them out.", (0.5, 0), (0, 94), (640, 32), 22,
-             (0.8, 0.85, 1, 1), pivot=(0.5, 0)),
-        button("HelpButton", "?", popup_call(5), (0.5, 0), (0, 136), (44, 44), (0.3, 0.35, 0.55, 1),
-               pivot=(0.5, 0)),
+            text("MoneyLabel", "Uang: 0", (0, 0.5), (66, 0), (240, 50), 34, (1, 0.86, 0.35, 1), 0, "moneylabel",
+                 pivot=(0, 0.5))]), (0, 0), (20, 20), (310, 64)),
+        portrait(panel("SquadPanel", (0, 0), (24, 94), (330, 50), (0.05, 0.06, 0.12, 0.8), pivot=(0, 0), children=[
+            text("SquadLabel", "Squad Kamu : 0/6", (0, 0.5), (18, 0), (280, 40), 26, (0.7, 0.88, 1, 1), 0,
+                 "squadlabel", pivot=(0, 0.5))]), (0, 0), (20, 92), (310, 50)),
+        portrait(text("Title", "<b>ARENA <color=#ffcc33>BRAWLER</color></b>", (0.5, 0), (0, 18), (500, 72), 56,
+                      pivot=(0.5, 0)), (0.5, 0), (0, 272), (680, 72)),
+        portrait(text("Subtitle", "Build your squad. Step in. Knock them out.", (0.5, 0), (0, 92), (500, 64), 24,
+                      (0.8, 0.85, 1, 1), pivot=(0.5, 0)), (0.5, 0), (0, 346), (680, 40)),
+        portrait(button("HelpButton", "?", popup_call(5), (0, 0), (24, 156), (96, 96), (0.3, 0.35, 0.55, 1),
+                        pivot=(0, 0)), (0, 0), (20, 154), (96, 96)),
         # The language: each press the next one (the texts as written, English, Indonesian).
         language_button(),
-        panel("NickPanel", (1, 0), (-24, 22), (360, 122), (0.05, 0.06, 0.12, 0.8), pivot=(1, 0), children=[
+        portrait(panel("NickPanel", (1, 0), (-24, 22), (360, 168), (0.05, 0.06, 0.12, 0.8), pivot=(1, 0), children=[
             text("NicknameLabel", "Player", (0.5, 0), (0, 8), (340, 44), 32, (1, 1, 1, 1), 1, "nicklabel",
                  pivot=(0.5, 0)),
             node("NicknameInput", id="nickinput", components=[
-                el("InputField", (0, 1), (14, -12), (236, 52), (0.95, 0.96, 1, 1), pivot=(0, 1),
+                el("InputField", (0, 1), (14, -12), (226, 96), (0.95, 0.96, 1, 1), pivot=(0, 1),
                    placeholder="Your nickname", characterLimit=16)]),
             button("SaveNickButton", "OK", [call(MANAGER, "QorinSaveNickName", "Save")], (1, 1), (-14, -12),
-                   (86, 52), (0.25, 0.75, 0.35, 1), pivot=(1, 1))]),
+                   (96, 96), (0.25, 0.75, 0.35, 1), pivot=(1, 1))]), (1, 0), (-20, 20), (360, 168)),
     ]
-    return node("CanvasMenu", components=[comp("Canvas", referenceResolution=[1280, 720])],
+    return node("CanvasMenu", components=[screen_canvas()],
                 children=top + left + right)
 
 
@@ -401,7 +413,8 @@ def stage():
                                              for i, (x, z) in enumerate(SPAWNS)]))
     objs.append({"name": "DisplayFighter", "template": "DisplayFighter", "position": [0, 0.7, -0.9]})
     objs.append(node("Main Camera", (0, 3.0, -7.6), euler=[13, 180, 0],
-                     components=[comp("Camera", isMain=True, fieldOfView=48, clearColor=[0.42, 0.36, 0.66, 1])]))
+                     components=[comp("Camera", isMain=True, fieldOfView=48, minHorizontalFieldOfView=50,
+                                       clearColor=[0.42, 0.36, 0.66, 1])]))
     return objs
 
 
@@ -448,9 +461,9 @@ def arena_objects(player_at):
 
 def end_of_match_buttons():
     return [button("RematchButton", "REMATCH", [call("#matchflow", "SquadScript", "Rematch")], (0.5, 0.5),
-                   (-150, 150), (260, 80), (0.2, 0.78, 0.35, 1)),
+                   (-150, 150), (260, 96), (0.2, 0.78, 0.35, 1)),
             button("MenuButton", "MENU", [call("#matchflow", "SquadScript", "Menu")], (0.5, 0.5), (150, 150),
-                   (260, 80), (0.3, 0.5, 0.9, 1))]
+                   (260, 96), (0.3, 0.5, 0.9, 1))]
 
 
 def write_all():

@@ -4,7 +4,7 @@
 // pointer routing it is given, see PointerRouter); what it leaves reaches the game.
 // Tab captures the mouse for looking (as does holding the middle button); a controller's left
 // stick moves, its right stick looks, A attacks (pointer 0), B jumps (pointer 1), X or Y is the
-// skill (Space), Back is Escape.
+// skill (Space), Back is Escape. A phone's back gesture (AC Back) is Escape too.
 #include <SDL.h>
 
 #include <array>
@@ -20,6 +20,9 @@
 namespace brawler {
 
 class World;
+
+// The game's key for an SDL key, if it has one.
+std::optional<Key> keyFor(const SDL_Keysym& k);
 
 class SdlInput : public InputSource {
   public:

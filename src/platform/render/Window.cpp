@@ -17,6 +17,10 @@ bool Window::open(const WindowOptions& o, std::string& err) {
     // Touch is handled as touch; no mouse events made up from fingers.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // Phones: the back button comes to the game (as AC Back, which is Escape) instead of closing
+    // it, and the display may be turned either way.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight Portrait PortraitUpsideDown");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         err = std::string("cannot start SDL video: ") + SDL_GetError();
         return false;

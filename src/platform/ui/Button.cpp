@@ -1,5 +1,7 @@
 #include "platform/ui/Button.h"
 
+#include <algorithm>
+
 #include "platform/core/SceneObject.h"
 #include "platform/data/EventHookCodec.h"
 #include "platform/ui/Image.h"
@@ -48,6 +50,11 @@ Vec4 Button::faceColor(const UIRectF& r, Vec2 pointer) const {
     return col;
 }
 
+float Button::textPixels(const UIRectF& r, float scale) const {
+    if (label.empty() || hasChildLabel(object())) return 0.0f;
+    return std::min(r.size.y * 0.42f, 30.0f * scale);
+}
+
 void Button::paint(UiPaint& p, const UIRectF& r) const {
     const float s = p.scale();
     const float radius = std::min(r.size.x, r.size.y) * 0.22f;
@@ -60,14 +67,14 @@ void Button::paint(UiPaint& p, const UIRectF& r) const {
         p.rect(face, shade(col, 1.08f), shade(col, 0.9f), radius);
         p.ring(face, {0, 0, 0, 0.22f * col.a}, radius, std::max(1.0f, 1.5f * s));
     }
-    if (!label.empty() && !hasChildLabel(object())) {
+    if (const float px = textPixels(face, s); px > 0.0f) {
         const Vec4 ink = luminance(col) > 0.55f ? Vec4(0.1f, 0.1f, 0.12f, 1.0f) : Vec4(1.0f);
         const std::string shown = inPlayersLanguage(world(), label);
         // A longer word (another language's) shrinks to keep a margin inside the face.
-        float px = std::min(face.size.y * 0.42f, 40.0f * s);
-        const float room = face.size.x * 0.86f, wide = p.measure(plainText(shown), px, true);
-        if (wide > room && wide > 0.0f) px *= room / wide;
-        p.text(shown, true, withAlpha(ink, interactable ? 1.0f : 0.6f), face, px, 1, true);
+        float shownPx = px;
+        const float room = face.size.x * 0.86f, wide = p.measure(plainText(shown), shownPx, true);
+        if (wide > room && wide > 0.0f) shownPx *= room / wide;
+        p.text(shown, true, withAlpha(ink, interactable ? 1.0f : 0.6f), face, shownPx, 1, true);
     }
 }
 

@@ -58,6 +58,10 @@ PointerGrab InputField::pointerPressed(PointerPress& p) {
     return PointerGrab::Blocked;
 }
 
+float InputField::textPixels(const UIRectF& r, float scale) const {
+    return std::min(r.size.y * 0.45f, 30.0f * scale);
+}
+
 void InputField::paint(UiPaint& p, const UIRectF& r) const {
     const float s = p.scale();
     const float radius = std::min(8.0f * s, r.size.y * 0.5f);
@@ -66,7 +70,7 @@ void InputField::paint(UiPaint& p, const UIRectF& r) const {
         p.ring(r, {0.2f, 0.55f, 1.0f, 1.0f}, radius, std::max(1.5f, 2.5f * s));
     else
         p.ring(r, {0, 0, 0, 0.25f}, radius, std::max(1.0f, 1.5f * s));
-    const float px = r.size.y * 0.45f;
+    const float px = textPixels(r, s);
     const UIRectF inner = inset(r, 12.0f * s);
     const Vec4 ink = luminance(color) > 0.55f ? Vec4(0.12f, 0.12f, 0.14f, 1.0f) : Vec4(1.0f);
     const UIRectF line{{inner.min.x, r.min.y}, {inner.size.x, r.size.y}};

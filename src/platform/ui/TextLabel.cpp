@@ -135,9 +135,12 @@ std::vector<std::string> TextLabel::messageIds() const {
     return ids;
 }
 
+float TextLabel::textPixels(const UIRectF&, float scale) const {
+    return text.empty() ? 0.0f : fontSize * scale * layoutScale().y;
+}
+
 void TextLabel::paint(UiPaint& p, const UIRectF& r) const {
-    p.text(drawnText(), richText, color, r, fontSize * p.scale() * layoutScale().y, alignment,
-           false);
+    p.text(drawnText(), richText, color, r, textPixels(r, p.scale()), alignment, false);
 }
 
 }  // namespace brawler

@@ -46,6 +46,7 @@ class TextLabel : public UIElement {
     std::vector<std::string> messageIds() const;
 
     void paint(UiPaint& p, const UIRectF& r) const override;
+    float textPixels(const UIRectF& r, float scale) const override;
 
   private:
     struct Line {

@@ -134,7 +134,7 @@ TEST_F(MenuWindow, TheStageGlowsAndTheShopListShowsItsRowsWithIconsAndBuyButtons
                           green),
                   1500);
     }
-    EXPECT_EQ(shown, 4);  // six skins: two wait below, the list scrolls
+    EXPECT_EQ(shown, 3);  // six skins: three wait below, the list scrolls
     EXPECT_GT(countIn(rectOf("CanvasNotif/SkinShopPanel/List/ItemRow[1]/Icon"), red),
               400);  // Crimson
 }
