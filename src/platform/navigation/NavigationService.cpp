@@ -15,6 +15,7 @@
 #include "platform/navigation/Crowd.h"
 #include "platform/navigation/NavAgent.h"
 #include "platform/navigation/RangeSensor.h"
+#include "platform/physics/Collider.h"
 
 namespace brawler {
 
@@ -528,6 +529,7 @@ void NavigationService::syncParams(NavAgent& a) {
 void NavigationService::advance(double frameTime) {
     if (crowd_ && !agents_.empty()) stepCrowd(frameTime);
     cacheLive_ = true;
+    candidateColliders_.clear();
     for (std::size_t i = 0; i < sensors_.size(); ++i) sensors_[i]->refresh(*this);
     cacheLive_ = false;
     cacheUsed_ = 0;
@@ -609,6 +611,7 @@ const std::vector<NavigationService::Candidate>& NavigationService::candidates(
     Scene& scene, std::string_view tag) {
     // Many sensors look for the same few tags each frame: gather each list once per refresh.
     TagCandidates* entry = &scratch_;
+    if (!cacheLive_) candidateColliders_.clear();  // only the scratch list is handed out
     if (cacheLive_) {
         for (std::size_t i = 0; i < cacheUsed_; ++i)
             if (candidateCache_[i].tag == tag) return candidateCache_[i].list;
@@ -627,6 +630,17 @@ const std::vector<NavigationService::Candidate>& NavigationService::candidates(
             list.push_back({o, o->transform().position()});
     }
     return list;
+}
+
+std::span<const Collider* const> NavigationService::collidersOf(const Candidate& c) {
+    if (c.firstCollider < 0) {
+        c.firstCollider = static_cast<int>(candidateColliders_.size());
+        for (const Collider* col : c.object->getComponents<Collider>())
+            candidateColliders_.push_back(col);
+        c.colliderCount = static_cast<int>(candidateColliders_.size()) - c.firstCollider;
+    }
+    return {candidateColliders_.data() + c.firstCollider,
+            static_cast<std::size_t>(c.colliderCount)};
 }
 
 }  // namespace brawler
