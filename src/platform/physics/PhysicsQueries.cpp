@@ -16,10 +16,12 @@ namespace {
 struct SolidFilter {
     const SceneObject* selfOwner = nullptr;
     int selfLayer = 0;
+    bool levelOnly = false;  // only what never moves: the level's own geometry
 
     bool accepts(const btBroadphaseProxy* proxy) const {
         const ObjectInfo* i = infoOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         if (!i || isTriggerObject(*i) || ownerOf(*i) == selfOwner) return false;
+        if (levelOnly && movesObject(*i)) return false;
         return PhysicsWorld::layersCollide(selfLayer, i->layer);
     }
 };
@@ -56,18 +58,21 @@ struct PushCallback : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* probe = nullptr;
     btVector3 push{0.0f, 0.0f, 0.0f};
     float deepest = 0.0f;
+    bool byMover = false;  // the deepest is something that moves (a body, another mover)
 
     bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.accepts(proxy); }
 
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
-                             const btCollisionObjectWrapper*, int, int) override {
+                             const btCollisionObjectWrapper* w1, int, int) override {
         const float depth = -cp.getDistance();
         if (depth <= deepest) return 0.0f;
         deepest = depth;
         // The normal points from the second object to the first.
-        const btVector3 n =
-            w0->getCollisionObject() == probe ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+        const bool probeFirst = w0->getCollisionObject() == probe;
+        const btVector3 n = probeFirst ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
         push = n * depth;
+        const ObjectInfo* other = infoOf((probeFirst ? w1 : w0)->getCollisionObject());
+        byMover = other && movesObject(*other);
         return 0.0f;
     }
 };
@@ -147,14 +152,26 @@ Vec3 PhysicsWorld::capsuleDepenetration(const Collider& self, Vec3 center, float
         self.entry_ && self.entry_->owner ? self.entry_->owner : &self.object(),
         self.object().layer()};
     Vec3 total(0.0f);
-    for (int i = 0; i < 4; ++i) {
-        probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(center + total)));
-        PushCallback cb;
-        cb.filter = filter;
-        cb.probe = &probe;
-        impl_->dynamics->contactTest(&probe, cb);
-        if (cb.deepest < 1e-4f) break;
-        total += toVec(cb.push) * 1.001f;
+    bool pushedByMover = false;
+    auto stepOut = [&](const SolidFilter& f) {
+        for (int i = 0; i < 4; ++i) {
+            probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(center + total)));
+            PushCallback cb;
+            cb.filter = f;
+            cb.probe = &probe;
+            impl_->dynamics->contactTest(&probe, cb);
+            if (cb.deepest < 1e-4f) break;
+            pushedByMover = pushedByMover || cb.byMover;
+            total += toVec(cb.push) * 1.001f;
+        }
+    };
+    stepOut(filter);
+    // A body that moved onto us may have pushed us into the floor or a wall; the sweeps that
+    // follow would start inside it and pass through. The level has the last word.
+    if (pushedByMover) {
+        SolidFilter level = filter;
+        level.levelOnly = true;
+        stepOut(level);
     }
     return total;
 }
