@@ -120,21 +120,19 @@ std::vector<Collider*> PhysicsWorld::overlapSphere(Vec3 center, float radius,
     return out;
 }
 
-bool PhysicsWorld::capsuleCast(const Collider& self, Vec3 center, float radius, float height,
-                               Vec3 direction, float maxDistance, ShapeHit& hit) {
-    const float len = glm::length(direction);
-    if (len < 1e-6f || maxDistance <= 1e-6f) return false;
-    const SolidFilter filter{
-        self.entry_ && self.entry_->owner ? self.entry_->owner : &self.object(),
-        self.object().layer()};
-    const Vec3 dir = direction / len;
+namespace {
+
+// The closest solid hit of an upright capsule swept from center along dir (unit) for up to
+// maxDistance.
+bool sweepCapsule(const btCollisionWorld& world, const SolidFilter& filter, Vec3 center,
+                  float radius, float height, Vec3 dir, float maxDistance, ShapeHit& hit) {
     btCapsuleShape capsule = uprightCapsule(radius, height);
     SweepCallback cb;
     cb.filter = filter;
     cb.direction = toBt(dir);
     const btTransform from(btQuaternion::getIdentity(), toBt(center));
     const btTransform to(btQuaternion::getIdentity(), toBt(center + dir * maxDistance));
-    impl_->dynamics->convexSweepTest(&capsule, from, to, cb);
+    world.convexSweepTest(&capsule, from, to, cb);
     if (!cb.hasHit()) return false;
     hit.distance = cb.m_closestHitFraction * maxDistance;
     hit.normal = toVec(cb.normal);
@@ -143,19 +141,34 @@ bool PhysicsWorld::capsuleCast(const Collider& self, Vec3 center, float radius, 
     return true;
 }
 
+SolidFilter solidFilterFor(const Collider& self, const ColliderEntry* entry) {
+    return {entry && entry->owner ? entry->owner : &self.object(), self.object().layer()};
+}
+
+}  // namespace
+
+bool PhysicsWorld::capsuleCast(const Collider& self, Vec3 center, float radius, float height,
+                               Vec3 direction, float maxDistance, ShapeHit& hit) {
+    const float len = glm::length(direction);
+    if (len < 1e-6f || maxDistance <= 1e-6f) return false;
+    return sweepCapsule(*impl_->dynamics, solidFilterFor(self, self.entry_), center, radius, height,
+                        direction / len, maxDistance, hit);
+}
+
 Vec3 PhysicsWorld::capsuleDepenetration(const Collider& self, Vec3 center, float radius,
                                         float height) {
     btCapsuleShape capsule = uprightCapsule(radius, height);
     btCollisionObject probe;
     probe.setCollisionShape(&capsule);
-    const SolidFilter filter{
-        self.entry_ && self.entry_->owner ? self.entry_->owner : &self.object(),
-        self.object().layer()};
-    Vec3 total(0.0f);
+    const SolidFilter filter = solidFilterFor(self, self.entry_);
+    SolidFilter level = filter;
+    level.levelOnly = true;
     bool pushedByMover = false;
-    auto stepOut = [&](const SolidFilter& f) {
+    // Up to four pushes out of the deepest overlap, from at.
+    auto stepOut = [&](const SolidFilter& f, Vec3 at) {
+        Vec3 total(0.0f);
         for (int i = 0; i < 4; ++i) {
-            probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(center + total)));
+            probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(at + total)));
             PushCallback cb;
             cb.filter = f;
             cb.probe = &probe;
@@ -164,16 +177,28 @@ Vec3 PhysicsWorld::capsuleDepenetration(const Collider& self, Vec3 center, float
             pushedByMover = pushedByMover || cb.byMover;
             total += toVec(cb.push) * 1.001f;
         }
+        return total;
     };
-    stepOut(filter);
-    // A body that moved onto us may have pushed us into the floor or a wall; the sweeps that
-    // follow would start inside it and pass through. The level has the last word.
-    if (pushedByMover) {
-        SolidFilter level = filter;
-        level.levelOnly = true;
-        stepOut(level);
+    const Vec3 plain = stepOut(filter, center);
+    if (!pushedByMover) return plain;
+    // Something that moves is in us. Its pushes alone can take us into the floor or through a
+    // wall (a coin flung into a corner, whose overlap flips side as we go), and the sweeps that
+    // follow would start inside the level and pass through it. So: out of the level first, then
+    // as far along the bodies' push as the level lets us, then out of the level again.
+    Vec3 at = center + stepOut(level, center);
+    const Vec3 push = stepOut(filter, at);
+    const float len = glm::length(push);
+    if (len > 1e-5f) {
+        constexpr float kGap = 0.01f;  // short of the level's surface
+        ShapeHit hit;
+        const Vec3 dir = push / len;
+        float go = len;
+        if (sweepCapsule(*impl_->dynamics, level, at, radius, height, dir, len + kGap, hit))
+            go = std::clamp(hit.distance - kGap, 0.0f, len);
+        at += dir * go;
     }
-    return total;
+    at += stepOut(level, at);
+    return at - center;
 }
 
 }  // namespace brawler
