@@ -83,11 +83,119 @@ bool capsuleBoxNearestWorld(const btCapsuleShape& capsule, const btTransform& ca
     const btTransform toBox = boxPose.inverse();
     const btVector3 a = toBox(capsulePose.getOrigin() - axis);
     const btVector3 b = toBox(capsulePose.getOrigin() + axis);
-    if (!capsuleBoxNearest(a, b, capsule.getRadius(), box.getHalfExtentsWithMargin(), out))
+    // Bullet's box is the box shrunk by its margin and rounded by it again: its edges and
+    // corners are round, and sweeps over a step's edge meet it as Bullet would.
+    const btScalar margin = box.getMargin();
+    if (!capsuleBoxNearest(a, b, capsule.getRadius() + margin, box.getHalfExtentsWithoutMargin(),
+                           out))
         return false;
+    out.onBox += out.normal * margin;
     out.normal = boxPose.getBasis() * out.normal;
     out.onBox = boxPose(out.onBox);
     return true;
+}
+
+namespace {
+
+// The nearest points of two segments that run the same way (a0-a1 and b0-b1 along a unit
+// axis), then of the round shapes about them.
+bool parallelNearest(const btVector3& a0, const btVector3& a1, btScalar ra, const btVector3& b0,
+                     const btVector3& b1, btScalar rb, const btVector3& axis,
+                     CapsuleBoxNearest& out) {
+    const btScalar aLo = std::min(a0.dot(axis), a1.dot(axis));
+    const btScalar aHi = std::max(a0.dot(axis), a1.dot(axis));
+    const btScalar bLo = std::min(b0.dot(axis), b1.dot(axis));
+    const btScalar bHi = std::max(b0.dot(axis), b1.dot(axis));
+    // Along the axis: the overlap's middle, or the facing ends.
+    btScalar sa, sb;
+    const btScalar lo = std::max(aLo, bLo), hi = std::min(aHi, bHi);
+    if (lo <= hi) {
+        sa = sb = (lo + hi) * btScalar(0.5);
+    } else if (aHi < bLo) {
+        sa = aHi;
+        sb = bLo;
+    } else {
+        sa = aLo;
+        sb = bHi;
+    }
+    const btVector3 aBase = a0 - axis * a0.dot(axis);
+    const btVector3 bBase = b0 - axis * b0.dot(axis);
+    const btVector3 pa = aBase + axis * sa, pb = bBase + axis * sb;
+    const btVector3 gap = pa - pb;
+    const btScalar g = gap.length();
+    if (g < btScalar(1e-6)) return false;
+    out.normal = gap / g;
+    out.onBox = pb + out.normal * rb;
+    out.distance = g - ra - rb;
+    return true;
+}
+
+bool along(const btVector3& u, const btVector3& v) {
+    return std::abs(u.dot(v)) >= btScalar(1) - kAlong;
+}
+
+}  // namespace
+
+bool capsuleNearestWorld(const btCapsuleShape& capsule, const btTransform& capsulePose,
+                         const btCollisionShape& other, const btTransform& otherPose,
+                         CapsuleBoxNearest& out) {
+    const btVector3 axis = capsulePose.getBasis().getColumn(capsule.getUpAxis());
+    const btVector3 a0 = capsulePose.getOrigin() - axis * capsule.getHalfHeight();
+    const btVector3 a1 = capsulePose.getOrigin() + axis * capsule.getHalfHeight();
+    switch (other.getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE:
+            return capsuleBoxNearestWorld(capsule, capsulePose,
+                                          static_cast<const btBoxShape&>(other), otherPose, out);
+        case SPHERE_SHAPE_PROXYTYPE: {
+            const btVector3& c = otherPose.getOrigin();
+            return parallelNearest(a0, a1, capsule.getRadius(), c, c,
+                                   static_cast<const btSphereShape&>(other).getRadius(), axis,
+                                   out);
+        }
+        case CAPSULE_SHAPE_PROXYTYPE: {
+            const auto& b = static_cast<const btCapsuleShape&>(other);
+            const btVector3 bAxis = otherPose.getBasis().getColumn(b.getUpAxis());
+            if (!along(axis, bAxis)) return false;
+            const btVector3 b0 = otherPose.getOrigin() - bAxis * b.getHalfHeight();
+            const btVector3 b1 = otherPose.getOrigin() + bAxis * b.getHalfHeight();
+            return parallelNearest(a0, a1, capsule.getRadius(), b0, b1, b.getRadius(), axis, out);
+        }
+        default:
+            return false;
+    }
+}
+
+CapsuleSweep sweepCapsuleAgainst(const btCapsuleShape& capsule, const btTransform& from,
+                                 const btVector3& motion, const btCollisionShape& other,
+                                 const btTransform& otherPose) {
+    // Bullet's sweep stops this close, and gives up after this many advances.
+    constexpr btScalar kClose = btScalar(0.001);
+    constexpr int kMaxAdvances = 64;
+    CapsuleSweep sweep;
+    btTransform at = from;
+    CapsuleBoxNearest n{};
+    if (!capsuleNearestWorld(capsule, at, other, otherPose, n)) return sweep;
+    sweep.known = true;
+    btScalar t = 0, last = 0;
+    for (int i = 0; n.distance > kClose; ++i) {
+        if (i == kMaxAdvances) return sweep;
+        // How fast the gap closes along the motion; nothing nearer when it does not close.
+        const btScalar closing = -motion.dot(n.normal);
+        if (closing <= SIMD_EPSILON) return sweep;
+        t += n.distance / closing;
+        if (t > 1 || t <= last) return sweep;
+        last = t;
+        at.setOrigin(from.getOrigin() + motion * t);
+        if (!capsuleNearestWorld(capsule, at, other, otherPose, n)) {
+            sweep.known = false;
+            return sweep;
+        }
+    }
+    sweep.hit = true;
+    sweep.fraction = t;
+    sweep.normal = n.normal;
+    sweep.point = n.onBox;
+    return sweep;
 }
 
 namespace {

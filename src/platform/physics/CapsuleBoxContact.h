@@ -26,6 +26,29 @@ bool capsuleBoxNearestWorld(const btCapsuleShape& capsule, const btTransform& ca
                             const btBoxShape& box, const btTransform& boxPose,
                             CapsuleBoxNearest& out);
 
+// The same against a sphere, a box or a capsule that runs along the first capsule's axis;
+// false for any other shape or attitude (and where the nearest points coincide, so no normal
+// can be told).
+bool capsuleNearestWorld(const btCapsuleShape& capsule, const btTransform& capsulePose,
+                         const btCollisionShape& other, const btTransform& otherPose,
+                         CapsuleBoxNearest& out);
+
+// Where a capsule moved from `from` by `motion` first comes within a millimetre of the other
+// shape, by conservative advancement on the nearest points above (as Bullet's own sweep does
+// on GJK's). Known is false when the shape or an attitude on the way is not one of those above;
+// otherwise hit tells whether the capsule reaches it, at fraction of the motion, with the
+// normal and the point of the other shape there.
+struct CapsuleSweep {
+    bool known = false;
+    bool hit = false;
+    btScalar fraction = 1;
+    btVector3 normal{0, 0, 0};
+    btVector3 point{0, 0, 0};
+};
+CapsuleSweep sweepCapsuleAgainst(const btCapsuleShape& capsule, const btTransform& from,
+                                 const btVector3& motion, const btCollisionShape& other,
+                                 const btTransform& otherPose);
+
 // Puts the closed-form capsule-box algorithm into the dispatcher for both argument orders; the
 // algorithm Bullet had for the pair stays the fallback. The create functions live in the
 // returned holder, which must outlive the dispatcher's use of them.

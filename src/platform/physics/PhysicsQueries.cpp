@@ -32,8 +32,41 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     btVector3 normal{0.0f, 0.0f, 0.0f};
     btVector3 point{0.0f, 0.0f, 0.0f};
     ColliderEntry* collider = nullptr;
+    // The swept capsule, for the closed-form sweeps.
+    const btCapsuleShape* capsule = nullptr;
+    btTransform from;
+    btVector3 motion;
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.accepts(proxy); }
+    // Boxes, spheres and upright capsules (alone or in a body's compound) are swept here in
+    // closed form, and Bullet is told to leave them; anything else goes on to Bullet's sweep.
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!filter.accepts(proxy)) return false;
+        auto* self = const_cast<SweepCallback*>(this);
+        const auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const btCollisionShape* shape = co->getCollisionShape();
+        const btTransform& pose = co->getWorldTransform();
+        if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) {
+            const CapsuleSweep s = sweepCapsuleAgainst(*capsule, from, motion, *shape, pose);
+            if (!s.known) return true;
+            if (s.hit) self->consider(s.fraction, s.normal, s.point, colliderOf(co, -1));
+            return false;
+        }
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        constexpr int kMostParts = 8;
+        const int parts = compound->getNumChildShapes();
+        if (parts > kMostParts) return true;
+        CapsuleSweep sweeps[kMostParts];
+        for (int i = 0; i < parts; ++i) {
+            sweeps[i] = sweepCapsuleAgainst(*capsule, from, motion, *compound->getChildShape(i),
+                                            pose * compound->getChildTransform(i));
+            if (!sweeps[i].known) return true;
+        }
+        for (int i = 0; i < parts; ++i)
+            if (sweeps[i].hit)
+                self->consider(sweeps[i].fraction, sweeps[i].normal, sweeps[i].point,
+                               colliderOf(co, i));
+        return false;
+    }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r,
                              bool normalInWorldSpace) override {
@@ -41,15 +74,19 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
             normalInWorldSpace
                 ? r.m_hitNormalLocal
                 : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        // Surfaces we are leaving or gliding along do not stop the sweep.
-        if (n.dot(direction) > -1e-4f) return m_closestHitFraction;
-        if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
-        m_closestHitFraction = r.m_hitFraction;
-        normal = n.normalized();
-        point = r.m_hitPointLocal;
         const int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        collider = colliderOf(r.m_hitCollisionObject, index);
-        return r.m_hitFraction;
+        consider(r.m_hitFraction, n, r.m_hitPointLocal, colliderOf(r.m_hitCollisionObject, index));
+        return m_closestHitFraction;
+    }
+
+    void consider(btScalar fraction, const btVector3& n, const btVector3& at, ColliderEntry* c) {
+        // Surfaces we are leaving or gliding along do not stop the sweep.
+        if (n.dot(direction) > -1e-4f) return;
+        if (fraction >= m_closestHitFraction) return;
+        m_closestHitFraction = fraction;
+        normal = n.normalized();
+        point = at;
+        collider = c;
     }
 };
 
@@ -132,6 +169,9 @@ bool sweepCapsule(const btCollisionWorld& world, const SolidFilter& filter, Vec3
     cb.direction = toBt(dir);
     const btTransform from(btQuaternion::getIdentity(), toBt(center));
     const btTransform to(btQuaternion::getIdentity(), toBt(center + dir * maxDistance));
+    cb.capsule = &capsule;
+    cb.from = from;
+    cb.motion = to.getOrigin() - from.getOrigin();
     world.convexSweepTest(&capsule, from, to, cb);
     if (!cb.hasHit()) return false;
     hit.distance = cb.m_closestHitFraction * maxDistance;

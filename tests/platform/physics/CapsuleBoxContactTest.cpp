@@ -1,5 +1,6 @@
 // The closed-form capsule-box contact against Bullet's general convex test, and fighters standing
 // on it in a real world.
+#include <BulletCollision/NarrowPhaseCollision/btContinuousConvexCollision.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
@@ -65,11 +66,10 @@ TEST(CapsuleBoxContact, AgreesWithTheGeneralConvexTestWhereverTheCapsuleRunsAlon
         ASSERT_TRUE(physics::capsuleBoxNearestWorld(capsule, cp, box, bp, mine));
         const btPointCollector ref = general(capsule, cp, box, bp);
         ASSERT_TRUE(ref.m_hasResult);
-        // Bullet rounds the box's edges by its margin, so its corner answers sit a little off.
-        EXPECT_NEAR(mine.distance, ref.m_distance, 0.02f);
+        EXPECT_NEAR(mine.distance, ref.m_distance, 2e-3f);
         EXPECT_GT(mine.normal.dot(ref.m_normalOnBInWorld), 0.98f);
         EXPECT_NEAR(mine.normal.length(), 1.0f, 1e-5f);
-        // The point lies on the box's surface, and the capsule's is a distance along the normal.
+        // The point lies on the box's surface, whose edges are rounded by its margin as Bullet's.
         const btVector3 local = bp.inverse()(mine.onBox);
         const btVector3 half = box.getHalfExtentsWithMargin();
         float outside = 0.0f, gapToFace = 1e9f;
@@ -78,7 +78,7 @@ TEST(CapsuleBoxContact, AgreesWithTheGeneralConvexTestWhereverTheCapsuleRunsAlon
             gapToFace = std::min(gapToFace, half[i] - std::abs(local[i]));
         }
         EXPECT_LT(outside, 1e-4f);
-        EXPECT_LT(gapToFace, 1e-4f);
+        EXPECT_LT(gapToFace, box.getMargin());
     }
 }
 
@@ -90,6 +90,54 @@ TEST(CapsuleBoxContact, ALeaningCapsuleIsLeftToTheGeneralTest) {
                                                  pose({0, -0.5f, 0}), n));
     EXPECT_FALSE(physics::capsuleBoxNearest(btVector3(0, 1, 0), btVector3(0, 1, 0), 0.3f,
                                             btVector3(1, 1, 1), n));
+}
+
+TEST(CapsuleSweep, MeetsWhatBulletsSweepMeets) {
+    const btCapsuleShape capsule(0.5f, 1.0f);  // the player's mover: 2 m, half a metre round
+    const btBoxShape floorBox(btVector3(20, 0.5f, 20)), step(btVector3(4, 0.1f, 5));
+    const btCapsuleShape fighter(0.35f, 1.01f);
+    const btSphereShape ball(0.3f);
+    const struct {
+        const char* what;
+        btVector3 from, motion;
+        const btConvexShape* other;
+        btVector3 otherAt, otherEuler;  // degrees
+    } cases[] = {
+        {"falling onto the floor", {0, 1.5f, 0}, {0, -2, 0}, &floorBox, {0, -0.5f, 0}, {0, 0, 0}},
+        {"walking over the floor", {0, 1.08f, 0}, {0.2f, 0, 0}, &floorBox, {0, -0.5f, 0},
+         {0, 0, 0}},
+        {"down onto a step's edge", {1.65f, 1.38f, 0}, {0, -0.4f, 0}, &step, {6, 0.1f, 0},
+         {0, 0, 0}},
+        {"down beside a step", {1.4f, 1.38f, 0}, {0, -0.4f, 0}, &step, {6, 0.1f, 0}, {0, 0, 0}},
+        {"into a turned crate", {-2, 1.0f, 0.2f}, {3, 0, 0}, &step, {1, 0.1f, 0}, {0, 40, 0}},
+        {"into a fighter", {-2, 1.0f, 0}, {3, 0, 0}, &fighter, {0.5f, 0.855f, 0.3f}, {0, 0, 0}},
+        {"past a fighter", {-2, 1.0f, 0}, {3, 0, 0}, &fighter, {0.5f, 0.855f, 1.2f}, {0, 0, 0}},
+        {"onto a ball", {0, 2.0f, 0}, {0, -2, 0}, &ball, {0.2f, 0.3f, 0}, {0, 0, 0}},
+        {"away from a wall", {0, 1, 0}, {-1, 0, 0}, &step, {4.6f, 1, 0}, {0, 0, 90}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const btTransform from = pose(c.from), to = pose(c.from + c.motion);
+        const btTransform at = pose(c.otherAt, c.otherEuler);
+        const physics::CapsuleSweep mine =
+            physics::sweepCapsuleAgainst(capsule, from, c.motion, *c.other, at);
+        ASSERT_TRUE(mine.known);
+        btVoronoiSimplexSolver simplex;
+        btGjkEpaPenetrationDepthSolver epa;
+        btContinuousConvexCollision bullet(&capsule, c.other, &simplex, &epa);
+        btConvexCast::CastResult ref;
+        const bool refHit = bullet.calcTimeOfImpact(from, to, at, at, ref);
+        ASSERT_EQ(mine.hit, refHit);
+        if (!refHit) continue;
+        EXPECT_NEAR(mine.fraction * c.motion.length(), ref.m_fraction * c.motion.length(), 2e-3f);
+        EXPECT_GT(mine.normal.dot(ref.m_normal.normalized()), 0.999f);
+        EXPECT_LT((mine.point - ref.m_hitPoint).length(), 0.01f);
+    }
+    // Leaning, the capsule is not one of the closed-form shapes' partners.
+    const btCapsuleShape leaning(0.35f, 1.01f);
+    EXPECT_FALSE(physics::sweepCapsuleAgainst(capsule, pose({0, 1, 0}), {1, 0, 0}, leaning,
+                                              pose({1, 1, 0}, {0, 0, 30}))
+                     .known);
 }
 
 class CapsuleBodies : public ::testing::Test {
