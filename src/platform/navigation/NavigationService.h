@@ -138,7 +138,7 @@ class NavigationService : public Service {
     // The candidate's colliders, gathered into candidateColliders_ on the first ask.
     std::span<const Collider* const> collidersOf(const Candidate& c);
     std::vector<const Collider*> candidateColliders_;  // for the lists handed out now
-    std::deque<TagCandidates> candidateCache_;  // stays put as it grows
+    std::deque<TagCandidates> candidateCache_;         // stays put as it grows
     std::size_t cacheUsed_ = 0;
     TagCandidates scratch_;  // for a sensor pulsed outside the refresh
     bool cacheLive_ = false;

@@ -149,8 +149,7 @@ bool capsuleNearestWorld(const btCapsuleShape& capsule, const btTransform& capsu
         case SPHERE_SHAPE_PROXYTYPE: {
             const btVector3& c = otherPose.getOrigin();
             return parallelNearest(a0, a1, capsule.getRadius(), c, c,
-                                   static_cast<const btSphereShape&>(other).getRadius(), axis,
-                                   out);
+                                   static_cast<const btSphereShape&>(other).getRadius(), axis, out);
         }
         case CAPSULE_SHAPE_PROXYTYPE: {
             const auto& b = static_cast<const btCapsuleShape&>(other);
@@ -202,7 +201,8 @@ namespace {
 
 class CapsuleBoxAlgorithm : public btActivatingCollisionAlgorithm {
   public:
-    CapsuleBoxAlgorithm(btPersistentManifold* shared, const btCollisionAlgorithmConstructionInfo& ci,
+    CapsuleBoxAlgorithm(btPersistentManifold* shared,
+                        const btCollisionAlgorithmConstructionInfo& ci,
                         const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
                         bool boxFirst, btCollisionAlgorithmCreateFunc* fallback)
         : btActivatingCollisionAlgorithm(ci, w0, w1),
@@ -213,8 +213,8 @@ class CapsuleBoxAlgorithm : public btActivatingCollisionAlgorithm {
         const btCollisionObjectWrapper* box = boxFirst ? w0 : w1;
         if (!manifold_ &&
             m_dispatcher->needsCollision(cap->getCollisionObject(), box->getCollisionObject())) {
-            manifold_ = m_dispatcher->getNewManifold(cap->getCollisionObject(),
-                                                     box->getCollisionObject());
+            manifold_ =
+                m_dispatcher->getNewManifold(cap->getCollisionObject(), box->getCollisionObject());
             ownManifold_ = true;
         }
     }
@@ -299,8 +299,8 @@ struct CapsuleBoxAlgorithms::Create : btCollisionAlgorithmCreateFunc {
 
 CapsuleBoxAlgorithms::CapsuleBoxAlgorithms(btCollisionDispatcher& dispatcher) {
     btCollisionConfiguration& config = *dispatcher.getCollisionConfiguration();
-    capsuleFirst_ = new Create(
-        false, config.getCollisionAlgorithmCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE));
+    capsuleFirst_ = new Create(false, config.getCollisionAlgorithmCreateFunc(
+                                          CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE));
     boxFirst_ = new Create(
         true, config.getCollisionAlgorithmCreateFunc(BOX_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE));
     dispatcher.registerCollisionCreateFunc(CAPSULE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE,

@@ -88,7 +88,8 @@ TEST(Mover, ABodyThrownOntoItNeverPushesItIntoTheFloor) {
     const struct {
         Vec3 at;     // the thrown box's centre; the mover's feet stand at the origin
         float half;  // its half size
-    } cases[] = {{{0.4f, 1.9f, 0.0f}, 0.3f}, {{0.6f, 2.1f, 0.0f}, 0.5f}, {{0.0f, 1.9f, 0.0f}, 0.4f}};
+    } cases[] = {
+        {{0.4f, 1.9f, 0.0f}, 0.3f}, {{0.6f, 2.1f, 0.0f}, 0.5f}, {{0.0f, 1.9f, 0.0f}, 0.4f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "box at x " << c.at.x << " y " << c.at.y);
         TestWorld w;
