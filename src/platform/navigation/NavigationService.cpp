@@ -16,6 +16,7 @@
 #include "platform/navigation/NavAgent.h"
 #include "platform/navigation/RangeSensor.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
 
 namespace brawler {
 
@@ -579,6 +580,15 @@ void NavigationService::afterStep(NavAgent& a, float dt) {
         Transform& t = a.transform();
         t.setPosition(np + up(a.baseOffset));
         a.placedAt_ = t.position();
+        // The agent holds the object's height on the mesh, which may lie a little over what the
+        // body stands on (over a step it did, by 0.1): there the body stored up its fall frame
+        // after frame and, let go at 85 m/s, dropped through the floor. A fall faster than a
+        // short drop's (2 m/s, some 20 cm) is dropped; one on the ground never comes near it.
+        if (RigidBody* body = a.object().getComponent<RigidBody>(); body && !body->isKinematic) {
+            constexpr float kHeldFall = -2.0f;
+            const Vec3 v = body->velocity();
+            if (v.y < kHeldFall) body->setVelocity(Vec3(v.x, 0.0f, v.z));
+        }
         a.velocity_ = v3(ag->vel);
         if (a.updateRotation) turnToward(t, a.velocity_, a.angularSpeed, dt);
     }
