@@ -15,11 +15,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Autopilot.h"
 #include "common/Names.h"
@@ -223,10 +225,13 @@ void BM_ArenaFrame(benchmark::State& state) {
     Totals t;
     double withPilot = 0.0;
     long present = 0;
+    std::vector<double> frames;  // the game's own cost of each measured frame, ms
+    frames.reserve(kMeasuredFrames);
     for (auto _ : state) {
         const double ms = measuredFrame(arena);
         // The game's own cost: the stand-in player's look at the scene is reported apart.
         state.SetIterationTime((ms - arena.pilot->lastMs) / 1000.0);
+        frames.push_back(ms - arena.pilot->lastMs);
         withPilot += ms;
         t.add(arena.clock, arena.pilot->lastMs);
         present += arena.enemiesPresent();
@@ -248,6 +253,15 @@ void BM_ArenaFrame(benchmark::State& state) {
     state.counters["rest_ms"] = t.rest / n;
     state.counters["pilot_ms"] = t.pilot / n;
     state.counters["with_pilot_ms"] = withPilot / n;
+    // The spread of single frames: the median and the 99th percentile by nearest rank.
+    std::sort(frames.begin(), frames.end());
+    auto rank = [&](double q) {
+        if (frames.empty()) return 0.0;
+        const auto i = static_cast<std::size_t>(std::ceil(q * static_cast<double>(frames.size())));
+        return frames[std::clamp<std::size_t>(i, 1, frames.size()) - 1];
+    };
+    state.counters["p50_ms"] = rank(0.50);
+    state.counters["p99_ms"] = rank(0.99);
     // Flat across sizes when the cost grows linearly with the enemy count.
     state.counters["us_per_enemy"] = (withPilot - t.pilot) / n * 1000.0 / size;
     const long hwm = statusKb("VmHWM");

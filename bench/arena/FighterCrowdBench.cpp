@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "enemies/GameManagersAI.h"
+#include "fighter/L_P_Controller.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/World.h"
 #include "platform/data/AssetStore.h"
@@ -71,6 +72,9 @@ struct Crowd {
     }
 
     void frame() {
+        // The fighters' blows land on the player: topped up, it is never felled (a felled
+        // player's rematch reloads the scene, and the crowd with it).
+        if (L_P_Controller* p = L_P_Controller::instance.get()) p->DataPlayerGame.HP = 1'000'000;
         const double now = world->time();
         const Vec3 goal = target->transform().position();
         for (Fighter& f : fighters) {

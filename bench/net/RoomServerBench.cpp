@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,8 +46,10 @@ std::int64_t nowNs() {
 struct Server {
     pid_t pid = -1;
     std::uint16_t port = 0;
+    int core = 0;
     explicit Server(const std::vector<std::string>& extra) {
         const int serverCore = idlestCore();
+        core = serverCore;
         int fds[2];
         if (pipe(fds) != 0) return;
         pid = fork();
@@ -127,7 +130,15 @@ class Swarm {
     std::vector<Member> members;
     std::vector<std::int64_t> latency;  // ns, during the measured window
     std::uint64_t streamsIn = 0, callsIn = 0, callsOut = 0, streamsOut = 0;
-    bool measuring = false;
+    // The measured window by send time: what is sent in it is counted out, and what arrives
+    // with a send time in it is counted in, whenever it lands (messages sent before the window
+    // and still in flight at its start are in neither count).
+    const std::atomic<std::int64_t>* windowStart = nullptr;
+    const std::atomic<std::int64_t>* windowEnd = nullptr;
+    bool inWindow(std::int64_t sent) const {
+        return windowStart && sent >= windowStart->load(std::memory_order_relaxed) &&
+               sent < windowEnd->load(std::memory_order_relaxed);
+    }
 
     Swarm(std::uint16_t port, int count, bool creatorsFirst) {
         ENetAddress a{};
@@ -222,7 +233,7 @@ class Swarm {
                 net::finishMessage(b, wire::CreateStreamBatch(b, seq, b.CreateVector(frames_), 0));
             },
             false);
-        if (measuring) ++streamsOut;
+        if (inWindow(t)) ++streamsOut;
     }
     void call(Member& m, std::int64_t t) {
         const int view = m.number * net::kViewBlock + 1;
@@ -232,7 +243,7 @@ class Swarm {
             net::finishMessage(b, wire::CreateCall(b, view, b.CreateString("SetIsKnock"),
                                                    wire::Target_All, b.CreateVector(v), 0));
         });
-        if (measuring) ++callsOut;
+        if (inWindow(t)) ++callsOut;
     }
     void handle(ENetEvent& e) {
         Member& m = *static_cast<Member*>(e.peer->data);
@@ -286,14 +297,17 @@ class Swarm {
         }
     }
     void arrived(const fb::Vector<fb::Offset<wire::Value>>* v, std::uint64_t& count) {
-        if (!measuring || !v || v->size() == 0) return;
-        ++count;
-        latency.push_back(nowNs() - v->Get(0)->i());
+        if (!v || v->size() == 0) return;
+        arrivedSentAt(v->Get(0)->i(), count);
     }
     void arrived(const net::Json& values, std::uint64_t& count) {
-        if (!measuring || values.empty() || !values[0].is_number_integer()) return;
+        if (values.empty() || !values[0].is_number_integer()) return;
+        arrivedSentAt(values[0].get<std::int64_t>(), count);
+    }
+    void arrivedSentAt(std::int64_t sent, std::uint64_t& count) {
+        if (!inWindow(sent)) return;
         ++count;
-        latency.push_back(nowNs() - values[0].get<std::int64_t>());
+        latency.push_back(nowNs() - sent);
     }
 
     // Real members each have a host of their own. A few share one here (a host walks all its
@@ -349,20 +363,26 @@ Run runRooms(int rooms, double streamHz, double seconds) {
     const long rssEmpty = server.rssKiB();
     const int members = rooms * 4;
     const int threads = std::clamp(members / 64, 1, 6);
+    // Client threads on the cores after the server's, never on its core.
+    const int cores = std::max(static_cast<int>(std::thread::hardware_concurrency()), 2);
+    std::atomic<std::int64_t> windowStart{std::numeric_limits<std::int64_t>::max()};
+    std::atomic<std::int64_t> windowEnd{std::numeric_limits<std::int64_t>::max()};
     std::vector<std::unique_ptr<Swarm>> swarms(static_cast<std::size_t>(threads));
     std::atomic<int> phase{0};  // 0 joining, 1 load, 2 measure, 3 drain, 4 stop
     std::vector<std::thread> pool;
     std::atomic<int> ready{0};
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([&, t] {
+            pin((server.core + 1 + t % (cores - 1)) % cores);
             // Rooms go whole to threads; every fourth member creates one.
             const int roomsHere = rooms / threads + (t < rooms % threads ? 1 : 0);
             auto& s = swarms[static_cast<std::size_t>(t)];
             s = std::make_unique<Swarm>(server.port, roomsHere * 4, true);
+            s->windowStart = &windowStart;
+            s->windowEnd = &windowEnd;
             bool counted = false;
             while (phase.load() < 4) {
                 const int p = phase.load();
-                s->measuring = p == 2;
                 s->step(p == 1 || p == 2, streamHz, 2.0);
                 if (!counted && s->allJoined()) counted = true, ++ready;
             }
@@ -384,9 +404,11 @@ Run runRooms(int rooms, double streamHz, double seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const long rssFull = server.rssKiB();
     const double cpuBefore = server.cpuSeconds();
+    windowStart = nowNs();
     phase = 2;
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     out.serverCpu = (server.cpuSeconds() - cpuBefore) / seconds;
+    windowEnd = nowNs();
     phase = 3;  // no more sends counted; what is in flight still lands
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     phase = 4;

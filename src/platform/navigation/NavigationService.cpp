@@ -15,6 +15,8 @@
 #include "platform/navigation/Crowd.h"
 #include "platform/navigation/NavAgent.h"
 #include "platform/navigation/RangeSensor.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
 
 namespace brawler {
 
@@ -550,6 +552,7 @@ void NavigationService::syncParams(NavAgent& a) {
 void NavigationService::advance(double frameTime) {
     if (crowd_ && !agents_.empty()) stepCrowd(frameTime);
     cacheLive_ = true;
+    candidateColliders_.clear();
     for (std::size_t i = 0; i < sensors_.size(); ++i) sensors_[i]->refresh(*this);
     cacheLive_ = false;
     cacheUsed_ = 0;
@@ -599,6 +602,15 @@ void NavigationService::afterStep(NavAgent& a, float dt) {
         Transform& t = a.transform();
         t.setPosition(np + up(a.baseOffset));
         a.placedAt_ = t.position();
+        // The agent holds the object's height on the mesh, which may lie a little over what the
+        // body stands on (over a step it did, by 0.1): there the body stored up its fall frame
+        // after frame and, let go at 85 m/s, dropped through the floor. A fall faster than a
+        // short drop's (2 m/s, some 20 cm) is dropped; one on the ground never comes near it.
+        if (RigidBody* body = a.object().getComponent<RigidBody>(); body && !body->isKinematic) {
+            constexpr float kHeldFall = -2.0f;
+            const Vec3 v = body->velocity();
+            if (v.y < kHeldFall) body->setVelocity(Vec3(v.x, 0.0f, v.z));
+        }
         a.velocity_ = v3(ag->vel);
         if (a.updateRotation) turnToward(t, a.velocity_, a.angularSpeed, dt);
     }
@@ -631,6 +643,7 @@ const std::vector<NavigationService::Candidate>& NavigationService::candidates(
     Scene& scene, std::string_view tag) {
     // Many sensors look for the same few tags each frame: gather each list once per refresh.
     TagCandidates* entry = &scratch_;
+    if (!cacheLive_) candidateColliders_.clear();  // only the scratch list is handed out
     if (cacheLive_) {
         for (std::size_t i = 0; i < cacheUsed_; ++i)
             if (candidateCache_[i].tag == tag) return candidateCache_[i].list;
@@ -649,6 +662,17 @@ const std::vector<NavigationService::Candidate>& NavigationService::candidates(
             list.push_back({o, o->transform().position()});
     }
     return list;
+}
+
+std::span<const Collider* const> NavigationService::collidersOf(const Candidate& c) {
+    if (c.firstCollider < 0) {
+        c.firstCollider = static_cast<int>(candidateColliders_.size());
+        for (const Collider* col : c.object->getComponents<Collider>())
+            candidateColliders_.push_back(col);
+        c.colliderCount = static_cast<int>(candidateColliders_.size()) - c.firstCollider;
+    }
+    return {candidateColliders_.data() + c.firstCollider,
+            static_cast<std::size_t>(c.colliderCount)};
 }
 
 }  // namespace brawler

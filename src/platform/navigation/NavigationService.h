@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@ class World;
 class NavAgent;
 class RangeSensor;
 class SceneObject;
+class Collider;
 
 class NavigationService : public Service {
   public:
@@ -78,6 +80,10 @@ class NavigationService : public Service {
     struct Candidate {
         SceneObject* object;
         Vec3 position;
+        // The object's colliders in the list's shared store, gathered on the first sensor's
+        // look (-1: not yet), so each candidate walks its components once per refresh.
+        mutable int firstCollider = -1;
+        mutable int colliderCount = 0;
     };
 
     // NavAgent's calls (joining and leaving come through its ServiceMembership).
@@ -133,7 +139,10 @@ class NavigationService : public Service {
         std::string tag;
         std::vector<Candidate> list;
     };
-    std::deque<TagCandidates> candidateCache_;  // stays put as it grows
+    // The candidate's colliders, gathered into candidateColliders_ on the first ask.
+    std::span<const Collider* const> collidersOf(const Candidate& c);
+    std::vector<const Collider*> candidateColliders_;  // for the lists handed out now
+    std::deque<TagCandidates> candidateCache_;         // stays put as it grows
     std::size_t cacheUsed_ = 0;
     TagCandidates scratch_;  // for a sensor pulsed outside the refresh
     bool cacheLive_ = false;

@@ -1,6 +1,7 @@
 #include "platform/navigation/RangeSensor.h"
 
 #include <algorithm>
+#include <span>
 
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
@@ -12,9 +13,9 @@ namespace brawler {
 namespace {
 // Squared distance from centre to the nearest point of the object's enabled colliders, or to
 // its position when it has none.
-float reachSquared(const SceneObject& o, Vec3 centre, Vec3 position) {
+float reachSquared(std::span<const Collider* const> colliders, Vec3 centre, Vec3 position) {
     float best = -1.0f;
-    for (const Collider* c : o.getComponents<Collider>()) {
+    for (const Collider* c : colliders) {
         if (!c->enabled()) continue;
         const Vec3 d = c->closestPoint(centre) - centre;
         const float d2 = glm::dot(d, d);
@@ -79,7 +80,7 @@ void RangeSensor::refresh(NavigationService& nav) {
     auto scan = [&](const std::vector<NavigationService::Candidate>& list) {
         for (const auto& c : list) {
             if (!accepts(*c.object)) continue;
-            const float d2 = reachSquared(*c.object, centre, c.position);
+            const float d2 = reachSquared(nav.collidersOf(c), centre, c.position);
             if (d2 <= r2) hits.push_back({d2, c.object});
         }
     };

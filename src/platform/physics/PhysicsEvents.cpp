@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/core/Scene.h"
+#include "platform/physics/CapsuleBoxContact.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
@@ -28,21 +29,84 @@ struct TriggerProbe : btCollisionWorld::ContactResultCallback {
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                              const btCollisionObjectWrapper* w1, int, int) override {
         if (cp.getDistance() >= 0.0f) return 0.0f;
-        ColliderEntry* a = colliderOf(w0);
-        ColliderEntry* b = colliderOf(w1);
-        if (!a || !b || a == b || a->owner == b->owner) return 0.0f;
-        if (!a->isTrigger() && !b->isTrigger()) return 0.0f;
-        if (a->isTrigger() && b->isTrigger() && !bothHitTriggers(*a, *b)) return 0.0f;
+        overlap(colliderOf(w0), colliderOf(w1));
+        return 0.0f;
+    }
+
+    void overlap(ColliderEntry* a, ColliderEntry* b) {
+        if (!a || !b || a == b || a->owner == b->owner) return;
+        if (!a->isTrigger() && !b->isTrigger()) return;
+        if (a->isTrigger() && b->isTrigger() && !bothHitTriggers(*a, *b)) return;
         // Two pieces of level geometry never report to each other: one side has to move.
-        if (!a->onMover && !b->onMover) return 0.0f;
-        if (!PhysicsWorld::layersCollide(a->layer, b->layer)) return 0.0f;
+        if (!a->onMover && !b->onMover) return;
+        if (!PhysicsWorld::layersCollide(a->layer, b->layer)) return;
         if (b->order < a->order) std::swap(a, b);
         hits.push_back({PairKey{a->order, b->order}, {a, b}});
-        return 0.0f;
     }
 
     std::vector<std::pair<PairKey, std::pair<ColliderEntry*, ColliderEntry*>>> hits;
 };
+
+// The shapes an object is made of, each placed in the world: a body's parts, or its one shape.
+struct Leaf {
+    const btCollisionShape* shape;
+    btTransform pose;
+};
+constexpr int kMostLeaves = 8;
+
+int leavesOf(const btCollisionObject& o, Leaf* out) {
+    const btCollisionShape* shape = o.getCollisionShape();
+    if (shape->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) {
+        out[0] = {shape, o.getWorldTransform()};
+        return 1;
+    }
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    const int n = compound->getNumChildShapes();
+    if (n > kMostLeaves) return -1;
+    for (int i = 0; i < n; ++i)
+        out[i] = {compound->getChildShape(i),
+                  o.getWorldTransform() * compound->getChildTransform(i)};
+    return n;
+}
+
+enum class Overlap { No, Yes, Unknown };
+
+// A capsule against a box, a sphere or a capsule along it, in closed form.
+Overlap closedFormOverlap(const Leaf& a, const Leaf& b) {
+    CapsuleBoxNearest n{};
+    bool known = false;
+    if (a.shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE)
+        known = capsuleNearestWorld(static_cast<const btCapsuleShape&>(*a.shape), a.pose, *b.shape,
+                                    b.pose, n);
+    else if (b.shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE)
+        known = capsuleNearestWorld(static_cast<const btCapsuleShape&>(*b.shape), b.pose, *a.shape,
+                                    a.pose, n);
+    if (!known) return Overlap::Unknown;
+    return n.distance < 0.0f ? Overlap::Yes : Overlap::No;
+}
+
+// The exact test of a candidate pair in closed form, when every pair of their shapes is one it
+// covers (fighters' capsules against each other, boxes, hit spheres); false leaves the pair to
+// Bullet's test.
+bool closedFormTriggerTest(const btCollisionObject& o0, const btCollisionObject& o1,
+                           TriggerProbe& probe) {
+    Leaf l0[kMostLeaves], l1[kMostLeaves];
+    const int n0 = leavesOf(o0, l0), n1 = leavesOf(o1, l1);
+    if (n0 < 0 || n1 < 0) return false;
+    bool overlaps[kMostLeaves][kMostLeaves];
+    for (int i = 0; i < n0; ++i)
+        for (int j = 0; j < n1; ++j) {
+            const Overlap o = closedFormOverlap(l0[i], l1[j]);
+            if (o == Overlap::Unknown) return false;
+            overlaps[i][j] = o == Overlap::Yes;
+        }
+    for (int i = 0; i < n0; ++i)
+        for (int j = 0; j < n1; ++j)
+            if (overlaps[i][j])
+                probe.overlap(static_cast<ColliderEntry*>(l0[i].shape->getUserPointer()),
+                              static_cast<ColliderEntry*>(l1[j].shape->getUserPointer()));
+    return true;
+}
 
 bool bothTriggersDeaf(const ObjectInfo& a, const ObjectInfo& b) {
     return isTriggerObject(a) && isTriggerObject(b) && !bothHitTriggers(*a.collider, *b.collider);
@@ -148,7 +212,8 @@ TriggerHits findTriggerOverlaps(WorldImpl& w) {
         // The cache drops pairs that came apart only now and then.
         if (!TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax))
             continue;
-        // Near-zero depths come out of the shape test differently by argument order, so a
+        if (closedFormTriggerTest(*o0, *o1, probe)) continue;
+        // Near-zero depths come out of Bullet's shape test differently by argument order, so a
         // trigger is always the first argument; two triggers overlap when either one says so.
         const std::size_t before = probe.hits.size();
         if (isTriggerObject(*i0)) w.dynamics->contactPairTest(o0, o1, probe);

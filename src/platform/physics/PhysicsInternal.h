@@ -9,6 +9,7 @@
 
 #include "platform/core/Handle.h"
 #include "platform/core/Math.h"
+#include "platform/physics/CapsuleBoxContact.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
 
@@ -213,6 +214,7 @@ struct WorldImpl {
     PhysicsWorld* owner;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<CapsuleBoxAlgorithms> capsuleBox;  // in the dispatcher's table
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> dynamics;

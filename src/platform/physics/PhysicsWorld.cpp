@@ -152,6 +152,7 @@ WorldImpl::WorldImpl(World& w, PhysicsWorld& o) : world(&w), owner(&o) {
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     dispatcher->setNearCallback(stepNearCallback);
+    capsuleBox = std::make_unique<CapsuleBoxAlgorithms>(*dispatcher);
     broadphase = std::make_unique<btDbvtBroadphase>();
     // Boxes of moving things are stretched along their motion by their own size, so a crowd
     // walking through one another is re-paired every few steps instead of every step.

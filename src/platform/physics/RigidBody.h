@@ -20,7 +20,7 @@ enum class ForceMode {
 // its children. A kinematic body is moved only by code (transform, movePosition); velocity and
 // forces do not move it. A body on an object that also has a CharacterController follows the
 // mover as a kinematic body.
-class RigidBody : public Component {
+class RigidBody final : public Component {
   public:
     float mass = 1.0f;
     float drag = 0.0f;

@@ -19,6 +19,8 @@
 #include "platform/navigation/VelocitySampler.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/physics/SphereCollider.h"
 #include "support/TestWorld.h"
 
@@ -179,6 +181,25 @@ TEST_F(Navigation, MovedAgentCarriesOnFromWhereItLanded) {
         tw.scene().remove(a.object());
         tw.frames(1);
     }
+}
+
+// The mesh may lie a little over what the body would stand on (over a step it did, by 0.1):
+// the agent holds its object there, so the body under it must not store up a fall meanwhile,
+// or it drops through the floor at once when the agent lets go. Here it stands on nothing.
+TEST_F(Navigation, AnAgentsBodyStoresUpNoFallWhileTheAgentHoldsIt) {
+    tw.world.service<PhysicsWorld>();
+    NavAgent& a = agentAt({-8, 0, 5});
+    SceneObject& o = a.object();
+    o.addComponent<CapsuleCollider>().center = Vec3(0, 1, 0);
+    RigidBody& body = o.addComponent<RigidBody>();
+    body.setFreezeRotation(true);
+    a.setDestination({8, 0, 5});
+    for (int i = 0; i < 120; ++i) {
+        tw.frames(1);
+        ASSERT_GE(body.velocity().y, -2.0f) << "frame " << i;
+    }
+    EXPECT_NEAR(pos(a).y, 0.0f, 0.05f);
+    EXPECT_GT(pos(a).x, -8.0f + 0.1f);  // it walks
 }
 
 // Bodies bumping into it move the object a little: the agent goes on from there on the way it

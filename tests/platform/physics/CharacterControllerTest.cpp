@@ -80,6 +80,34 @@ TEST(Mover, GravityThatNeverStopsGrowingStillStopsAtTheFloor) {
     EXPECT_TRUE(cc.isGrounded());
 }
 
+TEST(Mover, ABodyThrownOntoItNeverPushesItIntoTheFloor) {
+    // A body that lands deep in the mover from above (loot flung into a corner) can stay the
+    // deepest overlap while the wall pushes the mover back under it; stepping out of it alone
+    // then leaves the mover in the floor, where the long fall moves of the player's locomotion
+    // start inside the floor and pass through it.
+    const struct {
+        Vec3 at;     // the thrown box's centre; the mover's feet stand at the origin
+        float half;  // its half size
+    } cases[] = {
+        {{0.4f, 1.9f, 0.0f}, 0.3f}, {{0.6f, 2.1f, 0.0f}, 0.5f}, {{0.0f, 1.9f, 0.0f}, 0.4f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "box at x " << c.at.x << " y " << c.at.y);
+        TestWorld w;
+        floorBox(w.scene());
+        box(w.scene(), "Wall", Vec3(-1.0f, 1, 0), Vec3(1, 2, 10));  // its face at x = -0.5
+        CharacterController& cc = hero(w.scene(), Vec3(0, 0, 0));
+        cc.move(Vec3(0, -1, 0));
+        ASSERT_TRUE(cc.isGrounded());
+        SceneObject& thrown = object(w.scene(), "Thrown", c.at);
+        add<BoxCollider>(thrown, [&](BoxCollider& b) { b.size = Vec3(2.0f * c.half); });
+        add<RigidBody>(thrown, [](RigidBody& b) { b.isKinematic = true; });
+        w.frames(1);
+        cc.move(Vec3(0, -60, 0));
+        EXPECT_GT(cc.transform().position().y, -0.01f);
+        EXPECT_TRUE(cc.isGrounded());
+    }
+}
+
 TEST(Mover, SlidesAlongAWallAndNeverPassesThroughIt) {
     TestWorld w;
     floorBox(w.scene());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "PhysicsTestSupport.h"
 
@@ -41,6 +42,65 @@ TEST_F(PhysicsEvents, TriggerEnterFiresOncePerOverlapStartOnBothSides) {
     }
     EXPECT_EQ(zoneEar.heard.front(), "trigger:Ball");
     EXPECT_EQ(ballEar.heard.front(), "trigger:Zone");
+}
+
+TEST_F(PhysicsEvents, AFightersReachCapsuleMeetsCapsulesBoxesAndBallsWhereTheyOverlap) {
+    // An enemy's reach: an upright trigger capsule of radius 0.45 from y = 0.1 to 1.71. Each
+    // visitor is put 2 cm short of touching it, then 2 cm into it.
+    SceneObject& reach = object(scene(), "Reach", Vec3(0.0f));
+    add<CapsuleCollider>(reach, [](CapsuleCollider& c) {
+        c.radius = 0.45f;
+        c.height = 1.61f;
+        c.center = Vec3(0, 0.905f, 0);
+        c.isTrigger = true;
+        c.hitsTriggers = true;
+    });
+    Ear& heard = ear(reach);
+    auto body = [](SceneObject& o) {
+        add<CapsuleCollider>(o, [](CapsuleCollider& c) {
+            c.radius = 0.35f;
+            c.height = 1.71f;
+            c.center = Vec3(0, 0.855f, 0);
+        });
+    };
+    auto crate = [](SceneObject& o) {
+        add<BoxCollider>(o, [](BoxCollider& b) { b.size = Vec3(1.0f); });
+    };
+    auto fist = [](SceneObject& o) {
+        add<SphereCollider>(o, [](SphereCollider& c) { c.radius = 0.2f; });
+    };
+    const struct {
+        const char* what;
+        std::function<void(SceneObject&)> make;
+        Vec3 touch;  // where the visitor touches the reach
+        Vec3 in;     // the way into it
+    } visitors[] = {
+        {"a fighter's body", body, {0.8f, 0.0f, 0.0f}, {-1, 0, 0}},
+        {"a fighter's body on a crate", body, {0.0f, 1.71f, 0.0f}, {0, -1, 0}},
+        {"a crate", crate, {0.0f, 0.5f, -0.95f}, {0, 0, 1}},
+        {"a crate under it", crate, {0.0f, 0.1f - 0.5f, 0.0f}, {0, 1, 0}},
+        {"a fist", fist, {0.65f, 1.2f, 0.0f}, {-1, 0, 0}},
+        {"a fist over the head", fist, {0.0f, 1.71f + 0.2f, 0.0f}, {0, -1, 0}},
+    };
+    for (const auto& v : visitors) {
+        SCOPED_TRACE(v.what);
+        heard.heard.clear();
+        SceneObject& o = object(scene(), "Visitor", v.touch - v.in * 3.0f);
+        v.make(o);
+        add<RigidBody>(o, [](RigidBody& b) { b.isKinematic = true; });
+        steps(1);
+        o.transform().setPosition(v.touch - v.in * 0.02f);
+        steps(1);
+        EXPECT_EQ(heard.heard.size(), 0u);
+        o.transform().setPosition(v.touch + v.in * 0.02f);
+        steps(1);
+        ASSERT_EQ(heard.heard.size(), 1u);
+        EXPECT_EQ(heard.heard.front(), "trigger:Visitor");
+        o.transform().setPosition(v.touch - v.in * 3.0f);
+        steps(1);
+        scene().remove(o);
+        tw.frames(1);
+    }
 }
 
 TEST_F(PhysicsEvents, FrameTimeIsSteppedInFixedStepsAndEnterComesAtTheStepThatOverlaps) {
