@@ -99,7 +99,8 @@ void addFleetOptions(CLI::App& app, FleetOptions& f) {
                    "Join a fleet of servers on the room directory in Redis at URL "
                    "(redis://HOST:PORT or unix:///PATH): random joins span every server, new "
                    "rooms go to the least loaded one, players are sent to the server of their "
-                   "room. Needs the fleet's secret (BRAWLER_ROOMD_SECRET or --secret-file). "
+                   "room. Needs the fleet's secret (BRAWLER_ROOMD_SECRET or --secret-file); "
+                   "a password for Redis comes from BRAWLER_ROOMD_REDIS_PASSWORD. "
                    "Default: none, one server alone")
         ->option_text("URL");
     app.add_option("--advertise", f.advertise,
@@ -186,6 +187,8 @@ bool prepareFleet(const FleetOptions& f, const net::ServerOptions& o, Fleet& par
     const std::string secret = fleetSecret(f, error);
     if (secret.empty() || !parts.key.fromSecret(secret, error)) return false;
     parts.d.url = f.directory;
+    if (const char* password = std::getenv("BRAWLER_ROOMD_REDIS_PASSWORD"))
+        parts.d.password = password;
     parts.d.ttlSeconds = f.ttlSeconds;
     parts.d.ticketSeconds = f.ticketSeconds;
     parts.d.maxRooms = o.maxRooms;
@@ -215,6 +218,7 @@ void serve(net::RoomServer& server, const net::ServerOptions& options, const Fle
            fleet::RedisDirectory* directory, fleet::MetricsServer* metrics) {
     double nextBeat = 0.0, nextPublish = 0.0, drainUntil = 0.0;
     bool draining = false;
+    std::string shownError;
     for (;;) {
         server.service(options.busyPoll ? 0 : 20);
         const double t = steadySeconds();
@@ -234,10 +238,14 @@ void serve(net::RoomServer& server, const net::ServerOptions& options, const Fle
             const bool was = directory->registered();
             directory->heartbeat(server.rooms(), draining);
             nextBeat = t + 1.0;
-            if (directory->registered() != was)
-                printLine(directory->registered()
-                              ? "in the room directory as " + directory->id()
-                              : "out of the room directory: " + directory->lastError());
+            // Each change is told once: in, out, and a new reason while out.
+            if (directory->registered() && !was) {
+                printLine("in the room directory as " + directory->id());
+                shownError.clear();
+            } else if (!directory->registered() && directory->lastError() != shownError) {
+                shownError = directory->lastError();
+                printLine("out of the room directory: " + shownError);
+            }
         }
         if (metrics && t >= nextPublish) {
             fleet::FleetState state;

@@ -493,5 +493,30 @@ TEST_F(FleetTest, MetricsParseAsPrometheusTextAndCountTheMembersAndHealthFollows
     EXPECT_NE(httpGet(port, "/healthz").second.find("draining"), std::string::npos);
 }
 
+// Redis with a password: a wrong one is told (Redis's answer, never the password), the right
+// one lists the server.
+TEST(FleetPassword, AWrongRedisPasswordIsToldAndTheRightOneRegistersNeitherIsLogged) {
+    std::signal(SIGPIPE, SIG_IGN);
+    TempDir dir{"fleet-password"};
+    RedisProcess redis;
+    ASSERT_TRUE(redis.start(dir.string(), {"--requirepass", "open sesame of the fleet"}));
+    const std::string secret = (dir / "secret").string();
+    std::ofstream(secret) << kSecret << "\n";
+    for (const char* password : {"a wrong password", "open sesame of the fleet"}) {
+        SCOPED_TRACE(password);
+        const bool right = std::string(password).rfind("open", 0) == 0;
+        setenv("BRAWLER_ROOMD_REDIS_PASSWORD", password, 1);
+        RoomdProcess s;
+        ASSERT_TRUE(s.start({"--directory", redis.url(), "--secret-file", secret}));
+        unsetenv("BRAWLER_ROOMD_REDIS_PASSWORD");
+        ASSERT_TRUE(s.waitForLog(right ? "in the room directory as" : "out of the room directory"))
+            << s.output();
+        EXPECT_EQ(s.logged("refused the password"), !right) << s.output();
+        s.stop(SIGTERM);
+        EXPECT_EQ(s.output().find(password), std::string::npos) << s.output();
+        EXPECT_EQ(s.output().find(kSecret), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace brawler::test

@@ -16,7 +16,7 @@ namespace brawler::test {
 
 namespace {
 
-// Redis answers PING on the socket.
+// Redis answers on the socket.
 bool answers(const std::string& path) {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0) return false;
@@ -27,8 +27,9 @@ bool answers(const std::string& path) {
     if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
         const char ping[] = "PING\r\n";
         char buf[16] = {};
+        // A Redis with a password answers too, only not with PONG.
         ok = write(fd, ping, sizeof ping - 1) == sizeof ping - 1 && read(fd, buf, 7) > 0 &&
-             std::strncmp(buf, "+PONG", 5) == 0;
+             (std::strncmp(buf, "+PONG", 5) == 0 || std::strncmp(buf, "-NOAUTH", 7) == 0);
     }
     close(fd);
     return ok;
@@ -36,7 +37,7 @@ bool answers(const std::string& path) {
 
 }  // namespace
 
-bool RedisProcess::start(const std::string& folder) {
+bool RedisProcess::start(const std::string& folder, const std::vector<std::string>& extra) {
     socket_ = folder + "/redis.sock";
     pid_ = fork();
     if (pid_ == 0) {
@@ -58,6 +59,7 @@ bool RedisProcess::start(const std::string& folder) {
                                          folder,
                                          "--logfile",
                                          folder + "/redis.log"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
         std::vector<char*> c;
         for (auto& a : argv) c.push_back(a.data());
         c.push_back(nullptr);

@@ -4,13 +4,14 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace brawler::test {
 
 class RedisProcess {
   public:
     // Starts redis-server with its socket and files in folder; false when it did not answer.
-    bool start(const std::string& folder);
+    bool start(const std::string& folder, const std::vector<std::string>& extra = {});
     ~RedisProcess();
     // The directory URL of it, unix:///.../redis.sock.
     std::string url() const { return "unix://" + socket_; }

@@ -164,6 +164,21 @@ bool RedisDirectory::connected() {
         return false;
     }
     redisSetTimeout(link_->c, tv);
+    if (!options_.password.empty()) {
+        // The password goes as a counted argument and is never logged; Redis's answer is.
+        const char* argv[] = {"AUTH", options_.password.c_str()};
+        const std::size_t lens[] = {4, options_.password.size()};
+        auto* r = static_cast<redisReply*>(redisCommandArgv(link_->c, 2, argv, lens));
+        const bool ok = r && r->type != REDIS_REPLY_ERROR;
+        const std::string why = r && r->str ? escapeControl({r->str, r->len}) : "no answer";
+        if (r) freeReplyObject(r);
+        ++commands_;
+        if (!ok) {
+            fail("Redis refused the password: " + why);
+            link_->close();
+            return false;
+        }
+    }
     return true;
 }
 

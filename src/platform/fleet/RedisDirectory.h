@@ -27,6 +27,7 @@ struct DirectoryOptions {
     std::string url;  // redis://HOST:PORT or unix:///PATH
     std::string advertiseHost;
     std::uint16_t advertisePort = 0;
+    std::string password;  // Redis's AUTH password; empty: none
     std::string prefix = "brawler:";
     double ttlSeconds = 5.0;       // a silent server and its rooms leave the directory after this
     double ticketSeconds = 10.0;   // a ticket (and its claimed seat) is good this long
