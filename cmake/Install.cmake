@@ -56,7 +56,11 @@ if(BRAWLER_DEBIAN_LAYOUT)
   set(BRAWLER_ROOMD_PATH ${CMAKE_INSTALL_PREFIX}/${_brawler_roomddir}/brawler-roomd)
   configure_file(${_brawler_pkgdir}/brawler-roomd.service.in
                  ${CMAKE_BINARY_DIR}/packaging/brawler-roomd.service @ONLY)
+  # The template: one instance a core, each a server of a fleet on one room directory.
+  configure_file(${_brawler_pkgdir}/brawler-roomd@.service.in
+                 ${CMAKE_BINARY_DIR}/packaging/brawler-roomd@.service @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/brawler-roomd.service
+                ${CMAKE_BINARY_DIR}/packaging/brawler-roomd@.service
           DESTINATION /lib/systemd/system COMPONENT roomd)
 endif()
 
@@ -171,5 +175,9 @@ members over UDP (ENet). It needs no display and links none of the game's
 graphics or sound.
 .
 A systemd unit runs it as a user of its own on a read-only system, listening
-on 127.0.0.1:7777 unless /etc/default/brawler-roomd sets other options.")
+on 127.0.0.1:7777 unless /etc/default/brawler-roomd sets other options. The
+template unit brawler-roomd@.service runs one server a core as a fleet on one
+room directory in Redis, with metrics over HTTP and a drain on stop.")
+# A fleet's room directory lives in Redis, on this machine or another.
+set(CPACK_DEBIAN_ROOMD_PACKAGE_SUGGESTS redis-server)
 include(CPack)

@@ -3,6 +3,7 @@
 // look (the machine may be shared), and pinning the calling thread to a core.
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -19,7 +20,14 @@ inline void pin(int core) {
     sched_setaffinity(0, sizeof set, &set);
 }
 
+// The k cores that were idle the most, the idlest first.
+inline std::vector<int> idlestCores(int k);
+
 inline int idlestCore() {
+    return idlestCores(1)[0];
+}
+
+inline std::vector<int> idlestCores(int k) {
     auto sample = [] {
         std::vector<long> idle;
         std::ifstream in("/proc/stat");
@@ -36,11 +44,16 @@ inline int idlestCore() {
     const auto a = sample();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto b = sample();
-    int best = 0;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (b[i] - a[i] > b[static_cast<std::size_t>(best)] - a[static_cast<std::size_t>(best)])
-            best = static_cast<int>(i);
-    return best;
+    std::vector<int> cores;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) cores.push_back(static_cast<int>(i));
+    std::stable_sort(cores.begin(), cores.end(), [&](int x, int y) {
+        const auto ux = static_cast<std::size_t>(x), uy = static_cast<std::size_t>(y);
+        return b[ux] - a[ux] > b[uy] - a[uy];
+    });
+    if (cores.empty()) cores.push_back(0);
+    while (static_cast<int>(cores.size()) < k) cores.push_back(cores[cores.size() % cores.size()]);
+    cores.resize(static_cast<std::size_t>(std::max(k, 1)));
+    return cores;
 }
 
 }  // namespace brawler::bench

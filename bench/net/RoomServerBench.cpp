@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "Cores.h"
+#include "RedisServer.h"
 #include "platform/net/Wire.h"
 
 namespace {
@@ -47,8 +48,8 @@ struct Server {
     pid_t pid = -1;
     std::uint16_t port = 0;
     int core = 0;
-    explicit Server(const std::vector<std::string>& extra) {
-        const int serverCore = idlestCore();
+    explicit Server(const std::vector<std::string>& extra, int pinTo = -1) {
+        const int serverCore = pinTo >= 0 ? pinTo : idlestCore();
         core = serverCore;
         int fds[2];
         if (pipe(fds) != 0) return;
@@ -122,6 +123,9 @@ struct Member {
     int number = 0;
     std::uint32_t seq = 0;
     std::int64_t nextStream = 0, nextCall = 0, retryJoin = 0;
+    // A fleet's redirect: the ticket shown to the server it names once that one welcomes.
+    std::vector<std::uint8_t> ticket;
+    bool redeeming = false;
 };
 
 // Many members on one ENet host, on one thread.
@@ -170,7 +174,7 @@ class Swarm {
     void step(bool load, double streamHz, double callHz) {
         const std::int64_t t = nowNs();
         for (Member& m : members) {
-            if (m.welcomed && !m.joined && !m.creator && t >= m.retryJoin) {
+            if (m.welcomed && !m.joined && !m.creator && !m.redeeming && t >= m.retryJoin) {
                 m.retryJoin = t + 200'000'000;  // rooms are still being created
                 send(m, [](fb::FlatBufferBuilder& b) {
                     net::finishMessage(b, wire::CreateJoinRandom(b));
@@ -264,14 +268,40 @@ class Swarm {
         switch (msg->body_type()) {
             case wire::Body_Welcome:
                 m.welcomed = true;
+                if (!m.ticket.empty()) {
+                    m.redeeming = true;
+                    send(m, [&](fb::FlatBufferBuilder& b) {
+                        net::finishMessage(b, wire::CreateRedeem(b, b.CreateVector(m.ticket)));
+                    });
+                    m.ticket.clear();
+                    break;
+                }
                 m.retryJoin = nowNs() + 300'000'000;  // the creators go first
                 if (m.creator)
                     send(m, [](fb::FlatBufferBuilder& b) {
                         net::finishMessage(b, wire::CreateCreateRoom(b, 4, true, true));
                     });
                 break;
+            case wire::Body_Redirect: {
+                // The room is on another server of the fleet: over there, on the same host.
+                const auto* r = msg->body_as_Redirect();
+                if (m.joined || !r->ticket()) break;
+                m.ticket.assign(r->ticket()->begin(), r->ticket()->end());
+                m.welcomed = false;
+                ENetHost* host = m.peer->host;
+                enet_peer_disconnect_now(m.peer, net::kGoodbye);
+                ENetAddress a{};
+                enet_address_set_host(&a, "127.0.0.1");
+                a.port = r->port();
+                m.peer = enet_host_connect(host, &a, net::kChannelCount, 0);
+                if (!m.peer) break;
+                m.peer->data = &m;
+                enet_peer_timeout(m.peer, 0, 30000, 30000);
+                break;
+            }
             case wire::Body_Joined: {
                 m.joined = true;
+                m.redeeming = false;
                 m.number = msg->body_as_Joined()->member();
                 const int view = m.number * net::kViewBlock + 1;
                 send(m, [&](fb::FlatBufferBuilder& b) {
@@ -352,19 +382,41 @@ void summarize(const std::vector<std::unique_ptr<Swarm>>& swarms, double seconds
     out.shedShare = streamsOut ? 1.0 - double(streamsIn) / double(streamsOut * 3) : 0.0;
 }
 
-Run runRooms(int rooms, double streamHz, double seconds) {
+// R rooms on K servers, each pinned to a core of its own; with K > 1 (or a directory given)
+// they are one fleet on the directory, and members follow its redirects.
+Run runRooms(int rooms, double streamHz, double seconds, int k = 1,
+             const std::string& directory = "") {
     enet_initialize();
     std::vector<std::string> args = {"--max-rooms", std::to_string(std::max(rooms, 1)),
                                      "--rate-messages", "2000"};
     if (std::getenv("ROOMD_BUSY")) args.push_back("--busy-poll");
-    Server server(args);
+    if (!directory.empty()) {
+        // Every member connects from 127.0.0.1, many at once and again after a redirect: the
+        // per-address handshake limit is raised, and the slots with it (under a quarter of them
+        // free, the server lets one handshake an address wait at a time).
+        args[1] = std::to_string(2 * std::max(rooms, 1));
+        for (const char* a : {"--directory", directory.c_str(), "--handshakes-per-address", "4095"})
+            args.push_back(a);
+    }
+    const std::vector<int> cores = bench::idlestCores(k);
+    std::vector<std::unique_ptr<Server>> fleet;
+    for (int i = 0; i < k; ++i)
+        fleet.push_back(std::make_unique<Server>(args, cores[static_cast<std::size_t>(i)]));
     Run out;
-    if (!server.port) return out;
-    const long rssEmpty = server.rssKiB();
+    for (const auto& s : fleet)
+        if (!s->port) return out;
+    // Each server lists itself within its first pass; give every one its first heartbeat.
+    if (!directory.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    long rssEmpty = 0;
+    for (const auto& s : fleet) rssEmpty += s->rssKiB();
     const int members = rooms * 4;
-    const int threads = std::clamp(members / 64, 1, 6);
-    // Client threads on the cores after the server's, never on its core.
-    const int cores = std::max(static_cast<int>(std::thread::hardware_concurrency()), 2);
+    const int threads = std::clamp(members / 64, 1, 6 + 2 * (k - 1));
+    // Client threads on the cores the servers do not run on.
+    std::vector<int> clientCores;
+    const int cpus = std::max(static_cast<int>(std::thread::hardware_concurrency()), k + 1);
+    for (int c = 0; c < cpus; ++c)
+        if (std::find(cores.begin(), cores.end(), c) == cores.end()) clientCores.push_back(c);
+    if (clientCores.empty()) clientCores.push_back(0);
     std::atomic<std::int64_t> windowStart{std::numeric_limits<std::int64_t>::max()};
     std::atomic<std::int64_t> windowEnd{std::numeric_limits<std::int64_t>::max()};
     std::vector<std::unique_ptr<Swarm>> swarms(static_cast<std::size_t>(threads));
@@ -373,11 +425,12 @@ Run runRooms(int rooms, double streamHz, double seconds) {
     std::atomic<int> ready{0};
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([&, t] {
-            pin((server.core + 1 + t % (cores - 1)) % cores);
+            pin(clientCores[static_cast<std::size_t>(t) % clientCores.size()]);
             // Rooms go whole to threads; every fourth member creates one.
             const int roomsHere = rooms / threads + (t < rooms % threads ? 1 : 0);
             auto& s = swarms[static_cast<std::size_t>(t)];
-            s = std::make_unique<Swarm>(server.port, roomsHere * 4, true);
+            s = std::make_unique<Swarm>(fleet[static_cast<std::size_t>(t % k)]->port, roomsHere * 4,
+                                        true);
             s->windowStart = &windowStart;
             s->windowEnd = &windowEnd;
             bool counted = false;
@@ -402,12 +455,14 @@ Run runRooms(int rooms, double streamHz, double seconds) {
     if (ready.load() < threads) std::fprintf(stderr, "bench_net: not every member joined\n");
     phase = 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const long rssFull = server.rssKiB();
-    const double cpuBefore = server.cpuSeconds();
+    long rssFull = 0;
+    double cpuBefore = 0.0, cpuAfter = 0.0;
+    for (const auto& s : fleet) rssFull += s->rssKiB(), cpuBefore += s->cpuSeconds();
     windowStart = nowNs();
     phase = 2;
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    out.serverCpu = (server.cpuSeconds() - cpuBefore) / seconds;
+    for (const auto& s : fleet) cpuAfter += s->cpuSeconds();
+    out.serverCpu = (cpuAfter - cpuBefore) / seconds;  // cores, all servers together
     windowEnd = nowNs();
     phase = 3;  // no more sends counted; what is in flight still lands
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -449,6 +504,27 @@ void BM_RoomRelaySaturated(benchmark::State& state) {
 BENCHMARK(BM_RoomRelaySaturated)
     ->Arg(120)
     ->Arg(240)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// K servers of a fleet on one Redis, each on a core of its own, R rooms of four at 30 Hz spread
+// over them by the directory: the scaling of the relay with the servers.
+void BM_FleetRelay(benchmark::State& state) {
+    bench::Redis redis;
+    setenv("BRAWLER_ROOMD_SECRET", "the benchmark fleet's own secret", 1);
+    for (auto _ : state)
+        report(state, runRooms(static_cast<int>(state.range(1)), 30.0, 3.0,
+                               static_cast<int>(state.range(0)), redis.url()));
+    unsetenv("BRAWLER_ROOMD_SECRET");
+    state.counters["servers"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_FleetRelay)
+    ->Args({1, 250})
+    ->Args({1, 300})
+    ->Args({2, 600})
+    ->Args({4, 1000})
+    ->Args({4, 1200})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

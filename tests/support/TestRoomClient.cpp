@@ -20,6 +20,8 @@ std::string str(const flatbuffers::String* s) {
 }  // namespace
 
 bool TestRoomClient::connect(std::uint16_t port, const std::string& version) {
+    port_ = port;
+    version_ = version;
     client.onMessage = [this](const wire::Message& m, std::span<const std::uint8_t>) { record(m); };
     client.onDisconnected = [this](const std::string& cause) {
         heard.push_back({"Disconnected", 0, 0, 0, 0, 0, 0, {}, cause, {}});
@@ -30,10 +32,50 @@ bool TestRoomClient::connect(std::uint16_t port, const std::string& version) {
     return waitForKind("Welcome").has_value();
 }
 
+bool TestRoomClient::redeemAt(std::uint16_t port, const std::vector<std::uint8_t>& ticket) {
+    client.disconnect();
+    redeem_ = ticket;
+    return connect(port, version_);
+}
+
+// Away from the old server and on to the new one; the ticket (or the rejoin) goes with the
+// welcome.
+void TestRoomClient::follow() {
+    const Heard r = *redirect_;
+    redirect_.reset();
+    client.disconnect();
+    redeem_ = r.ticket;
+    rejoinAfterWelcome_ = r.rejoin;
+    port_ = static_cast<std::uint16_t>(r.code);
+    std::string error;
+    if (!client.connect(r.values.get<std::string>(), port_, error))
+        heard.push_back({"Disconnected", 0, 0, 0, 0, 0, 0, {}, error, {}});
+}
+
 void TestRoomClient::record(const wire::Message& m) {
     Heard h;
     h.kind = net::bodyName(m.body_type());
     switch (m.body_type()) {
+        case wire::Body_Welcome:
+            if (rejoinAfterWelcome_) {
+                rejoinAfterWelcome_ = false;
+                redeem_.clear();
+                client.rejoin(room_, member_, token_);
+            } else if (!redeem_.empty()) {
+                client.redeem(redeem_);
+                redeem_.clear();
+            }
+            break;
+        case wire::Body_Redirect: {
+            const auto* r = m.body_as_Redirect();
+            h.text = str(r->room());
+            h.code = r->port();
+            h.values = str(r->host());
+            if (r->ticket()) h.ticket.assign(r->ticket()->begin(), r->ticket()->end());
+            h.rejoin = r->rejoin();
+            if (followRedirects) redirect_ = h;
+            break;
+        }
         case wire::Body_Joined: {
             const auto* j = m.body_as_Joined();
             h.member = member_ = j->member();

@@ -16,8 +16,10 @@ struct Heard {
     int member = 0, host = 0, viewId = 0, sender = 0, code = 0;
     std::uint32_t seq = 0;
     net::RejoinToken token{};
-    std::string text;  // room, cause, method, scene, template or message
-    net::Json values;  // call arguments, stream values, creation data
+    std::string text;                  // room, cause, method, scene, template or message
+    net::Json values;                  // call arguments, stream values, creation data
+    std::vector<std::uint8_t> ticket;  // a redirect's (its host in values, its port in code)
+    bool rejoin = false;               // a redirect's: for a rejoin
 };
 
 class TestRoomClient {
@@ -26,6 +28,14 @@ class TestRoomClient {
 
     // Connects, says hello and waits for the welcome; false when none came.
     bool connect(std::uint16_t port, const std::string& version = "1");
+    // The port of the server this client speaks to now (after the redirects it followed).
+    std::uint16_t port() const { return port_; }
+    // A redirect (a fleet's server sending the client on to the server of its room) is
+    // followed as the game does: connect there, hello, then the ticket or the rejoin. Off: it
+    // is only heard.
+    bool followRedirects = true;
+    // Connects to port and shows ticket there once welcomed (tests of tickets).
+    bool redeemAt(std::uint16_t port, const std::vector<std::uint8_t>& ticket);
     // Pumps until pred holds or seconds pass; pred is checked after each pump. The default is
     // long enough for a busy machine: only a fault should run into it.
     bool waitFor(const std::function<bool()>& pred, double seconds = 60.0);
@@ -37,6 +47,7 @@ class TestRoomClient {
     void pump(int ms = 5) {
         if (alsoPump) alsoPump();
         client.poll(ms);
+        if (redirect_) follow();
     }
     // Work that must go on while this client waits (a server in the same process).
     std::function<void()> alsoPump;
@@ -53,6 +64,12 @@ class TestRoomClient {
 
   private:
     void record(const wire::Message& m);
+    void follow();
+    std::uint16_t port_ = 0;
+    std::string version_ = "1";
+    std::optional<Heard> redirect_;     // one to follow at the next pump
+    std::vector<std::uint8_t> redeem_;  // shown once the next welcome is in
+    bool rejoinAfterWelcome_ = false;
     std::string nickname_;
     int member_ = 0;
     std::string room_;

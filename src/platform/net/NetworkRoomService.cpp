@@ -2,6 +2,7 @@
 
 #include "platform/core/JsonText.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/Utf8.h"
 #include "platform/core/World.h"
 #include "platform/net/EmbeddedRoomServer.h"
 
@@ -118,6 +119,8 @@ void NetworkRoomService::handle(const wire::Message& m) {
         }
         case wire::Body_Joined:
             return onJoined(*m.body_as_Joined());
+        case wire::Body_Redirect:
+            return onRedirect(*m.body_as_Redirect());
         case wire::Body_PlayerEntered:
             return onPlayerEntered(*m.body_as_PlayerEntered());
         case wire::Body_PlayerLeft:
@@ -147,6 +150,13 @@ void NetworkRoomService::handle(const wire::Message& m) {
 
 void NetworkRoomService::onWelcome() {
     welcomed_ = true;
+    if (redirected_) {
+        redirected_ = false;
+        if (!redirectRejoin_) {
+            client_.redeem(ticket_);
+            return;
+        }
+    }
     if (rejoining_) {
         client_.rejoin(rejoinRoom_, rejoinMember_, token_);
         return;
@@ -164,7 +174,34 @@ std::string fromServer(const flatbuffers::String* s) {
 
 }  // namespace
 
+// The room is on another server of the fleet: this connection ends without a word to the game
+// and one to that server begins, where the ticket (or the rejoin's token) takes the seat.
+void NetworkRoomService::onRedirect(const wire::Redirect& r) {
+    constexpr int kMaxRedirects = 3;
+    const std::string host = r.host() ? r.host()->str() : "";
+    const bool fine =
+        !host.empty() && host.size() <= 253 && nameFault(host).empty() && r.port() != 0;
+    if (inRoom_ || !fine || ++redirects_ > kMaxRedirects) {
+        client_.disconnect();
+        return onClosed(inRoom_ ? "the room server sent a redirect inside a room"
+                        : fine  ? "the room servers sent this game on too often"
+                                : "the room server sent a redirect to a bad address");
+    }
+    redirectRejoin_ = r.rejoin();
+    ticket_.clear();
+    if (r.ticket()) ticket_.assign(r.ticket()->begin(), r.ticket()->end());
+    if (redirectRejoin_) rejoining_ = true;
+    world().log().info("room: the room is on " + escapeControl(host) + ":" +
+                       std::to_string(r.port()) + "; going there");
+    client_.disconnect();
+    welcomed_ = false;
+    std::string error;
+    if (!client_.connect(host, r.port(), error)) return onClosed(error);
+    redirected_ = true;
+}
+
 void NetworkRoomService::onJoined(const wire::Joined& j) {
+    redirects_ = 0;
     inRoom_ = true;
     rejoining_ = false;
     room_ = rejoinRoom_ = j.room() ? j.room()->str() : "";
@@ -281,6 +318,8 @@ void NetworkRoomService::readFrame(NetworkView& v, const std::vector<Json>& valu
 void NetworkRoomService::onClosed(const std::string& cause) {
     welcomed_ = false;
     rejoining_ = false;
+    redirected_ = false;
+    redirects_ = 0;
     forgetRoom();
     notify([&](RoomListener& l) { l.onDisconnected(cause); });
 }

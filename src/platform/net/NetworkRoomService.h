@@ -93,6 +93,7 @@ class NetworkRoomService : public RoomService {
     };
     void handle(const wire::Message& m);
     void onWelcome();
+    void onRedirect(const wire::Redirect& r);
     void onJoined(const wire::Joined& j);
     void onPlayerEntered(const wire::PlayerEntered& p);
     void onPlayerLeft(const wire::PlayerLeft& p);
@@ -149,6 +150,11 @@ class NetworkRoomService : public RoomService {
     double nextWrite_ = 0.0;
     const Scene* lastScene_ = nullptr;  // the scene seen last frame (alive until replaced)
     std::uint64_t bytesIn_ = 0;
+    // A redirect to another server of a fleet being followed: the ticket (or the rejoin) goes
+    // there once its welcome is in; the game sees none of it but the room it joins.
+    bool redirected_ = false, redirectRejoin_ = false;
+    std::vector<std::uint8_t> ticket_;
+    int redirects_ = 0;  // in a row, without a room joined: a bouncing server is let go
 };
 
 }  // namespace brawler

@@ -167,6 +167,12 @@ bool RoomClient::rejoin(const std::string& room, int member, const RejoinToken& 
     return sendBuilt(false);
 }
 
+bool RoomClient::redeem(const std::vector<std::uint8_t>& ticket) {
+    auto& b = fresh();
+    finishMessage(b, wire::CreateRedeem(b, b.CreateVector(ticket)));
+    return sendBuilt(false);
+}
+
 bool RoomClient::leave() {
     auto& b = fresh();
     finishMessage(b, wire::CreateLeave(b));

@@ -63,6 +63,8 @@ class RoomClient {
     bool joinRandom();
     bool createRoom(int maxPlayers, bool visible, bool open);
     bool rejoin(const std::string& room, int member, const RejoinToken& token);
+    // The ticket of a redirect, shown to the server it sent this client to.
+    bool redeem(const std::vector<std::uint8_t>& ticket);
     bool leave();
     bool loadScene(const std::string& scene);
     bool create(const CreationArgs& c, std::string* error = nullptr);

@@ -137,6 +137,21 @@ std::string seconds(double s) {
     return b;
 }
 
+// The kind of a drop's cause, for the server's metrics: a few fixed words, never the cause.
+std::string dropKind(const std::string& cause) {
+    const auto starts = [&](const char* p) { return cause.rfind(p, 0) == 0; };
+    const auto holds = [&](const char* p) { return cause.find(p) != std::string::npos; };
+    if (starts("over the rate limit")) return "rate";
+    if (starts("message of")) return "oversized";
+    if (starts("too slow")) return "slow";
+    if (holds("does not own") || holds("outside its own range") || holds("removes the objects"))
+        return "ownership";
+    if (holds("networked objects would take") || holds(" objects")) return "cache";
+    if (holds("before hello")) return "protocol";
+    if (starts("the ")) return "bad_name";
+    return "malformed";
+}
+
 std::string addressOf(const ENetPeer* p) {
     char ip[64] = "?";
     enet_address_get_host_ip(&p->address, ip, sizeof ip);
@@ -316,6 +331,8 @@ std::uint16_t RoomServer::port() const {
 
 const ServerStats& RoomServer::stats() const {
     stats_.rooms = rooms_.size();
+    stats_.members = 0;
+    for (const auto& [name, room] : rooms_) stats_.members += room->seats().size();
     stats_.peers = static_cast<std::size_t>(std::count_if(
         peers_.begin(), peers_.end(), [](const Peer& p) { return p.stage != Peer::Stage::Free; }));
     return stats_;
@@ -355,6 +372,18 @@ void RoomServer::service(int timeoutMs) {
     if (now() - lastTimers_ >= 0.1) timers();
     issue();
     enet_host_flush(enet);
+    if (!relayed_.empty()) {
+        const double t = now();
+        for (const double at : relayed_) {
+            const double took = t - at;
+            std::size_t b = 0;
+            while (b < kRelayLatencyBounds.size() && took > kRelayLatencyBounds[b]) ++b;
+            ++stats_.relayLatency[b];
+            stats_.relayLatencySum += took;
+        }
+        stats_.relayLatencyCount += relayed_.size();
+        relayed_.clear();
+    }
     ++pass_;
 }
 
@@ -429,6 +458,8 @@ bool RoomServer::overRate(Peer& peer, std::size_t bytes) {
 void RoomServer::onReceive(Peer& peer, const Packet& packet) {
     if (peer.stage == Peer::Stage::Free || peer.closing) return;
     ++stats_.received;
+    stats_.bytesIn += packet.enet->dataLength;
+    receivedAt_ = now();
     if (overRate(peer, packet.enet->dataLength))
         return drop(peer, "over the rate limit (" + std::to_string(options_.rateMessages) +
                               " messages or " + std::to_string(options_.rateBytes) +
@@ -462,6 +493,8 @@ void RoomServer::lobbyMessage(Peer& peer, const wire::Message& m) {
             return onCreateRoom(peer, *m.body_as_CreateRoom());
         case wire::Body_Rejoin:
             return onRejoin(peer, *m.body_as_Rejoin());
+        case wire::Body_Redeem:
+            return onRedeem(peer, *m.body_as_Redeem());
         default:
             return;
     }
@@ -504,6 +537,13 @@ void RoomServer::onHello(Peer& peer, const wire::Hello& hello) {
 }
 
 void RoomServer::onJoinRandom(Peer& peer) {
+    if (directory_) return joinThroughDirectory(peer);
+    if (draining_) {
+        fbb_.Clear();
+        finishMessage(fbb_, wire::CreateJoinRandomFailed(
+                                fbb_, kNoRandomMatch, fbb_.CreateString("the server is draining")));
+        return sendBuilt(peer);
+    }
     for (auto& [name, room] : rooms_) {
         if (!room->joinable(peer.version)) continue;
         RejoinToken token;
@@ -518,21 +558,113 @@ void RoomServer::onJoinRandom(Peer& peer) {
 }
 
 void RoomServer::onCreateRoom(Peer& peer, const wire::CreateRoom& create) {
-    if (static_cast<int>(rooms_.size()) >= options_.maxRooms)
-        return refuse(peer, "the server is full (" + std::to_string(options_.maxRooms) + " rooms)");
-    RejoinToken token;
-    if (!newToken(peer, token)) return;
     RoomSettings s;
     s.maxPlayers = create.max_players() == 0
                        ? options_.maxMembers
                        : std::min<int>(create.max_players(), options_.maxMembers);
     s.visible = create.visible();
     s.open = create.open();
-    const std::string name = "room-" + std::to_string(nextRoom_++);
+    if (directory_) return createThroughDirectory(peer, s);
+    if (draining_) return refuse(peer, "the server is draining: it takes no new room");
+    if (static_cast<int>(rooms_.size()) >= options_.maxRooms)
+        return refuse(peer, "the server is full (" + std::to_string(options_.maxRooms) + " rooms)");
+    makeRoom(peer, s);
+}
+
+// A new room here with peer as its first member (the caller checked that it may be made).
+void RoomServer::makeRoom(Peer& peer, const RoomSettings& s) {
+    RejoinToken token;
+    if (!newToken(peer, token)) return;
+    const std::uint64_t n = nextRoom_++;
+    const std::string name = directory_ ? directory_->roomName(n) : "room-" + std::to_string(n);
     Room& room = *rooms_.emplace(name, std::make_unique<Room>(name, peer.version, s)).first->second;
     log("room " + name + " created (game version " + peer.version + ", up to " +
         std::to_string(s.maxPlayers) + " members)");
-    enterRoom(peer, room, *room.addSeat(peer.nickname, peer.slot, token), false);
+    Seat& seat = *room.addSeat(peer.nickname, peer.slot, token);
+    if (directory_) directory_->roomChanged(room);
+    enterRoom(peer, room, seat, false);
+}
+
+// In a fleet every random join claims its seat in the directory, the rooms here too: two
+// servers never hand out the same last seat.
+void RoomServer::joinThroughDirectory(Peer& peer) {
+    const Placement where = directory_->claimSeat(peer.version);
+    std::string failure = "no open room with space";
+    if (where.kind == Placement::Kind::There) return redirect(peer, where, false);
+    if (where.kind == Placement::Kind::Failed) {
+        log("the room directory: " + where.error);
+        failure = "the room directory cannot be reached";
+    }
+    if (where.kind == Placement::Kind::Here) {
+        auto it = rooms_.find(where.room);
+        Room* room = it == rooms_.end() ? nullptr : it->second.get();
+        RejoinToken token;
+        if (room && !room->full()) {
+            if (!newToken(peer, token)) return;
+            if (Seat* seat = room->addSeat(peer.nickname, peer.slot, token)) {
+                directory_->seated(*room, where.claim);
+                return enterRoom(peer, *room, *seat, false);
+            }
+        }
+        log("the room directory gave a seat in room " + where.room + ", which has none here");
+    }
+    fbb_.Clear();
+    finishMessage(fbb_,
+                  wire::CreateJoinRandomFailed(fbb_, kNoRandomMatch, fbb_.CreateString(failure)));
+    sendBuilt(peer);
+}
+
+// A new room goes to the least loaded server. While the directory cannot be reached, this
+// server makes it (unless it drains): the room is listed once the directory is back.
+void RoomServer::createThroughDirectory(Peer& peer, const RoomSettings& s) {
+    const Placement where = directory_->placeRoom(peer.version, s);
+    if (where.kind == Placement::Kind::There) return redirect(peer, where, false);
+    if (where.kind == Placement::Kind::Failed) log("the room directory: " + where.error);
+    if (where.kind == Placement::Kind::Nowhere || draining_)
+        return refuse(peer, "no server of the fleet takes new rooms now; try again later");
+    if (static_cast<int>(rooms_.size()) >= options_.maxRooms)
+        return refuse(peer, "the server is full (" + std::to_string(options_.maxRooms) + " rooms)");
+    makeRoom(peer, s);
+}
+
+void RoomServer::redirect(Peer& peer, const Placement& where, bool rejoin) {
+    fbb_.Clear();
+    finishMessage(fbb_, wire::CreateRedirect(fbb_, fbb_.CreateString(where.host), where.port,
+                                             fbb_.CreateString(where.room),
+                                             fbb_.CreateVector(where.ticket), rejoin));
+    sendBuilt(peer);
+    log(describe(peer) + " sent to " + where.host + ":" + std::to_string(where.port) +
+        " for room " + where.room);
+}
+
+// A ticket another server of the fleet (or this one) granted: every check is the directory's;
+// a ticket that fails one ends the connection with the cause.
+void RoomServer::onRedeem(Peer& peer, const wire::Redeem& redeem) {
+    if (!directory_) return refuse(peer, "the join ticket is refused: this server is in no fleet");
+    const auto* bytes = redeem.ticket();
+    Grant grant;
+    std::string cause = "none given";
+    if (!bytes || !directory_->redeem({bytes->data(), bytes->size()}, grant, cause))
+        return refuse(peer, "the join ticket is refused: " + cause);
+    if (grant.version != peer.version)
+        return refuse(peer, "the join ticket is refused: it is for another game version");
+    if (grant.kind == Grant::Kind::Create) {
+        if (draining_) return refuse(peer, "the server is draining: it takes no new room");
+        if (static_cast<int>(rooms_.size()) >= options_.maxRooms)
+            return refuse(peer,
+                          "the server is full (" + std::to_string(options_.maxRooms) + " rooms)");
+        return makeRoom(peer, grant.settings);
+    }
+    auto it = rooms_.find(grant.room);
+    Room* room = it == rooms_.end() ? nullptr : it->second.get();
+    if (!room) return refuse(peer, "the join ticket is refused: its room has closed");
+    if (room->full()) return refuse(peer, "the join ticket is refused: its room is full");
+    RejoinToken token;
+    if (!newToken(peer, token)) return;
+    Seat* seat = room->addSeat(peer.nickname, peer.slot, token);
+    if (!seat) return refuse(peer, "the join ticket is refused: its room is full");
+    directory_->seated(*room, grant.claim);
+    enterRoom(peer, *room, *seat, false);
 }
 
 bool RoomServer::newToken(Peer& peer, RejoinToken& token) {
@@ -547,6 +679,12 @@ void RoomServer::onRejoin(Peer& peer, const wire::Rejoin& rejoin) {
     Room* room = it == rooms_.end() ? nullptr : it->second.get();
     const int member = rejoin.member();
     Seat* seat = room ? room->rejoinSeat(member, fromWire(rejoin.token()), now()) : nullptr;
+    if (!room && directory_) {
+        // The room may be on another server of the fleet: the member is sent there and shows
+        // its token to that server, which alone can check it.
+        const Placement where = directory_->findRoom(text(rejoin.room()));
+        if (where.kind == Placement::Kind::There) return redirect(peer, where, true);
+    }
     if (!seat || room->version() != peer.version) {
         fbb_.Clear();
         finishMessage(fbb_, wire::CreateRejoinFailed(
@@ -651,7 +789,7 @@ void RoomServer::onCreate(Peer& peer, wire::Create& create, const Packet& packet
         view, peer.member, {packet.enet->data, packet.enet->data + packet.enet->dataLength}};
     if (!room.addObject(std::move(o)))
         return drop(peer, "created view id " + std::to_string(view) + " twice");
-    relay(room, &peer, packet, false);
+    relayReceived(room, peer, packet, false);
 }
 
 void RoomServer::onRemove(Peer& peer, const wire::RemoveObjects& remove) {
@@ -682,7 +820,7 @@ void RoomServer::onCall(Peer& peer, wire::Call& call, const Packet& packet) {
     // A call for an object removed a moment ago is late, not wrong.
     if (call.view_id() >= kViewBlock && !room.object(call.view_id())) return;
     if (!call.mutate_sender(peer.member)) return drop(peer, "call without its sender field");
-    relay(room, &peer, packet, false);
+    relayReceived(room, peer, packet, false);
 }
 
 // Only an object's owner streams it: a member its own block of view ids (the server lets nobody
@@ -705,7 +843,7 @@ void RoomServer::onStreamBatch(Peer& peer, wire::StreamBatch& batch, const Packe
     if (batch.seq() <= peer.streamSeq) return;  // late or duplicate
     peer.streamSeq = batch.seq();
     if (!batch.mutate_sender(peer.member)) return drop(peer, "stream without its sender field");
-    relay(room, &peer, packet, true);
+    relayReceived(room, peer, packet, true);
 }
 
 void RoomServer::vacate(Peer& peer, const std::string& cause, bool holdSeat) {
@@ -717,6 +855,7 @@ void RoomServer::vacate(Peer& peer, const std::string& cause, bool holdSeat) {
         seat->heldUntil = now() + options_.rejoinSeconds;
     } else {
         room.removeSeat(member);
+        if (directory_ && !room.empty()) directory_->roomChanged(room);
     }
     peer.stage = Peer::Stage::Lobby;
     peer.room = nullptr;
@@ -746,11 +885,13 @@ void RoomServer::announceDeparture(Room& room, int member, const std::string& ca
 void RoomServer::closeIfEmpty(Room& room) {
     if (!room.empty()) return;
     log("room " + room.name() + " closed");
+    if (directory_) directory_->roomClosed(room);
     rooms_.erase(rooms_.find(room.name()));  // room goes with it
 }
 
 void RoomServer::drop(Peer& peer, const std::string& cause) {
     log(describe(peer) + " dropped: " + cause);
+    ++stats_.drops[dropKind(cause)];
     if (peer.stage == Peer::Stage::InRoom) vacate(peer, cause, false);
     refuse(peer, cause);
 }
@@ -793,9 +934,11 @@ void RoomServer::timers() {
     std::vector<Room*> rooms;
     for (auto& [name, room] : rooms_) rooms.push_back(room.get());
     for (Room* room : rooms) {
-        for (int member : room->expireHeld(t))
+        const std::vector<int> expired = room->expireHeld(t);
+        for (int member : expired)
             log("room " + room->name() + ": the seat of member " + std::to_string(member) +
                 " is given up");
+        if (directory_ && !expired.empty() && !room->empty()) directory_->roomChanged(*room);
         closeIfEmpty(*room);
     }
 }
@@ -803,6 +946,7 @@ void RoomServer::timers() {
 // Nothing heard for the idle time: the peer is gone (a crash, a lost network), as ENet would
 // have said, only on time.
 void RoomServer::timedOut(Peer& peer, double silent) {
+    ++stats_.drops["timed_out"];
     if (peer.stage == Peer::Stage::InRoom) {
         log(describe(peer) + " dropped: timed out (nothing heard for " + seconds(silent) + " s)");
         vacate(peer, "timed out", options_.rejoinSeconds > 0.0);
@@ -858,7 +1002,10 @@ void RoomServer::issue() {
             if (same) enet_peer_disconnect_later(o.peer, 0);
             continue;
         }
-        if (same && enet_peer_send(o.peer, o.channel, o.packet) == 0) ++stats_.delivered;
+        if (same && enet_peer_send(o.peer, o.channel, o.packet) == 0) {
+            ++stats_.delivered;
+            stats_.bytesOut += o.packet->dataLength;
+        }
         if (--o.packet->referenceCount == 0) enet_packet_destroy(o.packet);
     }
     out_.clear();
@@ -882,6 +1029,12 @@ void RoomServer::relay(Room& room, const Peer* except, const Packet& packet, boo
         }
         queue(to, packet, stream ? kStreamChannel : kReliableChannel);
     }
+}
+
+// A member's message on to the others, its arrival noted for the latency histogram.
+void RoomServer::relayReceived(Room& room, const Peer& from, const Packet& packet, bool stream) {
+    relayed_.push_back(receivedAt_);
+    relay(room, &from, packet, stream);
 }
 
 void RoomServer::broadcastBuilt(Room& room, const Peer* except) {

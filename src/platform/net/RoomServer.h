@@ -3,6 +3,7 @@
 // program; the game runs one on a thread when no server is configured. Every message is
 // verified before it is read; a peer that sends a malformed, oversized or over-rate message,
 // or touches an object it does not own, is dropped with the cause and the room goes on.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/net/Room.h"
+#include "platform/net/RoomDirectory.h"
 #include "platform/net/Wire.h"
 
 namespace brawler::net {
@@ -50,6 +52,10 @@ struct ServerOptions {
     bool busyPoll = false;
 };
 
+// Upper bounds, in seconds, of the relay latency histogram's buckets (the last one is all).
+inline constexpr std::array<double, 10> kRelayLatencyBounds{0.00005, 0.0001, 0.00025, 0.0005, 0.001,
+                                                            0.0025,  0.005,  0.01,    0.025,  0.05};
+
 struct ServerStats {
     std::uint64_t received = 0;    // messages taken in
     std::uint64_t delivered = 0;   // messages queued to members
@@ -57,6 +63,15 @@ struct ServerStats {
     std::uint64_t turnedAway = 0;  // connection attempts let go: too many waiting from there
     std::size_t rooms = 0;
     std::size_t peers = 0;
+    std::size_t members = 0;                     // seats in rooms, held ones included
+    std::uint64_t bytesIn = 0;                   // bytes of the messages taken in
+    std::uint64_t bytesOut = 0;                  // bytes of the messages queued to members
+    std::map<std::string, std::uint64_t> drops;  // peers dropped, by the kind of their cause
+    // From a relayed message's arrival to its hand-over to the socket: counts by bucket of
+    // kRelayLatencyBounds (one more for what lies above), their sum and number.
+    std::array<std::uint64_t, kRelayLatencyBounds.size() + 1> relayLatency{};
+    double relayLatencySum = 0.0;
+    std::uint64_t relayLatencyCount = 0;
 };
 
 class RoomServer {
@@ -81,6 +96,13 @@ class RoomServer {
     EnetHost* host();
     const ServerStats& stats() const;
     const std::map<std::string, std::unique_ptr<Room>>& rooms() const { return rooms_; }
+
+    // One server of a fleet: random joins, new rooms and rejoins go through directory (which
+    // must outlive the server); null: alone, as by default.
+    void setDirectory(RoomDirectory* directory) { directory_ = directory; }
+    // Draining: no new room here and no random join into one here; the rooms play on.
+    void setDraining(bool on) { draining_ = on; }
+    bool draining() const { return draining_; }
 
   private:
     struct Peer;
@@ -108,6 +130,12 @@ class RoomServer {
     void onJoinRandom(Peer& peer);
     void onCreateRoom(Peer& peer, const wire::CreateRoom& create);
     void onRejoin(Peer& peer, const wire::Rejoin& rejoin);
+    void joinThroughDirectory(Peer& peer);
+    void createThroughDirectory(Peer& peer, const RoomSettings& settings);
+    void makeRoom(Peer& peer, const RoomSettings& settings);
+    void redirect(Peer& peer, const Placement& where, bool rejoin);
+    void onRedeem(Peer& peer, const wire::Redeem& redeem);
+    void relayReceived(Room& room, const Peer& from, const Packet& packet, bool stream);
     void enterRoom(Peer& peer, Room& room, Seat& seat, bool rejoined);
     void onLeave(Peer& peer);
     void onLoadScene(Peer& peer, const wire::LoadScene& load);
@@ -161,6 +189,10 @@ class RoomServer {
     double lastTimers_ = 0.0;
     std::uint64_t pass_ = 1;
     std::vector<Outgoing> out_;
+    RoomDirectory* directory_ = nullptr;
+    bool draining_ = false;
+    double receivedAt_ = 0.0;      // when the message being handled arrived
+    std::vector<double> relayed_;  // arrivals of the messages relayed in this pass
 };
 
 }  // namespace brawler::net

@@ -15,7 +15,7 @@ namespace brawler::net {
 using Json = nlohmann::ordered_json;  // the game's own JSON type
 
 // Raised whenever protocol.fbs changes in a way old peers cannot read.
-inline constexpr std::uint32_t kProtocolNumber = 3;
+inline constexpr std::uint32_t kProtocolNumber = 4;
 // The largest message either side accepts (ENet's own default would be 32 MB).
 inline constexpr std::size_t kMaxMessageBytes = std::size_t{16} * 1024;
 // Room operations, creations, removals and calls: reliable and ordered.
