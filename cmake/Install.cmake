@@ -80,7 +80,7 @@ function(brawler_manpage target section name)
   add_custom_command(
     OUTPUT ${page}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND ${CMAKE_COMMAND} -E env PATH=$<TARGET_FILE_DIR:${target}>:/usr/bin:/bin
+    COMMAND ${CMAKE_COMMAND} -E env PATH=${BRAWLER_RUN_DIR}:/usr/bin:/bin
             ${HELP2MAN} --no-info --section=${section} --name=${name}
             --version-string=${BRAWLER_VERSION} --include=${include} --output=${page} ${target}
     COMMAND ${GZIP} -9nf ${page}
@@ -137,6 +137,11 @@ set(CPACK_COMPONENTS_ALL game data roomd)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # <package>_<version>-<revision>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# A cross build's packages are for its target's processor (the toolchain file names it the
+# Debian way, BRAWLER_DEBIAN_ARCH); a native build's for dpkg's own architecture.
+if(CMAKE_CROSSCOMPILING AND BRAWLER_DEBIAN_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${BRAWLER_DEBIAN_ARCH})
+endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # the libraries' packages, from what the binaries link
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

@@ -121,7 +121,9 @@ TEST_F(HeadlessRunTest, AScreenshotAfterTheEndOfTheRunIsRefusedBeforeAnythingSta
 }
 
 // An installed copy (bin/brawler with share/brawler beside it) plays its own data, whatever
-// folder it is started from and wherever it was built.
+// folder it is started from and wherever it was built. (The arm64 preset leaves this one out:
+// there BRAWLER_BINARY is the script that starts the game under qemu; scripts/package arm64
+// runs the arm64 package's game from / instead.)
 TEST_F(HeadlessRunTest, TheGameFindsItsDataNextToTheExecutable) {
     const fs::path prefix = dir / "prefix";
     fs::create_directories(prefix / "bin");

@@ -188,7 +188,7 @@ class OnlineFightTest : public ::testing::Test {
         g.name = name;
         g.trace = dir / (name + ".jsonl");
         g.follower = TraceFollower(g.trace);
-        std::vector<std::string> args = {BRAWLER_BINARY,
+        std::vector<std::string> args = {gameProgram(games.size() - 1),
                                          "--headless",
                                          "--quiet",
                                          "--scene",

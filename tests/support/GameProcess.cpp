@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -17,6 +18,11 @@ bool waitUntil(const std::function<bool()>& pred, double seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return pred();
+}
+
+std::string gameProgram(std::size_t n) {
+    const char* second = std::getenv("BRAWLER_E2E_SECOND_GAME");
+    return n == 1 && second && *second ? second : BRAWLER_BINARY;
 }
 
 pid_t spawnQuiet(std::vector<std::string> args) {

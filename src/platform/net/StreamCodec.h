@@ -7,9 +7,11 @@
 // The reader is for bytes from outside: every read is checked against the end and against
 // what its type holds, a failed read gives 0 and sticks, so a run of reads needs one check of
 // ok() (or done()) at the end.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace brawler::net {
@@ -38,9 +40,14 @@ class StreamWriter {
   private:
     template <class T>
     void raw(T v) {
+        // The wire's floats are the machine's IEEE-754 bytes: the same on x86-64 and arm64,
+        // and wrong on a big-endian machine, so such a build stops here.
+        static_assert(std::endian::native == std::endian::little && sizeof(float) == 4 &&
+                      std::numeric_limits<float>::is_iec559 &&
+                      std::numeric_limits<double>::is_iec559);
         std::uint8_t b[sizeof v];
         std::memcpy(b, &v, sizeof v);
-        out_.insert(out_.end(), b, b + sizeof v);  // little-endian machines only, as FlatBuffers
+        out_.insert(out_.end(), b, b + sizeof v);
     }
 
     std::vector<std::uint8_t>& out_;

@@ -402,6 +402,10 @@ TEST_F(Navigation, ChasersFollowTheirOwnTargetOnTheMeshInUse) {
 // Detour's own crowd does. Agents of two sizes; stops, new targets, leavers and newcomers in
 // freed slots; a crush tighter than Detour's neighbour search takes in, and groups far apart
 // on a wide floor (where the neighbour grid looks cells up instead of laying them out).
+// Float for float holds where the compiler fuses no multiply-adds, as on x86-64: on arm64 our
+// code and Debian's libDetourCrowd each fuse their own (GCC's -ffp-contract=fast), a near tie
+// between two velocity samples then goes the other way, and the arm64 preset leaves out this
+// test and the next.
 TEST(NavigationCrowd, StepsLikeDetoursOwnCrowd) {
     struct Case {
         const char* what;
