@@ -145,7 +145,7 @@ TEST(CapsuleSweep, MeetsWhatBulletsSweepMeets) {
          {6, 0.1f, 0},
          {0, 0, 0}},
         {"down beside a step", {1.4f, 1.38f, 0}, {0, -0.4f, 0}, &step, {6, 0.1f, 0}, {0, 0, 0}},
-        {"into a turned crate", {-2, 1.0f, 0.2f}, {3, 0, 0}, &step, {1, 0.1f, 0}, {0, 40, 0}},
+        {"into a turned crate", {-6, 1.0f, 0.2f}, {5, 0, 0}, &step, {1, 0.1f, 0}, {0, 40, 0}},
         {"into a fighter", {-2, 1.0f, 0}, {3, 0, 0}, &fighter, {0.5f, 0.855f, 0.3f}, {0, 0, 0}},
         {"past a fighter", {-2, 1.0f, 0}, {3, 0, 0}, &fighter, {0.5f, 0.855f, 1.2f}, {0, 0, 0}},
         {"onto a ball", {0, 2.0f, 0}, {0, -2, 0}, &ball, {0.2f, 0.3f, 0}, {0, 0, 0}},
