@@ -1,6 +1,10 @@
 #pragma once
-// One row of the skin shop: the skin's name, price and icon, and its buy button. A disabled buy
-// button means the skin is bought.
+// One row of the skin shop: the skin's name, price and icon, and its button, which says what a
+// press does: BUY a skin on sale, USE one the player owns (a free skin is owned from the start),
+// and WORN, switched off, on the skin the fighter wears. The row follows the profile every frame,
+// so wearing one skin turns the row worn before back into USE.
+#include <string>
+
 #include "economy/ItemSkin.h"
 #include "platform/core/Component.h"
 
@@ -13,6 +17,11 @@ class QorinShopManagerSkin;
 
 class ItemUISkin : public Component {
   public:
+    enum class RowState { ForSale, Owned, Worn };
+    static constexpr const char* kBuyLabel = "BUY";
+    static constexpr const char* kUseLabel = "USE";
+    static constexpr const char* kWornLabel = "WORN";
+
     static inline Ref<ItemUISkin> instance;
 
     AssetRef<Material> previousPreview;
@@ -27,12 +36,19 @@ class ItemUISkin : public Component {
     int money = 0;
 
     void onStart() override { instance = this; }
+    void onUpdate() override { refresh(); }
     void Init(const ItemSkin& item, QorinShopManagerSkin& shopManager);
     void OnItemClick();
     void OnBuyButtonClick();
 
+    // What the profile says of this row's skin now, and the button showing it.
+    RowState state() const;
+    void refresh();
+    static const char* labelFor(RowState s);
+
   private:
-    bool bought() const;
+    bool owned() const;
+    void wear();
 };
 
 }  // namespace brawler
