@@ -182,6 +182,9 @@ void SdlInput::process(const SDL_Event& e, Input& in) {
         case SDL_MOUSEMOTION:
             mouseMotion(e.motion, in);
             break;
+        case SDL_MOUSEWHEEL:
+            mouseWheel(e.wheel);
+            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
         case SDL_FINGERMOTION:
@@ -248,6 +251,14 @@ void SdlInput::mouseMotion(const SDL_MouseMotionEvent& e, Input& in) {
     in.setPointerPosition(pos);
     for (int b = 0; b < 3; ++b)
         if (routing_.captured({kMouse, b})) pointerMove({kMouse, b}, pos, in);
+}
+
+// The wheel scrolls the list under the pointer; while the mouse looks there is no pointer.
+void SdlInput::mouseWheel(const SDL_MouseWheelEvent& e) {
+    if (e.which == SDL_TOUCH_MOUSEID || mouseLook_) return;
+    float notches = e.preciseY != 0.0f ? e.preciseY : static_cast<float>(e.y);
+    if (e.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+    if (notches != 0.0f) routing_.wheel(mouseToPixels(e.mouseX, e.mouseY), screen(), notches);
 }
 
 void SdlInput::finger(const SDL_TouchFingerEvent& e, Input& in) {

@@ -49,6 +49,7 @@ void UiPainter::paintCanvas(Canvas& canvas, Vec2 screen, Vec2 origin, double tim
                             UiDrawList& out) {
     out_ = &out;
     scale_ = canvas.scaleFor(screen);
+    area_ = screen;
     time_ = time;
     forEachElement(canvas,
                    [&](UIElement& e) { e.paint(*this, moved(e.screenRect(screen), origin)); });

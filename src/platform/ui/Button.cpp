@@ -1,5 +1,7 @@
 #include "platform/ui/Button.h"
 
+#include <algorithm>
+
 #include "platform/core/SceneObject.h"
 #include "platform/data/EventHookCodec.h"
 #include "platform/ui/Image.h"
@@ -15,6 +17,14 @@ bool hasChildLabel(const SceneObject& o) {
     for (const SceneObject* ch : o.children())
         if (ch->activeSelf() && ch->getComponentInChildren<TextLabel>()) return true;
     return false;
+}
+// The label's size, made smaller where it would run into the button's edges: a margin of an
+// eighth of the button's width (at least 8 reference pixels) stays clear on either side.
+float fitLabel(const UiPaint& p, const std::string& label, float px, const UIRectF& face, float s) {
+    const float room = face.size.x - 2.0f * std::max(face.size.x * 0.125f, 8.0f * s);
+    const float wide = p.measure(label, px, true);
+    if (room <= 0.0f || wide <= room) return px;
+    return px * room / wide;
 }
 }  // namespace
 
@@ -63,7 +73,7 @@ void Button::paint(UiPaint& p, const UIRectF& r) const {
     if (!label.empty() && !hasChildLabel(object())) {
         const Vec4 ink = luminance(col) > 0.55f ? Vec4(0.1f, 0.1f, 0.12f, 1.0f) : Vec4(1.0f);
         p.text(label, true, withAlpha(ink, interactable ? 1.0f : 0.6f), face,
-               std::min(face.size.y * 0.42f, 40.0f * s), 1, true);
+               fitLabel(p, label, std::min(face.size.y * 0.42f, 40.0f * s), face, s), 1, true);
     }
 }
 

@@ -1,0 +1,63 @@
+#include "platform/ui/Dimmer.h"
+
+#include <algorithm>
+
+#include "platform/core/SceneObject.h"
+#include "platform/ui/UIFields.h"
+#include "platform/ui/UiPaint.h"
+
+namespace brawler {
+
+float Dimmer::shown() const {
+    float k = 0.0f;
+    for (const Ref<SceneObject>& p : popups) {
+        const SceneObject* o = p.get();
+        if (!o || !o->activeInHierarchy()) continue;
+        const Vec3 s = o->transform().localScale();
+        k = std::max(k, std::clamp(std::min(s.x, s.y), 0.0f, 1.0f));  // past 1 while it overshoots
+    }
+    return k;
+}
+
+const UIElement* Dimmer::clearArea() const {
+    for (const Ref<UIElement>& c : clearAreas)
+        if (const UIElement* e = c.get(); e && e->isActiveAndEnabled()) return e;
+    return nullptr;
+}
+
+std::vector<UIRectF> around(const UIRectF& r, const UIRectF& hole) {
+    const Vec2 lo = glm::clamp(hole.min, r.min, r.min + r.size);
+    const Vec2 hi = glm::clamp(hole.min + hole.size, r.min, r.min + r.size);
+    const Vec2 end = r.min + r.size;
+    std::vector<UIRectF> out;
+    auto add = [&out](Vec2 a, Vec2 b) {
+        if (b.x > a.x && b.y > a.y) out.push_back({a, b - a});
+    };
+    add(r.min, {end.x, lo.y});       // above
+    add({r.min.x, hi.y}, end);       // below
+    add({r.min.x, lo.y}, {lo.x, hi.y});  // left
+    add({hi.x, lo.y}, {end.x, hi.y});    // right
+    return out;
+}
+
+void Dimmer::paint(UiPaint& p, const UIRectF& r) const {
+    const float k = shown();
+    if (k <= 0.0f || color.a <= 0.0f) return;
+    const Vec4 shade = withAlpha(color, k);
+    const UIElement* clear = clearArea();
+    const Vec2 screen = p.area();
+    if (!clear || screen.x <= 0.0f) {
+        p.rect(r, shade);
+        return;
+    }
+    for (const UIRectF& part : around(r, clear->screenRect(screen))) p.rect(part, shade);
+}
+
+}  // namespace brawler
+
+using namespace brawler;
+BRAWLER_COMPONENT(Dimmer) {
+    registerElementFields(t);
+    t.field("popups", &Dimmer::popups);
+    t.field("clearAreas", &Dimmer::clearAreas);
+}
