@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/core/World.h"
 
@@ -166,7 +167,32 @@ void SdlInput::sample(double time, Input& in) {
     applySticks(in);
 }
 
+namespace {
+// The device an event comes from, for the help that names its controls; none for the rest.
+std::optional<InputDevice> deviceOf(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_MOUSEWHEEL:
+            return InputDevice::KeyboardMouse;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID) return std::nullopt;
+            return InputDevice::KeyboardMouse;
+        case SDL_FINGERDOWN:
+            return InputDevice::Touch;
+        case SDL_CONTROLLERBUTTONDOWN:
+            return InputDevice::Gamepad;
+        case SDL_CONTROLLERAXISMOTION:
+            // A stick pushed well over, not the drift of one left alone.
+            if (std::abs(e.caxis.value) > 16000) return InputDevice::Gamepad;
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+}  // namespace
+
 void SdlInput::process(const SDL_Event& e, Input& in) {
+    if (const std::optional<InputDevice> d = deviceOf(e)) in.setLastDevice(*d);
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:

@@ -35,8 +35,8 @@ class UiPainter : public UiPaint {
     void paintScreen(const Scene& scene, Vec2 screen, double time, UiDrawList& out);
     void paintWorld(const Scene& scene, const UiCamera& camera, Vec2 screen, double time,
                     UiDrawList& out);
-    // The developer overlay: lines of text in a panel at the top left.
-    void paintOverlay(const std::vector<std::string>& lines, UiDrawList& out);
+    // The developer overlay: lines of text in a panel at the bottom of a screen of that size.
+    void paintOverlay(const std::vector<std::string>& lines, Vec2 screen, UiDrawList& out);
 
     // One canvas laid out in a screen of `screen` pixels whose corner is at `origin`.
     void paintCanvas(Canvas& canvas, Vec2 screen, Vec2 origin, double time, UiDrawList& out);
