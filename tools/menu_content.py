@@ -218,7 +218,7 @@ def skin_row():
     ], children=[
         node("Icon", id="icon", components=[el("Image", (0, 0.5), (12, 0), (68, 68), pivot=(0, 0.5),
                                                raycastTarget=False)]),
-        text("Name", "", (0, 0.5), (90, -12), (250, 36), 26, (1, 1, 1, 1), 0, "name", pivot=(0, 0.5)),
+        text("Name", "", (0, 0.5), (90, -12), (220, 36), 26, (1, 1, 1, 1), 0, "name", pivot=(0, 0.5)),
         node("Coin", components=[el("Image", (0, 0.5), (96, 20), (22, 22), pivot=(0, 0.5), sprite="coin",
                                     raycastTarget=False)]),
         text("Price", "", (0, 0.5), (124, 20), (200, 30), 22, (1, 0.85, 0.35, 1), 0, "price", pivot=(0, 0.5)),
@@ -227,48 +227,62 @@ def skin_row():
     ])
 
 
+# The shops' panels stand down the left, under the money and squad labels and over the
+# buttons of that side, and leave the stage in view: PREVIEW_AT is the window (relative to the
+# panel) that the dimmer behind them keeps clear over the display fighter and its pedestal.
+SHOP_AT, SHOP_SIZE = (16, 66), (488, 548)
+PREVIEW_AT, PREVIEW_SIZE = (498, 54), (252, 320)
+
+
+def preview_window(id_, at=PREVIEW_AT):
+    return panel("PreviewWindow", (0, 0), at, PREVIEW_SIZE, (0.75, 0.85, 1, 0.5), id_=id_, sprite="frame",
+                 pivot=(0, 0))
+
+
 def skin_shop_panel():
-    return panel("SkinShopPanel", (0, 0.5), (16, 24), (600, 540), (0.08, 0.09, 0.16, 1), id_="skinshop",
+    return panel("SkinShopPanel", (0, 0.5), SHOP_AT, SHOP_SIZE, (0.08, 0.09, 0.16, 1), id_="skinshop",
                  active=False, children=[
-                     text("Title", "<b>SKIN SHOP</b>", (0.5, 0), (0, 44), (600, 60), 46, (1, 0.85, 0.3, 1)),
-                     text("Hint", "Tap a skin to try it on, buy it to wear it", (0.5, 0), (0, 96),
-                          (560, 30), 19, (0.75, 0.8, 1, 1)),
-                     button("CloseButton", "×", popup_call(2), (1, 0), (-18, 18), (56, 56),
+                     text("Title", "<b>SKIN SHOP</b>", (0.5, 0), (-20, 14), (380, 52), 40, (1, 0.85, 0.3, 1),
+                          pivot=(0.5, 0)),
+                     text("Hint", "Tap a skin to try it on, buy it to wear it", (0.5, 0), (0, 66),
+                          (456, 26), 18, (0.75, 0.8, 1, 1), pivot=(0.5, 0)),
+                     button("CloseButton", "×", popup_call(2), (1, 0), (-12, 12), (52, 52),
                             (0.85, 0.25, 0.25, 1), pivot=(1, 0)),
                      node("List", id="skinlist", components=[
-                         el("VerticalLayoutGroup", (0.5, 0), (-46, 124), (470, 392), pivot=(0.5, 0),
+                         el("VerticalLayoutGroup", (0.5, 0), (0, 98), (456, 382), pivot=(0.5, 0),
                             color=(1, 1, 1, 0), spacing=10, padding=8, raycastTarget=False)]),
-                     button("ScrollUp", "UP", [call("#skinlist", "VerticalLayoutGroup", "ScrollBy", -94)], (1, 0),
-                            (-16, 132), (92, 56), (0.3, 0.35, 0.55, 1), pivot=(1, 0)),
+                     button("ScrollUp", "UP", [call("#skinlist", "VerticalLayoutGroup", "ScrollBy", -94)], (0, 1),
+                            (16, -14), (220, 48), (0.3, 0.35, 0.55, 1), pivot=(0, 1)),
                      button("ScrollDown", "DOWN", [call("#skinlist", "VerticalLayoutGroup", "ScrollBy", 94)], (1, 1),
-                            (-16, -32), (92, 56), (0.3, 0.35, 0.55, 1), pivot=(1, 1)),
+                            (-16, -14), (220, 48), (0.3, 0.35, 0.55, 1), pivot=(1, 1)),
+                     preview_window("skinpreview"),
                  ])
 
 
 def material_shop_panel():
-    """At the top of the screen, so the pedestal it dresses stays in view below it."""
+    """Beside the pedestal it dresses, which stays in view (and undimmed) in its window."""
     tiles = []
     for i, (name, price, mat) in enumerate(MATERIAL_ITEMS):
-        x = (i - 1) * 205
         color = dict(PEDESTALS)[mat]["color"]
-        tiles.append(panel("Tile%d" % i, (0.5, 0), (x, 92), (190, 172), (0.18, 0.2, 0.32, 1), pivot=(0.5, 0),
-                           children=[
-            panel("Swatch", (0, 0), (14, 14), (56, 56), color, sprite="circle", pivot=(0, 0)),
-            text("MatName%d" % i, "", (0, 0), (80, 14), (104, 30), 24, align=0, id_="matname%d" % i, pivot=(0, 0)),
-            text("MatPrice%d" % i, "", (0, 0), (80, 44), (104, 26), 20, (1, 0.85, 0.35, 1), 0, "matprice%d" % i,
-                 pivot=(0, 0)),
-            button("MatBuy%d" % i, "BUY", [], (0.5, 1), (0, -14), (150, 52), (0.25, 0.75, 0.35, 1),
-                   "matbuy%d" % i, pivot=(0.5, 1)),
+        tiles.append(panel("Tile%d" % i, (0.5, 0), (0, 100 + 150 * i), (456, 132), (0.18, 0.2, 0.32, 1),
+                           pivot=(0.5, 0), children=[
+            panel("Swatch", (0, 0.5), (16, 0), (68, 68), color, sprite="circle", pivot=(0, 0.5)),
+            text("MatName%d" % i, "", (0, 0.5), (100, -16), (180, 32), 26, align=0, id_="matname%d" % i,
+                 pivot=(0, 0.5)),
+            text("MatPrice%d" % i, "", (0, 0.5), (100, 20), (180, 28), 22, (1, 0.85, 0.35, 1), 0, "matprice%d" % i,
+                 pivot=(0, 0.5)),
+            button("MatBuy%d" % i, "BUY", [], (1, 0.5), (-16, 0), (132, 56), (0.25, 0.75, 0.35, 1),
+                   "matbuy%d" % i, pivot=(1, 0.5)),
         ]))
-    return panel("MaterialShopPanel", (0.5, 0), (0, 150), (680, 284), (0.08, 0.09, 0.16, 1), id_="matshop",
-                 active=False, pivot=(0.5, 0), children=[
-                     text("Title", "<b>PEDESTAL SHOP</b>", (0.5, 0), (0, 14), (460, 44), 34, (0.5, 0.9, 1, 1),
+    return panel("MaterialShopPanel", (0, 0.5), SHOP_AT, SHOP_SIZE, (0.08, 0.09, 0.16, 1), id_="matshop",
+                 active=False, children=[
+                     text("Title", "<b>PEDESTAL SHOP</b>", (0.5, 0), (-20, 14), (380, 52), 36, (0.5, 0.9, 1, 1),
                           pivot=(0.5, 0)),
-                     text("Hint", "Dress the stand your fighter poses on", (0.5, 0), (0, 56), (460, 26), 18,
+                     text("Hint", "Dress the stand your fighter poses on", (0.5, 0), (0, 66), (456, 26), 18,
                           (0.75, 0.8, 1, 1), pivot=(0.5, 0)),
-                     button("CloseButton", "×", popup_call(3), (1, 0), (-16, 16), (52, 52),
+                     button("CloseButton", "×", popup_call(3), (1, 0), (-12, 12), (52, 52),
                             (0.85, 0.25, 0.25, 1), pivot=(1, 0)),
-                 ] + tiles)
+                 ] + tiles + [preview_window("matpreview")])
 
 
 def toast(name, id_, t, color):
@@ -276,10 +290,67 @@ def toast(name, id_, t, color):
                  children=[text("Text", "<b>%s</b>" % t, size=(540, 60), px=30)])
 
 
-def small_popup(name, id_, title, body, buttons):
-    return panel(name, (0.5, 0.5), (0, 0), (560, 300), (0.08, 0.09, 0.16, 1), id_=id_, active=False,
+def small_popup(name, id_, title, body, buttons, size=(560, 300)):
+    return panel(name, (0.5, 0.5), (0, 0), size, (0.08, 0.09, 0.16, 1), id_=id_, active=False,
                  children=[text("Title", "<b>%s</b>" % title, (0.5, 0), (0, 50), (520, 56), 40, (1, 0.85, 0.3, 1)),
                            text("Body", body, (0.5, 0), (0, 120), (520, 80), 22, (0.85, 0.88, 1, 1))] + buttons)
+
+
+# What each device does, for "How to play": action, then the control.
+CONTROLS = [
+    ("KeyboardMouse", "Keyboard and mouse", [
+        ("Move", "WASD or the arrow keys"),
+        ("Look around", "Tab captures the mouse (or hold the middle button)"),
+        ("Attack", "Left mouse button"),
+        ("Jump", "Right mouse button (attack in the air: ground smash)"),
+        ("Skill", "Space (then 60 seconds to wait)"),
+        ("Back", "Esc")]),
+    ("Gamepad", "Gamepad", [
+        ("Move", "Left stick"),
+        ("Look around", "Right stick"),
+        ("Attack", "A"),
+        ("Jump", "B (attack in the air: ground smash)"),
+        ("Skill", "X or Y (then 60 seconds to wait)"),
+        ("Back", "Back")]),
+    ("Touch", "Touch", [
+        ("Move", "The joystick, bottom left"),
+        ("Look around", "Drag on the right half of the screen"),
+        ("Attack", "ATTACK"),
+        ("Jump", "JUMP (attack in the air: ground smash)"),
+        ("Skill", "SKILL (then 60 seconds to wait)"),
+        ("Back", "The back key")]),
+]
+
+
+def controls_list(name, heading, rows):
+    children = [text("Heading", "<b>%s</b>" % heading, (0.5, 0), (0, 0), (640, 30), 22, (0.5, 0.9, 1, 1),
+                     pivot=(0.5, 0))]
+    for i, (action, control) in enumerate(rows):
+        y = 36 + 30 * i
+        children += [text("Action%d" % i, "<b>%s</b>" % action, (0, 0), (0, y), (170, 28), 19, (1, 0.85, 0.35, 1),
+                          2, pivot=(0, 0)),
+                     text("Control%d" % i, control, (0, 0), (190, y), (470, 28), 19, (0.9, 0.92, 1, 1), 0,
+                          pivot=(0, 0))]
+    return node(name, id="controls" + name.lower(), components=[
+        el("Image", (0.5, 0), (0, 148), (660, 220), (1, 1, 1, 0), pivot=(0.5, 0), raycastTarget=False)],
+        children=children)
+
+
+def how_to_play():
+    lists = [controls_list(n, h, rows) for n, h, rows in CONTROLS]
+    for extra in lists[1:]:
+        extra["active"] = False  # until ControlsHelp finds that device in use
+    p = small_popup("HowToPlay", "n5", "How to play",
+                    "Fight waves in the arena, pick up coins, buy squad mates for 3000 and skins in the shop.",
+                    [button("OkButton", "OK", popup_call(5), (0.5, 1), (0, -24), (180, 60), (0.3, 0.6, 0.9, 1),
+                            pivot=(0.5, 1))] + lists, size=(720, 480))
+    title, body = p["children"][0], p["children"][1]
+    title["components"][0]["fields"]["offset"] = [0, 22]
+    body["components"][0]["fields"].update(offset=[0, 80], size=[640, 56])
+    p["components"].append(comp("ControlsHelp", **{k: "#controls" + n.lower() for k, n in
+                                                   [("keyboardMouse", "KeyboardMouse"), ("gamepad", "Gamepad"),
+                                                    ("touch", "Touch")]}))
+    return p
 
 
 def notif_canvas():
@@ -293,17 +364,18 @@ def notif_canvas():
                    (0.85, 0.25, 0.25, 1), pivot=(0.5, 1)),
             button("NoButton", "TIDAK", popup_call(4), (0.5, 1), (110, -30), (180, 60), (0.3, 0.6, 0.9, 1),
                    pivot=(0.5, 1))]),
-        small_popup("HowToPlay", "n5", "How to play",
-                    "Fight waves in the arena, pick up coins, buy squad mates for 3000 and skins in the shop.",
-                    [button("OkButton", "OK", popup_call(5), (0.5, 1), (0, -30), (180, 60), (0.3, 0.6, 0.9, 1),
-                            pivot=(0.5, 1))]),
+        how_to_play(),
         toast("AdHint", "n6", "Watch two ads to unlock the bonus!", (0.2, 0.45, 0.85, 0.96)),
         toast("NicknameSaved", "n7", "Nickname tersimpan!", (0.15, 0.6, 0.3, 0.96)),
     ]
+    # Popups (not the notices that come and go by themselves) shade what is behind them.
+    popups = ["#skinshop", "#matshop", "#n4", "#n5"]
+    dimmer = node("Dimmer", components=[el("Dimmer", size=(6000, 6000), color=(0.02, 0.02, 0.06, 0.62),
+                                           popups=popups, clearAreas=["#skinpreview", "#matpreview"])])
     return node("CanvasNotif", id="notif", components=[
         comp("Canvas", referenceResolution=[1280, 720], sortOrder=20),
         comp("Qorin_CanvasNotif", ObjNotif=["#" + p["id"] for p in panels]),
-    ], children=panels)
+    ], children=[dimmer] + panels)
 
 
 def menu_canvas():
@@ -315,6 +387,8 @@ def menu_canvas():
         button("AdAgainButton", "BONUS AD  +200", [call(MANAGER, "AdsManager", "ShowRewardsInterstitials")],
                (0, 1), (28, -32), (300, 70), (0.85, 0.4, 0.9, 1), "adagain", pivot=(0, 1)),
     ]
+    left[1]["components"].append(comp("RewardedAdButton"))
+    left[2]["components"].append(comp("RewardedAdButton", keepsInteractable=True))
     right = [
         button("PlayButton", "PLAY", squad_call("Play"), (1, 1), (-28, -300), (320, 110),
                (0.2, 0.78, 0.35, 1), pivot=(1, 1)),
@@ -338,7 +412,7 @@ def menu_canvas():
         panel("SquadPanel", (0, 0), (24, 94), (330, 50), (0.05, 0.06, 0.12, 0.8), pivot=(0, 0), children=[
             text("SquadLabel", "Squad Kamu : 0/6", (0, 0.5), (18, 0), (300, 40), 26, (0.7, 0.88, 1, 1), 0,
                  "squadlabel", pivot=(0, 0.5))]),
-        text("Title", "<b>ARENA <color=#ffcc33>BRAWLER</color></b>", (0.5, 0), (0, 20), (640, 80), 64,
+        text("Title", "<b>ARENA <color=#ffcc33>BRAWLER</color></b>", (0.5, 0), (0, 20), (640, 80), 56,
              pivot=(0.5, 0)),
         text("Subtitle", "Build your squad. Step in. Knock them out.", (0.5, 0), (0, 94), (640, 32), 22,
              (0.8, 0.85, 1, 1), pivot=(0.5, 0)),
@@ -437,11 +511,28 @@ def arena_objects(player_at):
     return [spots, node("MatchFlow", id="matchflow", components=[squad]), skin_shop()]
 
 
+# The K.O. screen's pieces sit on its shade, which is centred on the screen: heights from the
+# middle, all in the top half (the fallen fighter lies below).
+KO_BUTTONS_Y = 2
+
+
 def end_of_match_buttons():
     return [button("RematchButton", "REMATCH", [call("#matchflow", "SquadScript", "Rematch")], (0.5, 0.5),
-                   (-150, 150), (260, 80), (0.2, 0.78, 0.35, 1)),
-            button("MenuButton", "MENU", [call("#matchflow", "SquadScript", "Menu")], (0.5, 0.5), (150, 150),
-                   (260, 80), (0.3, 0.5, 0.9, 1))]
+                   (-150, KO_BUTTONS_Y), (260, 80), (0.2, 0.78, 0.35, 1)),
+            button("MenuButton", "MENU", [call("#matchflow", "SquadScript", "Menu")], (0.5, 0.5),
+                   (150, KO_BUTTONS_Y), (260, 80), (0.3, 0.5, 0.9, 1))]
+
+
+def ko_figures():
+    """The match's figures on the K.O. screen, filled in by MatchSummary."""
+    cols = []
+    for i, (name, caption) in enumerate([("Time", "TIME"), ("Defeated", "ENEMIES DEFEATED"),
+                                         ("Money", "MONEY PICKED UP")]):
+        x = (i - 1) * 260
+        cols += [text(name, "0", (0.5, 0), (x, 14), (240, 50), 44, (1, 1, 1, 1), id_="ko" + name.lower(),
+                      pivot=(0.5, 0)),
+                 text(name + "Caption", caption, (0.5, 0), (x, 66), (240, 26), 18, (0.8, 0.85, 1, 1), pivot=(0.5, 0))]
+    return panel("Figures", (0.5, 0.5), (0, -116), (800, 108), (0.05, 0.06, 0.12, 0.75), children=cols)
 
 
 def write_all():

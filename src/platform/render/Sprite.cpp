@@ -9,7 +9,8 @@
 namespace brawler {
 
 bool isBuiltinSprite(const std::string& name) {
-    return name == "circle" || name == "ring" || name == "rounded" || name == "square";
+    return name == "circle" || name == "ring" || name == "rounded" || name == "square" ||
+           name == "frame";
 }
 
 namespace {
