@@ -30,8 +30,7 @@ bool ItemUISkin::owned() const {
 }
 
 ItemUISkin::RowState ItemUISkin::state() const {
-    const int worn =
-        world().service<ProfileService>().store().getInt(profile::kSelectedSkin, 0);
+    const int worn = world().service<ProfileService>().store().getInt(profile::kSelectedSkin, 0);
     const QorinShopManagerSkin* shop = shopManager.get();
     // The worn skin is the first of the catalogue with that id, as the arenas put it on.
     const ItemSkin* w = shop ? shop->GetItemSkin(worn) : nullptr;
@@ -55,7 +54,9 @@ void ItemUISkin::refresh() {
     Button* b = buyButton.get();
     if (!b) return;
     const RowState s = state();
+    if (!buyColor_) buyColor_ = b->color;
     b->label = labelFor(s);
+    b->color = s == RowState::ForSale ? *buyColor_ : useColor;
     b->SetInteractable(s != RowState::Worn);
 }
 
@@ -119,6 +120,7 @@ BRAWLER_COMPONENT(ItemUISkin) {
     t.field("item", &ItemUISkin::item);
     t.field("shopManager", &ItemUISkin::shopManager);
     t.field("money", &ItemUISkin::money);
+    t.field("useColor", &ItemUISkin::useColor);
     t.op("OnItemClick", &ItemUISkin::OnItemClick);
     t.op("OnBuyButtonClick", &ItemUISkin::OnBuyButtonClick);
     t.op("Refresh", &ItemUISkin::refresh);

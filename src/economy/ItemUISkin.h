@@ -3,6 +3,7 @@
 // press does: BUY a skin on sale, USE one the player owns (a free skin is owned from the start),
 // and WORN, switched off, on the skin the fighter wears. The row follows the profile every frame,
 // so wearing one skin turns the row worn before back into USE.
+#include <optional>
 #include <string>
 
 #include "economy/ItemSkin.h"
@@ -34,6 +35,8 @@ class ItemUISkin : public Component {
     ItemSkin item;
     Ref<QorinShopManagerSkin> shopManager;
     int money = 0;
+    // The button's face for a skin the player owns; on sale it keeps the template's colour.
+    Vec4 useColor{0.28f, 0.55f, 0.95f, 1.0f};
 
     void onStart() override { instance = this; }
     void onUpdate() override { refresh(); }
@@ -49,6 +52,7 @@ class ItemUISkin : public Component {
   private:
     bool owned() const;
     void wear();
+    std::optional<Vec4> buyColor_;  // the template's, taken at the first refresh
 };
 
 }  // namespace brawler

@@ -16,7 +16,7 @@ class RewardedAdButton : public Component {
   public:
     static constexpr const char* kLoading = "LOADING AD...";
 
-    Ref<Button> button;  // none: the button on this object
+    Ref<Button> button;      // none: the button on this object
     std::string readyLabel;  // empty: the button's label as the scene has it
     std::string loadingLabel = kLoading;
     bool keepsInteractable = false;

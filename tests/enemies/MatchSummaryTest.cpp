@@ -36,7 +36,9 @@ class MatchSummaryTest : public ::testing::Test {
         return ai;
     }
     ProfileStore& store() { return tw.world.service<ProfileService>().store(); }
-    std::string shown(const char* name) { return ko.findChild(name)->getComponent<TextLabel>()->text; }
+    std::string shown(const char* name) {
+        return ko.findChild(name)->getComponent<TextLabel>()->text;
+    }
 
     TestWorld tw;
     SceneObject& ko = tw.scene().createObject("KO");
@@ -57,7 +59,7 @@ TEST_F(MatchSummaryTest, CountsUntilTheKoScreenThenShowsTheMatchsFigures) {
     store().setInt("Uang", 1150);  // a big coin
     b.Dead = true;
     tw.frames(10);
-    EXPECT_EQ(summary.defeated, 2);      // each once, however long it lies there
+    EXPECT_EQ(summary.defeated, 2);  // each once, however long it lies there
     EXPECT_EQ(summary.moneyPickedUp, 200);
     EXPECT_FALSE(summary.over);
     const double atKo = summary.seconds;

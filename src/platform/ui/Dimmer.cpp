@@ -33,8 +33,8 @@ std::vector<UIRectF> around(const UIRectF& r, const UIRectF& hole) {
     auto add = [&out](Vec2 a, Vec2 b) {
         if (b.x > a.x && b.y > a.y) out.push_back({a, b - a});
     };
-    add(r.min, {end.x, lo.y});       // above
-    add({r.min.x, hi.y}, end);       // below
+    add(r.min, {end.x, lo.y});           // above
+    add({r.min.x, hi.y}, end);           // below
     add({r.min.x, lo.y}, {lo.x, hi.y});  // left
     add({hi.x, lo.y}, {end.x, hi.y});    // right
     return out;

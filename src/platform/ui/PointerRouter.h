@@ -43,7 +43,7 @@ class PointerRouter : public PointerRouting {
         PointerGrab grab = PointerGrab::Game;
         Ref<UIElement> target;
         Vec2 last{0.0f};
-        int gameButton = -1;  // pointer button held in the game, -1 none
+        int gameButton = -1;            // pointer button held in the game, -1 none
         Ref<VerticalLayoutGroup> list;  // the list the press may drag
         float travel = 0.0f;            // screen pixels up or down since the press
         bool scrolling = false;         // the drag moves the list now, not the control

@@ -12,8 +12,8 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
 #include "platform/render/Window.h"
-#include "platform/ui/PointerRouter.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/PointerRouter.h"
 #include "platform/ui/TextLabel.h"
 #include "platform/ui/UiPaint.h"
 #include "platform/ui/VerticalLayoutGroup.h"
@@ -120,7 +120,8 @@ class MenuWindow : public ::testing::Test {
     float brightness(UIRectF r) {
         long sum = 0, n = 0;
         for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.min.y + r.size.y); y += 2)
-            for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.min.x + r.size.x); x += 2)
+            for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.min.x + r.size.x);
+                 x += 2)
                 sum += pixels.at(x, y)[0] + pixels.at(x, y)[1] + pixels.at(x, y)[2], ++n;
         return n ? static_cast<float>(sum) / static_cast<float>(n) : 0.0f;
     }
@@ -170,7 +171,8 @@ TEST_F(MenuWindow, TheStageGlowsAndTheShopListShowsItsRowsWithIconsAndBuyButtons
                               ->screenRect(window.drawableSize()),
                           green) > 1500,
                   !worn);
-        EXPECT_EQ(row->findChild("BuyButton")->getComponent<Button>()->label, worn ? "WORN" : "BUY");
+        EXPECT_EQ(row->findChild("BuyButton")->getComponent<Button>()->label,
+                  worn ? "WORN" : "BUY");
     }
     EXPECT_EQ(shown, 4);  // six skins: two wait below, the list scrolls
     EXPECT_GT(countIn(rectOf("CanvasNotif/SkinShopPanel/List/ItemRow[1]/Icon"), red),
@@ -181,7 +183,12 @@ TEST_F(MenuWindow, TheWheelAndADragScrollTheSkinListAsItsButtonsDo) {
     click("SkinShopButton");
     frames(40);
     auto* list = tw->scene().find("CanvasNotif/SkinShopPanel/List")->getComponent<UIElement>();
-    auto scroll = [&] { return tw->scene().find("CanvasNotif/SkinShopPanel/List")->getComponent<VerticalLayoutGroup>()->scroll; };
+    auto scroll = [&] {
+        return tw->scene()
+            .find("CanvasNotif/SkinShopPanel/List")
+            ->getComponent<VerticalLayoutGroup>()
+            ->scroll;
+    };
     const Vec2 over = list->screenRect(window.drawableSize()).center();
     mouse(SDL_MOUSEWHEEL, over, -1);  // towards the player: further down the list
     const float byWheel = scroll();

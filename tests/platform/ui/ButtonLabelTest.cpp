@@ -40,8 +40,8 @@ TEST(ButtonLabel, ALongLabelShrinksToLeaveAMarginAShortOneKeepsItsSize) {
         float px;  // the size drawn
     };
     const Case cases[] = {
-        {"OK", {86, 52}, 52 * 0.42f},                       // fits: as before
-        {"ATTACK", {160, 160}, 120.0f / (0.6f * 6)},        // 40 would fill all 160 of it
+        {"OK", {86, 52}, 52 * 0.42f},                 // fits: as before
+        {"ATTACK", {160, 160}, 120.0f / (0.6f * 6)},  // 40 would fill all 160 of it
         {"PEDESTAL", {158, 72}, (158 - 2 * 19.75f) / (0.6f * 8)},
         {"JUMP", {110, 110}, (110 - 2 * 13.75f) / (0.6f * 4)},
     };

@@ -39,7 +39,9 @@ class ListScrollTest : public ::testing::Test {
         }
         tw.frames(1);
     }
-    Vec2 rowCentre(int i) { return rows[static_cast<std::size_t>(i)]->screenRect(kScreen).center(); }
+    Vec2 rowCentre(int i) {
+        return rows[static_cast<std::size_t>(i)]->screenRect(kScreen).center();
+    }
     void press(Vec2 at) { router.press({0, 0}, {at, kScreen, 0, false, true}, game); }
     void dragTo(Vec2 at) { router.drag({0, 0}, at, kScreen, 1.0f); }
     void release(Vec2 at) { router.release({0, 0}, at, kScreen, game); }
