@@ -228,15 +228,15 @@ def skin_row():
 
 
 # The shops' panels stand down the left, under the money and squad labels and over the
-# buttons of that side, and leave the stage in view: PREVIEW_AT is the window (relative to the
-# panel) that the dimmer behind them keeps clear over the display fighter and its pedestal.
+# buttons of that side, and leave the stage in view: the preview window, over the middle of the
+# screen where the display fighter and its pedestal stand, stays clear of the dimmer behind them.
 SHOP_AT, SHOP_SIZE = (16, 66), (488, 548)
-PREVIEW_AT, PREVIEW_SIZE = (498, 54), (252, 320)
 
 
-def preview_window(id_, at=PREVIEW_AT):
-    return panel("PreviewWindow", (0, 0), at, PREVIEW_SIZE, (0.75, 0.85, 1, 0.5), id_=id_, sprite="frame",
-                 pivot=(0, 0))
+def preview_window():
+    """Draws nothing itself: the dimmer leaves it clear and frames it."""
+    return node("PreviewWindow", id="preview", components=[
+        el("Image", (0.5, 0.5), (0, 6), (252, 320), (1, 1, 1, 0), raycastTarget=False)])
 
 
 def skin_shop_panel():
@@ -255,7 +255,6 @@ def skin_shop_panel():
                             (16, -14), (220, 48), (0.3, 0.35, 0.55, 1), pivot=(0, 1)),
                      button("ScrollDown", "DOWN", [call("#skinlist", "VerticalLayoutGroup", "ScrollBy", 94)], (1, 1),
                             (-16, -14), (220, 48), (0.3, 0.35, 0.55, 1), pivot=(1, 1)),
-                     preview_window("skinpreview"),
                  ])
 
 
@@ -282,7 +281,7 @@ def material_shop_panel():
                           (0.75, 0.8, 1, 1), pivot=(0.5, 0)),
                      button("CloseButton", "×", popup_call(3), (1, 0), (-12, 12), (52, 52),
                             (0.85, 0.25, 0.25, 1), pivot=(1, 0)),
-                 ] + tiles + [preview_window("matpreview")])
+                 ] + tiles)
 
 
 def toast(name, id_, t, color):
@@ -368,14 +367,16 @@ def notif_canvas():
         toast("AdHint", "n6", "Watch two ads to unlock the bonus!", (0.2, 0.45, 0.85, 0.96)),
         toast("NicknameSaved", "n7", "Nickname tersimpan!", (0.15, 0.6, 0.3, 0.96)),
     ]
-    # Popups (not the notices that come and go by themselves) shade what is behind them.
+    # Popups (not the notices that come and go by themselves) shade what is behind them; the two
+    # shops leave the fighter on its pedestal in view.
     popups = ["#skinshop", "#matshop", "#n4", "#n5"]
     dimmer = node("Dimmer", components=[el("Dimmer", size=(6000, 6000), color=(0.02, 0.02, 0.06, 0.62),
-                                           popups=popups, clearAreas=["#skinpreview", "#matpreview"])])
+                                           popups=popups, clearAreas=["#preview", "#preview"],
+                                           frameColor=[0.75, 0.85, 1, 0.5])])
     return node("CanvasNotif", id="notif", components=[
         comp("Canvas", referenceResolution=[1280, 720], sortOrder=20),
         comp("Qorin_CanvasNotif", ObjNotif=["#" + p["id"] for p in panels]),
-    ], children=[dimmer] + panels)
+    ], children=[preview_window(), dimmer] + panels)
 
 
 def menu_canvas():

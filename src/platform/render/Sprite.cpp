@@ -9,8 +9,7 @@
 namespace brawler {
 
 bool isBuiltinSprite(const std::string& name) {
-    return name == "circle" || name == "ring" || name == "rounded" || name == "square" ||
-           name == "frame";
+    return name == "circle" || name == "ring" || name == "rounded" || name == "square";
 }
 
 namespace {

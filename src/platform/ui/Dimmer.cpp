@@ -20,8 +20,12 @@ float Dimmer::shown() const {
 }
 
 const UIElement* Dimmer::clearArea() const {
-    for (const Ref<UIElement>& c : clearAreas)
-        if (const UIElement* e = c.get(); e && e->isActiveAndEnabled()) return e;
+    for (std::size_t i = 0; i < popups.size() && i < clearAreas.size(); ++i) {
+        const SceneObject* p = popups[i].get();
+        if (!p || !p->activeInHierarchy()) continue;
+        if (const UIElement* e = clearAreas[i].get(); e && e->object().activeInHierarchy())
+            return e;
+    }
     return nullptr;
 }
 
@@ -50,7 +54,11 @@ void Dimmer::paint(UiPaint& p, const UIRectF& r) const {
         p.rect(r, shade);
         return;
     }
-    for (const UIRectF& part : around(r, clear->screenRect(screen))) p.rect(part, shade);
+    const UIRectF hole = clear->screenRect(screen);
+    for (const UIRectF& part : around(r, hole)) p.rect(part, shade);
+    const float s = p.scale();
+    p.ring(hole, withAlpha(frameColor, k), std::min(10.0f * s, hole.size.y * 0.5f),
+           std::max(1.0f, 2.0f * s));
 }
 
 }  // namespace brawler
@@ -60,4 +68,5 @@ BRAWLER_COMPONENT(Dimmer) {
     registerElementFields(t);
     t.field("popups", &Dimmer::popups);
     t.field("clearAreas", &Dimmer::clearAreas);
+    t.field("frameColor", &Dimmer::frameColor);
 }

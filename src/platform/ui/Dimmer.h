@@ -2,10 +2,11 @@
 // Shades what lies behind a popup. While any of `popups` shows, the dimmer darkens its whole
 // rectangle (give it one that covers the screen) by as much of its colour as the popup has grown
 // (so it fades in and out with the popup's scale) and takes the presses that land on it, so
-// nothing behind a popup is pressed by mistake. A shown popup's clear area (an element among
-// `clearAreas` that is active, usually a child of the popup) stays undimmed: a window onto what
-// the popup changes, the fighter a skin is tried on.
-#include <optional>
+// nothing behind a popup is pressed by mistake. `clearAreas[i]`, where there is one, stays
+// undimmed while `popups[i]` shows, framed by a thin outline in `frameColor`: a window onto what
+// the popup changes (the fighter a skin is tried on). A clear area is an element of its own
+// anywhere on the canvas (it may draw nothing), so it can sit over the middle of the screen
+// however the popup itself is anchored.
 #include <vector>
 
 #include "platform/ui/UIElement.h"
@@ -16,6 +17,7 @@ class Dimmer : public UIElement {
   public:
     std::vector<Ref<SceneObject>> popups;
     std::vector<Ref<UIElement>> clearAreas;
+    Vec4 frameColor{0.75f, 0.85f, 1.0f, 0.5f};
 
     Dimmer() {
         color = {0.02f, 0.02f, 0.05f, 0.6f};
@@ -24,7 +26,7 @@ class Dimmer : public UIElement {
 
     // 0 with no popup shown, 1 with one fully grown.
     float shown() const;
-    // The first active clear area, if any.
+    // The clear area of the first popup shown that has one, if any.
     const UIElement* clearArea() const;
 
     void onLateUpdate() override { raycastTarget = shown() > 0.0f; }

@@ -27,8 +27,6 @@ void Image::paint(UiPaint& p, const UIRectF& r) const {
         p.rect(filled, color, half);
     else if (sprite == "ring")
         p.ring(filled, color, half, std::max(1.5f, half * 0.2f));
-    else if (sprite == "frame")  // a thin outline with small corners
-        p.ring(filled, color, std::min(half, 10.0f * p.scale()), std::max(1.0f, 2.0f * p.scale()));
     else if (sprite.empty() || sprite == "square" ||
              !p.sprite(filled, sprite, {0, 0}, {fill, 1}, color))
         p.rect(filled, color);  // plain, or a sprite that is not there

@@ -213,7 +213,7 @@ TEST_F(MenuWindow, APopupDimsTheMenuBehindItButNotTheFighterInItsWindow) {
     Pixels before = pixels;
     click("SkinShopButton");
     frames(40);
-    const UIRectF fighter = inset(rectOf("CanvasNotif/SkinShopPanel/PreviewWindow"), 8);
+    const UIRectF fighter = inset(rectOf("CanvasNotif/PreviewWindow"), 8);
     const float playOpen = brightness(play), fighterOpen = brightness(fighter);
     std::swap(pixels, before);  // the frame before the shop opened
     const float playBefore = brightness(play), fighterBefore = brightness(fighter);

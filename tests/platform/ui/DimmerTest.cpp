@@ -3,6 +3,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Dimmer.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/UiTree.h"
 #include "support/TestWorld.h"
 
@@ -37,6 +38,28 @@ TEST(Dimmer, ShadesAndTakesPressesOnlyWhileAPopupShowsFadingWithItsScale) {
         // The button behind the shade is pressed only with no popup up.
         UIElement* hit = controlAt(tw.scene(), kScreen * 0.5f, kScreen);
         EXPECT_EQ(hit, c.shown > 0 ? static_cast<UIElement*>(&dim) : &behind);
+    }
+}
+
+TEST(Dimmer, EachPopupKeepsItsOwnWindowClear) {
+    TestWorld tw;
+    SceneObject& canvas = tw.scene().createObject("Canvas");
+    canvas.addComponent<Canvas>();
+    Dimmer& dim = tw.scene().createObject("Dimmer", &canvas).addComponent<Dimmer>();
+    Image& window = tw.scene().createObject("Window", &canvas).addComponent<Image>();
+    SceneObject& shop = tw.scene().createObject("Shop", &canvas);
+    SceneObject& exit = tw.scene().createObject("Exit", &canvas);
+    dim.popups = {Ref<SceneObject>(&shop), Ref<SceneObject>(&exit)};
+    dim.clearAreas = {Ref<UIElement>(&window)};  // the exit popup has none
+    struct Case {
+        bool shop, exit;
+        bool clear;
+    };
+    for (const Case c : {Case{false, false, false}, Case{true, false, true},
+                         Case{false, true, false}, Case{true, true, true}}) {
+        shop.setActive(c.shop);
+        exit.setActive(c.exit);
+        EXPECT_EQ(dim.clearArea() != nullptr, c.clear) << c.shop << c.exit;
     }
 }
 
