@@ -47,6 +47,8 @@ install(FILES ${_brawler_pkgdir}/brawler.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT game)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${_brawler_datadir} COMPONENT data
         PATTERN GENERATED.txt EXCLUDE)
+# The compiled translations go with the data (brawler-data): the game looks for them there.
+install(DIRECTORY ${BRAWLER_LOCALE_DIR}/ DESTINATION ${_brawler_datadir}/locale COMPONENT data)
 install(TARGETS brawler-roomd RUNTIME DESTINATION ${_brawler_roomddir} COMPONENT roomd)
 # The server's systemd unit comes with the package alone: it names the program's path, which an
 # install into some other prefix does not know when the unit is made.
@@ -153,9 +155,9 @@ for bots and automation.")
 set(CPACK_DEBIAN_DATA_PACKAGE_NAME brawler-data)
 set(CPACK_DEBIAN_DATA_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_DATA_DESCRIPTION "data files of the brawler game
-The scenes, templates, animation clips and controllers, materials, sprites and
-textures of brawler, a 3D arena brawler. They are the same on every
-architecture.")
+The scenes, templates, animation clips and controllers, materials, sprites,
+textures and translations (English, Indonesian) of brawler, a 3D arena
+brawler. They are the same on every architecture.")
 
 set(CPACK_DEBIAN_ROOMD_PACKAGE_NAME brawler-roomd)
 set(CPACK_DEBIAN_ROOMD_PACKAGE_CONTROL_EXTRA

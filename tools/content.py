@@ -59,3 +59,18 @@ def set_layer(n, layer):
     for c in n.get("children", []):
         set_layer(c, layer)
     return n
+
+
+# Every screen canvas: laid out on a 1280x720 reference, scaled to the screen's short side and
+# turned with the screen, so a phone held either way shows everything at one size. On that
+# reference 2 pixels are 1 dp: a tappable thing is at least 96 across, a text at least 24 high.
+def screen_canvas(sort=0):
+    return comp("Canvas", referenceResolution=[1280, 720], sortOrder=sort, screenMatchMode=2,
+                matchWidthOrHeight=1, turnWithScreen=True)
+
+
+def portrait(n, anchor, offset, size, pivot=None):
+    """Where node n's element sits on an upright screen (a 720 wide reference)."""
+    n["components"][0].setdefault("fields", {})["portrait"] = {
+        "anchor": list(anchor), "pivot": list(pivot or anchor), "offset": list(offset), "size": list(size)}
+    return n

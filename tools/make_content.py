@@ -13,7 +13,7 @@ import os
 
 import catalogue
 import menu_content  # the main menu's scene and what the arenas carry of the shop and the squad
-from content import ROOT, VISUALS, WRITTEN, comp, mesh, node, set_layer, static_box, ui, write
+from content import ROOT, VISUALS, WRITTEN, comp, mesh, node, portrait, screen_canvas, set_layer, static_box, ui, write
 from figures import ENEMY_LAYER, Look, enemy_template, figure, set_hit_tags, trigger_capsule
 
 # ---------------------------------------------------------------------------------------------
@@ -221,10 +221,21 @@ def count_for_combo(n):
     return n
 
 
+def show_through(n):
+    """The fighter's body shows as a silhouette through whatever stands before the camera."""
+    for c in n.get("components", []):
+        if c["type"] == "MeshRenderer":
+            c["fields"]["showThroughOccluders"] = True
+    for c in n.get("children", []):
+        show_through(c)
+    return n
+
+
 def player_template(look):
     fig = figure(look, "__HIT__")
     set_hit_tags(fig, "PlayerHit")
     count_for_combo(fig)
+    show_through(fig)
     damaged = [
         {"NamaTag": "EnemyHit", "CustomDMG": 4, "ParticleEffect": "template:HitSpark"},
         {"NamaTag": "Hazard", "CustomDMG": 30, "ParticleEffect": "template:HitSpark"},
@@ -253,7 +264,7 @@ def player_template(look):
             comp("ComboHitbox")]),
         node("CameraPivot", (0, 1.55, 0), components=[comp("fpscam", mousesensi=120.0)], children=[
             node("Main Camera", (0.55, 0.75, 4.6), id="cam", euler=[6, 0, 0],
-                 components=[comp("Camera", isMain=True, fieldOfView=58)])]),
+                 components=[comp("Camera", isMain=True, fieldOfView=58, minHorizontalFieldOfView=56)])]),
     ])
     return root
 
@@ -311,6 +322,8 @@ def coin(name, value_scale, color):
 
 def with_drop_timer(n):
     n["components"].append(comp("L_Drop_Aktif", waktu=0.6, Col="#pickup"))
+    # Loot that lands where the fighter cannot go (a crate's top) is set down beside it.
+    n["components"].append(comp("LootReach"))
     # On the enemies' layer, which ignores itself: the fighters' bodies walk through the loot
     # instead of batting it about (and over the wall).
     return set_layer(n, ENEMY_LAYER)
@@ -328,25 +341,30 @@ def action_click(call, target="#healthbar", component="L_Button"):
     return [{"target": target, "component": component, "call": call}]
 
 
+def look_pad():
+    """The right part of the screen looks around; the action buttons sit on it."""
+    return portrait(ui("LookPad", "LookControl", anchor=[1, 0.5], pivot=[1, 0.5], size=[620, 720],
+                       color=[1, 1, 1, 0.04]), (1, 0.5), (0, 0), (400, 1100))
+
+
 def hud():
     bar = node("HealthBar", id="healthbar", components=[
         comp("Image", anchor=[0, 0], pivot=[0, 0], offset=[24, 20], size=[380, 40], color=[0.05, 0.05, 0.08, 0.75]),
         comp("L_Button", TeksDarah="#hptext", GambarDarah="#hpfill")], children=[
         ui("Fill", "Image", "hpfill", anchor=[0, 0], pivot=[0, 0], offset=[5, 5], size=[370, 30],
            color=[0.2, 0.85, 0.3, 1]),
-        ui("Text", "TextLabel", "hptext", anchor=[0, 0], pivot=[0, 0], offset=[0, 0], size=[380, 40], fontSize=24,
+        ui("Text", "TextLabel", "hptext", anchor=[0, 0], pivot=[0, 0], offset=[0, 0], size=[380, 40], fontSize=26,
            text="100 / 100 HP")])
 
     def button(name, label, offset, size, color, call, target="#healthbar", component="L_Button"):
         return node(name, components=[comp("Button", anchor=[1, 1], pivot=[1, 1], offset=offset, size=size,
                                            color=color, label=label, onClick=action_click(call, target, component))])
 
-    return node("CanvasUI", id="canvasui", components=[comp("Canvas", referenceResolution=[1280, 720]),
-                                                        comp("UIControl")], children=[
-        ui("LookPad", "LookControl", anchor=[1, 0.5], pivot=[1, 0.5], size=[620, 720], color=[1, 1, 1, 0.04]),
+    return node("CanvasUI", id="canvasui", components=[screen_canvas(), comp("UIControl")], children=[
+        look_pad(),
         bar,
-        ui("cooldownText", "TextLabel", anchor=[0.5, 0], pivot=[0.5, 0], offset=[0, 24], size=[420, 44],
-           fontSize=30, color=[0.55, 0.9, 1, 1]),
+        portrait(ui("cooldownText", "TextLabel", anchor=[0.5, 0], pivot=[0.5, 0], offset=[0, 24], size=[420, 44],
+                    fontSize=30, color=[0.55, 0.9, 1, 1]), (0.5, 0), (0, 80), (420, 44)),
         ui("ComboLabel", "TextLabel", "combolabel", anchor=[1, 0], pivot=[1, 0], offset=[-30, 24], size=[280, 48],
            fontSize=34, color=[1, 0.85, 0.25, 1], text="Combo: 0"),
         *[button(*b) for b in ACTION_BUTTONS],
@@ -369,16 +387,18 @@ def online_hud():
         {"name": "Fill", "id": "hpfill", "components": [comp("Image", anchor=[0, 0], pivot=[0, 0], offset=[5, 5],
                                                              size=[370, 30], color=[0.2, 0.85, 0.3, 1])]},
         {"name": "Text", "id": "hptext", "components": [comp("TextLabel", anchor=[0, 0], pivot=[0, 0], offset=[0, 0],
-                                                             size=[380, 40], fontSize=24, text="100 / 100 HP")]}]}
+                                                             size=[380, 40], fontSize=26, text="100 / 100 HP")]}]}
     # Who joined or left, for a moment after the arena reloads for it (GameManager shows it).
-    news = dict(ui("RoomNews", "TextLabel", "roomnews", anchor=[0.5, 0], pivot=[0.5, 0], offset=[0, 80],
-                   size=[520, 44], fontSize=30, color=[1, 0.92, 0.6, 1]), active=False)
+    # Below the room's buttons (top right), sideways and upright.
+    news = dict(portrait(ui("RoomNews", "TextLabel", "roomnews", anchor=[0.5, 0], pivot=[0.5, 0], offset=[0, 130],
+                            size=[520, 44], fontSize=30, color=[1, 0.92, 0.6, 1]), (0.5, 0), (0, 240), (520, 44)),
+                active=False)
     return {"name": "CanvasUI", "id": "canvasui", "position": [0, 0, 0], "components": [
-        comp("Canvas", referenceResolution=[1280, 720]), comp("UIControl")], "children": [
-        ui("LookPad", "LookControl", anchor=[1, 0.5], pivot=[1, 0.5], size=[620, 720], color=[1, 1, 1, 0.04]),
+        screen_canvas(), comp("UIControl")], "children": [
+        look_pad(),
         bar,
-        ui("cooldownText", "TextLabel", anchor=[0.5, 0], pivot=[0.5, 0], offset=[0, 24], size=[420, 44],
-           fontSize=30, color=[0.55, 0.9, 1, 1]),
+        portrait(ui("cooldownText", "TextLabel", anchor=[0.5, 0], pivot=[0.5, 0], offset=[0, 24], size=[360, 44],
+                    fontSize=30, color=[0.55, 0.9, 1, 1]), (0.5, 0), (0, 186), (420, 44)),
         news,
         *[button(*b) for b in ACTION_BUTTONS],
         ui("FixedJoystick", "VirtualJoystick", anchor=[0, 1], pivot=[0, 1], offset=[40, -40], size=[230, 230],
@@ -386,38 +406,39 @@ def online_hud():
 
 
 def room_buttons():
+    """A row at the top right; upright, under the health bar."""
     def button(name, label, x, width, color, call):
-        return ui(name, "Button", anchor=[1, 0], pivot=[1, 0], offset=[x, 20], size=[width, 46], color=color,
-                  label=label, onClick=[{"target": "#gm", "component": "GameManager", "call": call}])
+        return portrait(ui(name, "Button", anchor=[1, 0], pivot=[1, 0], offset=[x, 20], size=[width, 96], color=color,
+                           label=label, onClick=[{"target": "#gm", "component": "GameManager", "call": call}]),
+                        (1, 0), (x + 4, 76), (width, 96))
 
-    return node("CanvasRoom", components=[comp("Canvas", referenceResolution=[1280, 720], sortOrder=5)], children=[
-        button("RematchButton", "REMATCH", -24, 150, [0.95, 0.7, 0.2, 0.9], "Rematch"),
-        button("LeaveButton", "LEAVE", -184, 120, [0.25, 0.3, 0.45, 0.9], "LeaveRoom"),
-        button("QuitButton", "QUIT", -314, 110, [0.55, 0.15, 0.15, 0.9], "QuitApplication")])
+    return node("CanvasRoom", components=[screen_canvas(5)], children=[
+        button("RematchButton", "REMATCH", -24, 170, [0.95, 0.7, 0.2, 0.9], "Rematch"),
+        button("LeaveButton", "LEAVE", -204, 130, [0.25, 0.3, 0.45, 0.9], "LeaveRoom"),
+        button("QuitButton", "QUIT", -344, 110, [0.55, 0.15, 0.15, 0.9], "QuitApplication")])
 
 
 def transition(buttons):
-    # All of it in the top half of the screen: the fallen fighter lies in the bottom half. The
-    # figures are the match's (MatchSummary counts until the panel comes up).
-    return node("CanvasTransisi", components=[comp("Canvas", referenceResolution=[1280, 720], sortOrder=10),
+    # All of it in the top half of the screen, sideways and upright: the fallen fighter lies in
+    # the bottom half. The figures are the match's (MatchSummary counts until the panel comes up).
+    return node("CanvasTransisi", components=[screen_canvas(10),
                                               comp("Animator", controller="controller:Transition"),
                                               comp("MatchSummary", koScreen="#kopanel", timeText="#kotime",
                                                    defeatedText="#kodefeated", moneyText="#komoney")], children=[
         node("Panel", id="kopanel", active=False,
-             components=[comp("Image", size=[6000, 6000], color=[0.05, 0.0, 0.0, 0.55])],
-             children=[ui("KO", "TextLabel", offset=[0, -254], size=[800, 140],
-                          fontSize=110, color=[1, 0.3, 0.2, 1], text="<b>K.O.</b>"),
+             components=[comp("Image", stretch=True, color=[0.05, 0.0, 0.0, 0.55])],
+             children=[portrait(ui("KO", "TextLabel", offset=[0, -254], size=[800, 140], fontSize=110,
+                                   color=[1, 0.3, 0.2, 1], text="<b>K.O.</b>"), (0.5, 0.5), (0, -430), (680, 140)),
                        menu_content.ko_figures()] + buttons)])
 
 
 def online_ko_buttons():
     """The online K.O. screen's way on: the arena manager's own rematch (this member's fighter and
     enemies made again) or out of the room."""
-    y = menu_content.KO_BUTTONS_Y
-    return [menu_content.button("RematchButton", "REMATCH", [menu_content.call("#gm", "GameManager", "Rematch")],
-                                (0.5, 0.5), (-150, y), (260, 80), (0.2, 0.78, 0.35, 1)),
-            menu_content.button("LeaveButton", "LEAVE", [menu_content.call("#gm", "GameManager", "LeaveRoom")],
-                                (0.5, 0.5), (150, y), (260, 80), (0.3, 0.5, 0.9, 1))]
+    return [menu_content.ko_button("RematchButton", "REMATCH", [menu_content.call("#gm", "GameManager", "Rematch")],
+                                   -150, (0.2, 0.78, 0.35, 1)),
+            menu_content.ko_button("LeaveButton", "LEAVE", [menu_content.call("#gm", "GameManager", "LeaveRoom")],
+                                   150, (0.3, 0.5, 0.9, 1))]
 
 
 def sound_bank():

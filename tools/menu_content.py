@@ -10,7 +10,7 @@ import zlib
 import content as mc
 import figures
 from catalogue import MATERIAL_ITEMS, PEDESTALS, SKINS, skin_items, skin_shop
-from content import comp, node
+from content import comp, node, portrait, screen_canvas
 
 # ---------------------------------------------------------------------------------------------
 # Pictures (written without any imaging library)
@@ -187,6 +187,14 @@ def button(name, label, calls, anchor, offset, size, color, id_=None, pivot=None
     return n
 
 
+def language_button():
+    n = portrait(button("LanguageButton", "LANG", [call("#lang", "LanguageButton", "NextLanguage")], (0, 0),
+                        (132, 156), (170, 96), (0.3, 0.35, 0.55, 1), "lang", pivot=(0, 0)),
+                 (0, 0), (128, 154), (170, 96))
+    n["components"].append(comp("LanguageButton"))
+    return n
+
+
 def panel(name, anchor, offset, size, color, children=None, id_=None, active=True, sprite="rounded", pivot=None):
     n = node(name, components=[el("Image", anchor, offset, size, color, pivot, sprite=sprite)],
              children=children)
@@ -211,51 +219,70 @@ def popup_call(i):
 def skin_row():
     """One row of the skin shop: the whole row tries the skin on, its button buys it."""
     return node("ItemRow", id="row", components=[
-        el("Image", size=(560, 84), color=(0.2, 0.22, 0.36, 0.96), sprite="rounded"),
-        el("Button", size=(560, 84), color=(0.2, 0.22, 0.36, 0.96),
+        el("Image", size=(444, 112), color=(0.2, 0.22, 0.36, 0.96), sprite="rounded"),
+        el("Button", size=(444, 112), color=(0.2, 0.22, 0.36, 0.96),
            onClick=[call("#row", "ItemUISkin", "OnItemClick")]),
         comp("ItemUISkin", itemNameText="#name", itemPriceText="#price", itemIconImage="#icon", buyButton="#buy"),
     ], children=[
-        node("Icon", id="icon", components=[el("Image", (0, 0.5), (12, 0), (68, 68), pivot=(0, 0.5),
+        node("Icon", id="icon", components=[el("Image", (0, 0.5), (10, 0), (80, 80), pivot=(0, 0.5),
                                                raycastTarget=False)]),
-        text("Name", "", (0, 0.5), (90, -12), (220, 36), 26, (1, 1, 1, 1), 0, "name", pivot=(0, 0.5)),
-        node("Coin", components=[el("Image", (0, 0.5), (96, 20), (22, 22), pivot=(0, 0.5), sprite="coin",
+        text("Name", "", (0, 0.5), (102, -16), (210, 36), 28, (1, 1, 1, 1), 0, "name", pivot=(0, 0.5)),
+        node("Coin", components=[el("Image", (0, 0.5), (104, 22), (24, 24), pivot=(0, 0.5), sprite="coin",
                                     raycastTarget=False)]),
-        text("Price", "", (0, 0.5), (124, 20), (200, 30), 22, (1, 0.85, 0.35, 1), 0, "price", pivot=(0, 0.5)),
-        button("BuyButton", "BUY", [call("#row", "ItemUISkin", "OnBuyButtonClick")], (1, 0.5), (-12, 0),
-               (104, 56), (0.25, 0.75, 0.35, 1), "buy", pivot=(1, 0.5)),
+        text("Price", "", (0, 0.5), (134, 22), (180, 32), 24, (1, 0.85, 0.35, 1), 0, "price", pivot=(0, 0.5)),
+        button("BuyButton", "BUY", [call("#row", "ItemUISkin", "OnBuyButtonClick")], (1, 0.5), (-8, 0),
+               (120, 96), (0.25, 0.75, 0.35, 1), "buy", pivot=(1, 0.5)),
     ])
 
 
-# The shops' panels stand down the left, under the money and squad labels and over the
-# buttons of that side, and leave the stage in view: the preview window, over the middle of the
-# screen where the display fighter and its pedestal stand, stays clear of the dimmer behind them.
-SHOP_AT, SHOP_SIZE = (16, 66), (488, 548)
+# The shops' panels stand down the left, under the money label and over the buttons of that
+# side, and leave the stage in view: the preview window, over the middle of the screen where the
+# display fighter and its pedestal stand, stays clear of the dimmer behind them. Upright, the
+# panel stands wider at the bottom, over the buttons, with the window above it. Three skin rows
+# show at a time either way (the list lays its rows out at one size), the scroll buttons under
+# them sideways and beside them upright.
+SHOP_AT, SHOP_SIZE = (16, 42), (488, 612)
+SHOP_UPRIGHT_AT, SHOP_UPRIGHT_SIZE = (0, -16), (688, 512)
+SKIN_LIST_SIZE = (464, 372)
+PREVIEW_AT, PREVIEW_SIZE = (0, 6), (284, 320)
+PREVIEW_UPRIGHT_AT, PREVIEW_UPRIGHT_SIZE = (0, -62), (300, 256)
+SHOP_BODY_Y = 124  # under a shop's title and hint
 
 
 def preview_window():
     """Draws nothing itself: the dimmer leaves it clear and frames it."""
-    return node("PreviewWindow", id="preview", components=[
-        el("Image", (0.5, 0.5), (0, 6), (252, 320), (1, 1, 1, 0), raycastTarget=False)])
+    return portrait(node("PreviewWindow", id="preview", components=[
+        el("Image", (0.5, 0.5), PREVIEW_AT, PREVIEW_SIZE, (1, 1, 1, 0), raycastTarget=False)]),
+        (0.5, 0.5), PREVIEW_UPRIGHT_AT, PREVIEW_UPRIGHT_SIZE)
+
+
+def shop_place(n):
+    return portrait(n, (0.5, 1), SHOP_UPRIGHT_AT, SHOP_UPRIGHT_SIZE)
+
+
+def shop_header(title, color, hint, popup):
+    """A shop's title and hint beside its close button (the top right corner)."""
+    return [text("Title", title, (0.5, 0), (-54, 12), (340, 52), 40, color, pivot=(0.5, 0)),
+            text("Hint", hint, (0.5, 0), (-54, 64), (340, 56), 24, (0.75, 0.8, 1, 1), pivot=(0.5, 0)),
+            button("CloseButton", "×", popup_call(popup), (1, 0), (-12, 12), (96, 96), (0.85, 0.25, 0.25, 1),
+                   pivot=(1, 0))]
 
 
 def skin_shop_panel():
-    return panel("SkinShopPanel", (0, 0.5), SHOP_AT, SHOP_SIZE, (0.08, 0.09, 0.16, 1), id_="skinshop",
-                 active=False, children=[
-                     text("Title", "<b>SKIN SHOP</b>", (0.5, 0), (-20, 14), (380, 52), 40, (1, 0.85, 0.3, 1),
-                          pivot=(0.5, 0)),
-                     text("Hint", "Tap a skin to try it on, buy it to wear it", (0.5, 0), (0, 66),
-                          (456, 26), 18, (0.75, 0.8, 1, 1), pivot=(0.5, 0)),
-                     button("CloseButton", "×", popup_call(2), (1, 0), (-12, 12), (52, 52),
-                            (0.85, 0.25, 0.25, 1), pivot=(1, 0)),
-                     node("List", id="skinlist", components=[
-                         el("VerticalLayoutGroup", (0.5, 0), (0, 98), (456, 382), pivot=(0.5, 0),
-                            color=(1, 1, 1, 0), spacing=10, padding=8, raycastTarget=False)]),
-                     button("ScrollUp", "UP", [call("#skinlist", "VerticalLayoutGroup", "ScrollBy", -94)], (0, 1),
-                            (16, -14), (220, 48), (0.3, 0.35, 0.55, 1), pivot=(0, 1)),
-                     button("ScrollDown", "DOWN", [call("#skinlist", "VerticalLayoutGroup", "ScrollBy", 94)], (1, 1),
-                            (-16, -14), (220, 48), (0.3, 0.35, 0.55, 1), pivot=(1, 1)),
-                 ])
+    return shop_place(panel("SkinShopPanel", (0, 0.5), SHOP_AT, SHOP_SIZE, (0.08, 0.09, 0.16, 1), id_="skinshop",
+                            active=False, children=[
+        *shop_header("<b>SKIN SHOP</b>", (1, 0.85, 0.3, 1), "Tap a skin to try it on, buy it to wear it", 2),
+        portrait(node("List", id="skinlist", components=[
+            el("VerticalLayoutGroup", (0.5, 0), (0, SHOP_BODY_Y), SKIN_LIST_SIZE, pivot=(0.5, 0), color=(1, 1, 1, 0),
+               spacing=10, padding=8, stretchWidth=True, raycastTarget=False)]), (0, 0), (24, SHOP_BODY_Y),
+                 SKIN_LIST_SIZE),
+        portrait(button("ScrollUp", "UP", [call("#skinlist", "VerticalLayoutGroup", "ScrollBy", -122)], (0, 1),
+                        (12, -12), (226, 96), (0.3, 0.35, 0.55, 1), pivot=(0, 1)),
+                 (1, 0), (-24, SHOP_BODY_Y), (160, 180)),
+        portrait(button("ScrollDown", "DOWN", [call("#skinlist", "VerticalLayoutGroup", "ScrollBy", 122)], (1, 1),
+                        (-12, -12), (226, 96), (0.3, 0.35, 0.55, 1), pivot=(1, 1)),
+                 (1, 0), (-24, SHOP_BODY_Y + 192), (160, 180)),
+    ]))
 
 
 def material_shop_panel():
@@ -263,25 +290,19 @@ def material_shop_panel():
     tiles = []
     for i, (name, price, mat) in enumerate(MATERIAL_ITEMS):
         color = dict(PEDESTALS)[mat]["color"]
-        tiles.append(panel("Tile%d" % i, (0.5, 0), (0, 100 + 150 * i), (456, 132), (0.18, 0.2, 0.32, 1),
-                           pivot=(0.5, 0), children=[
+        tiles.append(portrait(panel("Tile%d" % i, (0.5, 0), (0, SHOP_BODY_Y + 2 + 160 * i), (464, 140),
+                                    (0.18, 0.2, 0.32, 1), pivot=(0.5, 0), children=[
             panel("Swatch", (0, 0.5), (16, 0), (68, 68), color, sprite="circle", pivot=(0, 0.5)),
-            text("MatName%d" % i, "", (0, 0.5), (100, -16), (180, 32), 26, align=0, id_="matname%d" % i,
+            text("MatName%d" % i, "", (0, 0.5), (100, -18), (200, 34), 28, align=0, id_="matname%d" % i,
                  pivot=(0, 0.5)),
-            text("MatPrice%d" % i, "", (0, 0.5), (100, 20), (180, 28), 22, (1, 0.85, 0.35, 1), 0, "matprice%d" % i,
+            text("MatPrice%d" % i, "", (0, 0.5), (100, 20), (200, 32), 24, (1, 0.85, 0.35, 1), 0, "matprice%d" % i,
                  pivot=(0, 0.5)),
-            button("MatBuy%d" % i, "BUY", [], (1, 0.5), (-16, 0), (132, 56), (0.25, 0.75, 0.35, 1),
+            button("MatBuy%d" % i, "BUY", [], (1, 0.5), (-12, 0), (140, 96), (0.25, 0.75, 0.35, 1),
                    "matbuy%d" % i, pivot=(1, 0.5)),
-        ]))
-    return panel("MaterialShopPanel", (0, 0.5), SHOP_AT, SHOP_SIZE, (0.08, 0.09, 0.16, 1), id_="matshop",
-                 active=False, children=[
-                     text("Title", "<b>PEDESTAL SHOP</b>", (0.5, 0), (-20, 14), (380, 52), 36, (0.5, 0.9, 1, 1),
-                          pivot=(0.5, 0)),
-                     text("Hint", "Dress the stand your fighter poses on", (0.5, 0), (0, 66), (456, 26), 18,
-                          (0.75, 0.8, 1, 1), pivot=(0.5, 0)),
-                     button("CloseButton", "×", popup_call(3), (1, 0), (-12, 12), (52, 52),
-                            (0.85, 0.25, 0.25, 1), pivot=(1, 0)),
-                 ] + tiles)
+        ]), (0.5, 0), (0, SHOP_BODY_Y + 126 * i), (640, 120)))
+    return shop_place(panel("MaterialShopPanel", (0, 0.5), SHOP_AT, SHOP_SIZE, (0.08, 0.09, 0.16, 1), id_="matshop",
+                            active=False, children=shop_header("<b>PEDESTAL SHOP</b>", (0.5, 0.9, 1, 1),
+                                                               "Dress the stand your fighter poses on", 3) + tiles))
 
 
 def toast(name, id_, t, color):
@@ -289,10 +310,10 @@ def toast(name, id_, t, color):
                  children=[text("Text", "<b>%s</b>" % t, size=(540, 60), px=30)])
 
 
-def small_popup(name, id_, title, body, buttons, size=(560, 300)):
+def small_popup(name, id_, title, body, buttons, size=(560, 330)):
     return panel(name, (0.5, 0.5), (0, 0), size, (0.08, 0.09, 0.16, 1), id_=id_, active=False,
                  children=[text("Title", "<b>%s</b>" % title, (0.5, 0), (0, 50), (520, 56), 40, (1, 0.85, 0.3, 1)),
-                           text("Body", body, (0.5, 0), (0, 120), (520, 80), 22, (0.85, 0.88, 1, 1))] + buttons)
+                           text("Body", body, (0.5, 0), (0, 120), (520, 80), 24, (0.85, 0.88, 1, 1))] + buttons)
 
 
 # What each device does, for "How to play": action, then the control.
@@ -321,18 +342,25 @@ CONTROLS = [
 ]
 
 
+# "How to play"'s table: sideways one line a row, upright two (a long control wraps).
+CONTROLS_SIZE, CONTROLS_UPRIGHT_SIZE = (840, 232), (640, 376)
+ACTION_WIDE, ACTION_UPRIGHT_WIDE = 200, 160
+
+
 def controls_list(name, heading, rows):
-    children = [text("Heading", "<b>%s</b>" % heading, (0.5, 0), (0, 0), (640, 30), 22, (0.5, 0.9, 1, 1),
-                     pivot=(0.5, 0))]
+    children = [portrait(text("Heading", "<b>%s</b>" % heading, (0.5, 0), (0, 0), (640, 32), 26, (0.5, 0.9, 1, 1),
+                              pivot=(0.5, 0)), (0.5, 0), (0, 0), (640, 32))]
     for i, (action, control) in enumerate(rows):
-        y = 36 + 30 * i
-        children += [text("Action%d" % i, "<b>%s</b>" % action, (0, 0), (0, y), (170, 28), 19, (1, 0.85, 0.35, 1),
-                          2, pivot=(0, 0)),
-                     text("Control%d" % i, control, (0, 0), (190, y), (470, 28), 19, (0.9, 0.92, 1, 1), 0,
-                          pivot=(0, 0))]
-    return node(name, id="controls" + name.lower(), components=[
-        el("Image", (0.5, 0), (0, 148), (660, 220), (1, 1, 1, 0), pivot=(0.5, 0), raycastTarget=False)],
-        children=children)
+        y, yp = 40 + 32 * i, 40 + 56 * i
+        cw, cwp = CONTROLS_SIZE[0] - ACTION_WIDE - 16, CONTROLS_UPRIGHT_SIZE[0] - ACTION_UPRIGHT_WIDE - 16
+        children += [portrait(text("Action%d" % i, "<b>%s</b>" % action, (0, 0), (0, y), (ACTION_WIDE, 30), 24,
+                                   (1, 0.85, 0.35, 1), 2, pivot=(0, 0)), (0, 0), (0, yp), (ACTION_UPRIGHT_WIDE, 54)),
+                     portrait(text("Control%d" % i, control, (0, 0), (ACTION_WIDE + 16, y), (cw, 30), 24,
+                                   (0.9, 0.92, 1, 1), 0, pivot=(0, 0)), (0, 0), (ACTION_UPRIGHT_WIDE + 16, yp),
+                              (cwp, 54))]
+    return portrait(node(name, id="controls" + name.lower(), components=[
+        el("Image", (0.5, 0), (0, 152), CONTROLS_SIZE, (1, 1, 1, 0), pivot=(0.5, 0), raycastTarget=False)],
+        children=children), (0.5, 0), (0, 184), CONTROLS_UPRIGHT_SIZE)
 
 
 def how_to_play():
@@ -341,11 +369,13 @@ def how_to_play():
         extra["active"] = False  # until ControlsHelp finds that device in use
     p = small_popup("HowToPlay", "n5", "How to play",
                     "Fight waves in the arena, pick up coins, buy squad mates for 3000 and skins in the shop.",
-                    [button("OkButton", "OK", popup_call(5), (0.5, 1), (0, -24), (180, 60), (0.3, 0.6, 0.9, 1),
-                            pivot=(0.5, 1))] + lists, size=(720, 480))
+                    [button("OkButton", "OK", popup_call(5), (0.5, 1), (0, -24), (180, 96), (0.3, 0.6, 0.9, 1),
+                            pivot=(0.5, 1))] + lists, size=(900, 540))
+    portrait(p, (0.5, 0.5), (0, 0), (688, 700))
     title, body = p["children"][0], p["children"][1]
     title["components"][0]["fields"]["offset"] = [0, 22]
-    body["components"][0]["fields"].update(offset=[0, 80], size=[640, 56])
+    body["components"][0]["fields"].update(offset=[0, 84], size=[840, 60])
+    portrait(body, (0.5, 0), (0, 84), (640, 90))
     p["components"].append(comp("ControlsHelp", **{k: "#controls" + n.lower() for k, n in
                                                    [("keyboardMouse", "KeyboardMouse"), ("gamepad", "Gamepad"),
                                                     ("touch", "Touch")]}))
@@ -359,9 +389,9 @@ def notif_canvas():
         skin_shop_panel(),
         material_shop_panel(),
         small_popup("ExitConfirm", "n4", "Keluar?", "Leave the game? Your money and squad are saved.", [
-            button("YesButton", "YA", squad_call("Keluar"), (0.5, 1), (-110, -30), (180, 60),
+            button("YesButton", "YA", squad_call("Keluar"), (0.5, 1), (-110, -24), (180, 96),
                    (0.85, 0.25, 0.25, 1), pivot=(0.5, 1)),
-            button("NoButton", "TIDAK", popup_call(4), (0.5, 1), (110, -30), (180, 60), (0.3, 0.6, 0.9, 1),
+            button("NoButton", "TIDAK", popup_call(4), (0.5, 1), (110, -24), (180, 96), (0.3, 0.6, 0.9, 1),
                    pivot=(0.5, 1))]),
         how_to_play(),
         toast("AdHint", "n6", "Watch two ads to unlock the bonus!", (0.2, 0.45, 0.85, 0.96)),
@@ -370,65 +400,78 @@ def notif_canvas():
     # Popups (not the notices that come and go by themselves) shade what is behind them; the two
     # shops leave the fighter on its pedestal in view.
     popups = ["#skinshop", "#matshop", "#n4", "#n5"]
-    dimmer = node("Dimmer", components=[el("Dimmer", size=(6000, 6000), color=(0.02, 0.02, 0.06, 0.62),
+    dimmer = node("Dimmer", components=[el("Dimmer", color=(0.02, 0.02, 0.06, 0.62), stretch=True,
                                            popups=popups, clearAreas=["#preview", "#preview"],
                                            frameColor=[0.75, 0.85, 1, 0.5])])
     return node("CanvasNotif", id="notif", components=[
-        comp("Canvas", referenceResolution=[1280, 720], sortOrder=20),
+        screen_canvas(20),
         comp("Qorin_CanvasNotif", ObjNotif=["#" + p["id"] for p in panels]),
     ], children=[preview_window(), dimmer] + panels)
 
 
 def menu_canvas():
+    """Sideways: the money and the squad at the top left, the nickname at the top right, the
+    buttons in a column down each side and the stage between them. Upright: the same top row, the
+    title under it, the stage in the middle and the buttons in two columns at the bottom (P: the
+    portrait place of each, anchored to the bottom left or right of a 720 wide screen)."""
+    def col(n, column, row, wide=False):
+        # Upright: row 0 is the bottom one; each row is 96 high with 12 between them.
+        y = -20 - row * 108
+        if wide:
+            return portrait(n, (0.5, 1), (0, y), (680, 120))
+        return portrait(n, (column, 1), ((20, -20)[column], y), (330, 96))
+
     left = [
-        button("BuySquadButton", "BUY SQUAD  3000", squad_call("BuySquad"), (0, 1), (28, -200), (300, 70),
-               (0.95, 0.55, 0.15, 1), pivot=(0, 1)),
-        button("AdButton", "WATCH AD  +200", [call(MANAGER, "AdsManager", "ShowRewardsInterstitials")], (0, 1),
-               (28, -116), (300, 70), (0.95, 0.78, 0.2, 1), pivot=(0, 1)),
-        button("AdAgainButton", "BONUS AD  +200", [call(MANAGER, "AdsManager", "ShowRewardsInterstitials")],
-               (0, 1), (28, -32), (300, 70), (0.85, 0.4, 0.9, 1), "adagain", pivot=(0, 1)),
+        col(button("BuySquadButton", "BUY SQUAD  3000", squad_call("BuySquad"), (0, 1), (28, -244), (340, 96),
+                   (0.95, 0.55, 0.15, 1), pivot=(0, 1)), 0, 3),
+        col(button("AdButton", "WATCH AD  +200", [call(MANAGER, "AdsManager", "ShowRewardsInterstitials")], (0, 1),
+                   (28, -136), (340, 96), (0.95, 0.78, 0.2, 1), pivot=(0, 1)), 0, 2),
+        col(button("AdAgainButton", "BONUS AD  +200", [call(MANAGER, "AdsManager", "ShowRewardsInterstitials")],
+                   (0, 1), (28, -28), (340, 96), (0.85, 0.4, 0.9, 1), "adagain", pivot=(0, 1)), 1, 2),
     ]
     left[1]["components"].append(comp("RewardedAdButton"))
     left[2]["components"].append(comp("RewardedAdButton", keepsInteractable=True))
     right = [
-        button("PlayButton", "PLAY", squad_call("Play"), (1, 1), (-28, -300), (320, 110),
-               (0.2, 0.78, 0.35, 1), pivot=(1, 1)),
-        button("OnlineButton", "ONLINE", squad_call("Mabar"), (1, 1), (-28, -200), (320, 80),
-               (0.2, 0.5, 0.95, 1), pivot=(1, 1)),
-        button("SkinShopButton", "SKINS", popup_call(2), (1, 1), (-190, -116), (158, 72),
-               (0.6, 0.3, 0.9, 1), pivot=(1, 1)),
-        button("MaterialShopButton", "PEDESTAL", popup_call(3), (1, 1), (-28, -116), (158, 72),
-               (0.15, 0.65, 0.7, 1), pivot=(1, 1)),
-        button("ExitButton", "EXIT", popup_call(4), (1, 1), (-190, -32), (158, 72), (0.55, 0.2, 0.25, 1),
-               pivot=(1, 1)),
-        button("ProfileButton", "TikTok", squad_call("LinkTiktokQorinGameDev"), (1, 1), (-28, -32), (158, 72),
-               (0.12, 0.12, 0.16, 1), pivot=(1, 1)),
+        col(button("PlayButton", "PLAY", squad_call("Play"), (1, 1), (-28, -352), (392, 120),
+                   (0.2, 0.78, 0.35, 1), pivot=(1, 1)), 0, 4, wide=True),
+        col(button("OnlineButton", "ONLINE", squad_call("Mabar"), (1, 1), (-28, -244), (392, 96),
+                   (0.2, 0.5, 0.95, 1), pivot=(1, 1)), 1, 3),
+        col(button("SkinShopButton", "SKINS", popup_call(2), (1, 1), (-230, -136), (190, 96),
+                   (0.6, 0.3, 0.9, 1), pivot=(1, 1)), 0, 1),
+        col(button("MaterialShopButton", "PEDESTAL", popup_call(3), (1, 1), (-28, -136), (190, 96),
+                   (0.15, 0.65, 0.7, 1), pivot=(1, 1)), 1, 1),
+        col(button("ExitButton", "EXIT", popup_call(4), (1, 1), (-230, -28), (190, 96), (0.55, 0.2, 0.25, 1),
+                   pivot=(1, 1)), 0, 0),
+        col(button("ProfileButton", "TikTok", squad_call("LinkTiktokQorinGameDev"), (1, 1), (-28, -28), (190, 96),
+                   (0.12, 0.12, 0.16, 1), pivot=(1, 1)), 1, 0),
     ]
     top = [
-        panel("MoneyPanel", (0, 0), (24, 22), (330, 64), (0.05, 0.06, 0.12, 0.8), pivot=(0, 0), children=[
+        portrait(panel("MoneyPanel", (0, 0), (24, 22), (330, 64), (0.05, 0.06, 0.12, 0.8), pivot=(0, 0), children=[
             node("Coin", components=[el("Image", (0, 0.5), (14, 0), (40, 40), pivot=(0, 0.5), sprite="coin",
                                         raycastTarget=False)]),
-            text("MoneyLabel", "Uang: 0", (0, 0.5), (66, 0), (260, 50), 34, (1, 0.86, 0.35, 1), 0, "moneylabel",
-                 pivot=(0, 0.5))]),
-        panel("SquadPanel", (0, 0), (24, 94), (330, 50), (0.05, 0.06, 0.12, 0.8), pivot=(0, 0), children=[
-            text("SquadLabel", "Squad Kamu : 0/6", (0, 0.5), (18, 0), (300, 40), 26, (0.7, 0.88, 1, 1), 0,
-                 "squadlabel", pivot=(0, 0.5))]),
-        text("Title", "<b>ARENA <color=#ffcc33>BRAWLER</color></b>", (0.5, 0), (0, 20), (640, 80), 56,
-             pivot=(0.5, 0)),
-        text("Subtitle", "Build your squad. Step in. Knock them out.", (0.5, 0), (0, 94), (640, 32), 22,
-             (0.8, 0.85, 1, 1), pivot=(0.5, 0)),
-        button("HelpButton", "?", popup_call(5), (0.5, 0), (0, 136), (44, 44), (0.3, 0.35, 0.55, 1),
-               pivot=(0.5, 0)),
-        panel("NickPanel", (1, 0), (-24, 22), (360, 122), (0.05, 0.06, 0.12, 0.8), pivot=(1, 0), children=[
+            text("MoneyLabel", "Uang: 0", (0, 0.5), (66, 0), (240, 50), 34, (1, 0.86, 0.35, 1), 0, "moneylabel",
+                 pivot=(0, 0.5))]), (0, 0), (20, 20), (310, 64)),
+        portrait(panel("SquadPanel", (0, 0), (24, 94), (330, 50), (0.05, 0.06, 0.12, 0.8), pivot=(0, 0), children=[
+            text("SquadLabel", "Squad Kamu : 0/6", (0, 0.5), (18, 0), (280, 40), 26, (0.7, 0.88, 1, 1), 0,
+                 "squadlabel", pivot=(0, 0.5))]), (0, 0), (20, 92), (310, 50)),
+        portrait(text("Title", "<b>ARENA <color=#ffcc33>BRAWLER</color></b>", (0.5, 0), (0, 18), (500, 72), 56,
+                      pivot=(0.5, 0)), (0.5, 0), (0, 272), (680, 72)),
+        portrait(text("Subtitle", "Build your squad. Step in. Knock them out.", (0.5, 0), (0, 92), (500, 64), 24,
+                      (0.8, 0.85, 1, 1), pivot=(0.5, 0)), (0.5, 0), (0, 346), (680, 40)),
+        portrait(button("HelpButton", "?", popup_call(5), (0, 0), (24, 156), (96, 96), (0.3, 0.35, 0.55, 1),
+                        pivot=(0, 0)), (0, 0), (20, 154), (96, 96)),
+        # The language: each press the next one (the texts as written, English, Indonesian).
+        language_button(),
+        portrait(panel("NickPanel", (1, 0), (-24, 22), (360, 168), (0.05, 0.06, 0.12, 0.8), pivot=(1, 0), children=[
             text("NicknameLabel", "Player", (0.5, 0), (0, 8), (340, 44), 32, (1, 1, 1, 1), 1, "nicklabel",
                  pivot=(0.5, 0)),
             node("NicknameInput", id="nickinput", components=[
-                el("InputField", (0, 1), (14, -12), (236, 52), (0.95, 0.96, 1, 1), pivot=(0, 1),
+                el("InputField", (0, 1), (14, -12), (226, 96), (0.95, 0.96, 1, 1), pivot=(0, 1),
                    placeholder="Your nickname", characterLimit=16)]),
             button("SaveNickButton", "OK", [call(MANAGER, "QorinSaveNickName", "Save")], (1, 1), (-14, -12),
-                   (86, 52), (0.25, 0.75, 0.35, 1), pivot=(1, 1))]),
+                   (96, 96), (0.25, 0.75, 0.35, 1), pivot=(1, 1))]), (1, 0), (-20, 20), (360, 168)),
     ]
-    return node("CanvasMenu", components=[comp("Canvas", referenceResolution=[1280, 720])],
+    return node("CanvasMenu", components=[screen_canvas()],
                 children=top + left + right)
 
 
@@ -467,7 +510,8 @@ def stage():
                                              for i, (x, z) in enumerate(SPAWNS)]))
     objs.append({"name": "DisplayFighter", "template": "DisplayFighter", "position": [0, 0.7, -0.9]})
     objs.append(node("Main Camera", (0, 3.0, -7.6), euler=[13, 180, 0],
-                     components=[comp("Camera", isMain=True, fieldOfView=48, clearColor=[0.42, 0.36, 0.66, 1])]))
+                     components=[comp("Camera", isMain=True, fieldOfView=48, minHorizontalFieldOfView=50,
+                                       clearColor=[0.42, 0.36, 0.66, 1])]))
     return objs
 
 
@@ -515,25 +559,34 @@ def arena_objects(player_at):
 # The K.O. screen's pieces sit on its shade, which is centred on the screen: heights from the
 # middle, all in the top half (the fallen fighter lies below).
 KO_BUTTONS_Y = 2
+KO_BUTTONS_Y_UPRIGHT = -110
+
+
+def ko_button(name, label, calls, x, color):
+    """A way on from the K.O. screen: sideways at KO_BUTTONS_Y, upright under the figures."""
+    return portrait(button(name, label, calls, (0.5, 0.5), (x, KO_BUTTONS_Y), (260, 96), color), (0.5, 0.5),
+                    (x, KO_BUTTONS_Y_UPRIGHT), (260, 96))
 
 
 def end_of_match_buttons():
-    return [button("RematchButton", "REMATCH", [call("#matchflow", "SquadScript", "Rematch")], (0.5, 0.5),
-                   (-150, KO_BUTTONS_Y), (260, 80), (0.2, 0.78, 0.35, 1)),
-            button("MenuButton", "MENU", [call("#matchflow", "SquadScript", "Menu")], (0.5, 0.5),
-                   (150, KO_BUTTONS_Y), (260, 80), (0.3, 0.5, 0.9, 1))]
+    return [ko_button("RematchButton", "REMATCH", [call("#matchflow", "SquadScript", "Rematch")], -150,
+                      (0.2, 0.78, 0.35, 1)),
+            ko_button("MenuButton", "MENU", [call("#matchflow", "SquadScript", "Menu")], 150, (0.3, 0.5, 0.9, 1))]
 
 
 def ko_figures():
-    """The match's figures on the K.O. screen, filled in by MatchSummary."""
+    """The match's figures on the K.O. screen, filled in by MatchSummary: three columns, narrower
+    upright, where a caption may take two lines."""
     cols = []
     for i, (name, caption) in enumerate([("Time", "TIME"), ("Defeated", "ENEMIES DEFEATED"),
                                          ("Money", "MONEY PICKED UP")]):
-        x = (i - 1) * 260
-        cols += [text(name, "0", (0.5, 0), (x, 14), (240, 50), 44, (1, 1, 1, 1), id_="ko" + name.lower(),
-                      pivot=(0.5, 0)),
-                 text(name + "Caption", caption, (0.5, 0), (x, 66), (240, 26), 18, (0.8, 0.85, 1, 1), pivot=(0.5, 0))]
-    return panel("Figures", (0.5, 0.5), (0, -116), (800, 108), (0.05, 0.06, 0.12, 0.75), children=cols)
+        x, xp = (i - 1) * 260, (i - 1) * 216
+        cols += [portrait(text(name, "0", (0.5, 0), (x, 12), (240, 50), 44, (1, 1, 1, 1), id_="ko" + name.lower(),
+                               pivot=(0.5, 0)), (0.5, 0), (xp, 12), (208, 50)),
+                 portrait(text(name + "Caption", caption, (0.5, 0), (x, 64), (240, 32), 24, (0.8, 0.85, 1, 1),
+                               pivot=(0.5, 0)), (0.5, 0), (xp, 64), (208, 60))]
+    return portrait(panel("Figures", (0.5, 0.5), (0, -116), (800, 112), (0.05, 0.06, 0.12, 0.75), children=cols),
+                    (0.5, 0.5), (0, -270), (680, 136))
 
 
 def write_all():

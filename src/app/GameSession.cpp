@@ -23,6 +23,8 @@
 #include "platform/data/EventHook.h"
 #include "platform/data/SceneDump.h"
 #include "platform/net/NetworkRoomService.h"
+#include "platform/os/Paths.h"
+#include "platform/os/Translator.h"
 #include "platform/os/UrlOpener.h"
 #include "platform/prefs/ProfileService.h"
 #include "platform/ui/Clickable.h"
@@ -130,6 +132,34 @@ void GameSession::applySettings(World& world) {
     world.service<UrlOpener>().profilePage = settings_.profileUrl;
 }
 
+// The translations next to the data (an install) or next to the program (a build), the
+// settings' language, and the settings file keeping the player's choice.
+void GameSession::openCatalogues(World& world, const std::string& dataFolder) {
+    Translator& tr = world.service<Translator>();
+    const std::string candidates[] = {
+        (std::filesystem::path(dataFolder) / "locale").string(), executableDir() + "locale",
+#ifdef BRAWLER_LOCALE_DIR
+        BRAWLER_LOCALE_DIR  // a developer build's own
+#endif
+    };
+    std::string folder = candidates[0];
+    for (const std::string& c : candidates)
+        if (!Translator::catalogueLanguages(c).empty()) {
+            folder = c;
+            break;
+        }
+    tr.setCatalogueFolder(folder);
+    if (!tr.setLanguage(settings_.language))
+        world.log().warning("settings: no catalogue for the language \"" +
+                            escapeForMessage(settings_.language) + "\"; the texts show as written");
+    const std::string path =
+        options_.settingsPath.empty() ? Settings::defaultPath() : options_.settingsPath;
+    tr.languageChanged = [&world, path](const std::string& language) {
+        std::string message;
+        if (!Settings::saveLanguage(path, language, message)) world.log().error(message);
+    };
+}
+
 GameSession::~GameSession() = default;
 
 // The script and the trace, before anything runs: a bad one ends the run at once.
@@ -198,6 +228,7 @@ bool GameSession::openServices(World& world) {
         return false;
     }
     world.setSceneSource(&loader_);
+    openCatalogues(world, assets.root());
     moneyAtStart_ = store.getInt(profile::kMoney, 0);
     return true;
 }

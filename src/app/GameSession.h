@@ -48,6 +48,7 @@ class GameSession {
     void hookScriptAndAutopilot(World& world);
     void runDueActions();
     void applySettings(World& world);
+    void openCatalogues(World& world, const std::string& dataFolder);
     bool chooseFirstScene(std::string& first);
     RunOptions options_;
     Settings settings_;

@@ -4,12 +4,14 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "platform/core/JsonText.h"
 #include "platform/net/ServerAddress.h"
 #include "platform/os/Paths.h"
+#include "platform/os/Translator.h"
 
 namespace brawler {
 
@@ -86,13 +88,17 @@ bool apply(const Json& doc, Settings& s, std::string& err) {
             if (ok) s.roomServer = v.get<std::string>();
         } else if (key == "adSdkKey" || key == "profileUrl") {
             ok = text(key, v, key == "adSdkKey" ? s.adSdkKey : s.profileUrl, err);
+        } else if (key == "language") {
+            ok = v.is_string() && Translator::validCode(v.get<std::string>());
+            if (!ok) err = "expected a language code such as \"en\" or \"id\"";
+            if (ok) s.language = v.get<std::string>();
         } else if (key == "adLoadDelay") {
             ok = number(v, 0.0, 60.0, d, err), s.adLoadDelay = d;
         } else {
             ok = false;
             err =
                 "unknown setting (volume, lookSensitivity, width, height, fullscreen, vsync, msaa, "
-                "roomServer, adSdkKey, adLoadDelay, profileUrl)";
+                "roomServer, adSdkKey, adLoadDelay, profileUrl, language)";
         }
         if (!ok) return err = "\"" + escapeForMessage(key) + "\": " + err, false;
     }
@@ -129,6 +135,37 @@ bool Settings::loadFile(const std::string& path, Settings& out, std::string& mes
     if (r == FileRead::Ok && parse(text, out, err)) return true;
     message = "settings " + escapeForMessage(path) + ": " + err + "; using the default settings";
     return false;
+}
+
+bool Settings::saveLanguage(const std::string& path, const std::string& language,
+                            std::string& message) {
+    const std::string where = "settings " + escapeForMessage(path) + ": ";
+    if (path.empty())
+        return message = "settings: no config folder; the language is not saved", false;
+    std::string text, err;
+    const FileRead r = readTextFile(path, kMaxSettingsBytes, text, err);
+    // A file that is not good settings is left as it is: it is the player's to mend.
+    Settings check;
+    if (r != FileRead::Missing && (r != FileRead::Ok || !parse(text, check, err)))
+        return message = where + err + "; the language is not saved", false;
+    // Ordered, so the player's keys stay where the player put them.
+    nlohmann::ordered_json doc = r == FileRead::Missing ? nlohmann::ordered_json::object()
+                                                        : nlohmann::ordered_json::parse(text);
+    doc["language"] = language;
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    const std::string temp = path + ".new";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << doc.dump() << "\n";
+        if (!out.flush()) return message = where + "cannot write " + escapeForMessage(temp), false;
+    }
+    fs::rename(temp, path, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return message = where + "cannot replace the file (" + ec.message() + ")", false;
+    }
+    return true;
 }
 
 }  // namespace brawler

@@ -17,7 +17,9 @@
 #include "platform/core/JsonText.h"
 #include "platform/core/World.h"
 #include "platform/input/SdlInput.h"
+#include "platform/input/StartMode.h"
 #include "platform/os/HeldStderr.h"
+#include "platform/os/Keyboards.h"
 #include "platform/os/UrlOpener.h"
 #include "platform/render/RenderService.h"
 #include "platform/render/Renderer.h"
@@ -39,6 +41,17 @@ WindowOptions windowOptions(const WindowRunOptions& o, const Settings& s) {
     if (!o.vsyncGiven) w.vsync = s.vsync;
     if (!o.msaaGiven) w.msaa = s.msaa;
     return w;
+}
+
+// On a touch screen with no keyboard: full screen at the display's size, as it is turned. What
+// the command line asked for still holds.
+void startTouchFirst(WindowOptions& w, const WindowRunOptions& o, const StartMode& m) {
+    if (!m.touchFirst) return;
+    if (!o.fullscreenGiven) w.fullscreen = true;
+    if (m.width > 0 && !o.widthGiven && !o.heightGiven) {
+        w.width = m.width;
+        w.height = m.height;
+    }
 }
 
 // Whether the offscreen driver was chosen on purpose (tests, screenshots) rather than fallen
@@ -203,7 +216,7 @@ int WindowRunner::run() {
     GameSession session(run);
     if (!session.start()) return 2;  // the settings file is read (and reported) here
     const Settings& settings = session.settings();
-    const WindowOptions options = windowOptions(window_, settings);
+    WindowOptions options = windowOptions(window_, settings);
     World& world = session.world();
     world.service<UrlOpener>().live = true;
     world.setFixedFrameTime(fixed ? kFixedStep : 0.0);
@@ -211,6 +224,11 @@ int WindowRunner::run() {
     Window window;
     std::string err;
     HeldStderr probing;  // what the display servers' libraries say while SDL looks for one
+    const StartMode start = decideStartMode(surveyDevices(keyboardsAttached()));
+    startTouchFirst(options, window_, start);
+    if (start.touchFirst)
+        world.log().info("Touch screen and no keyboard: touch first, full screen " +
+                         std::to_string(options.width) + "x" + std::to_string(options.height));
     const bool opened = window.open(options, err);
     const bool noDisplay = opened && window.isOffscreen() && !offscreenAskedFor();
     if (noDisplay)

@@ -6,12 +6,17 @@
 #include "menu/SquadScript.h"
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
+#include "platform/os/Translator.h"
 #include "platform/prefs/ProfileService.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextLabel.h"
 
 namespace brawler {
+
+const char* const ItemUISkin::kBuyLabel = shownText("BUY");
+const char* const ItemUISkin::kUseLabel = shownText("USE");
+const char* const ItemUISkin::kWornLabel = shownText("WORN");
 
 void ItemUISkin::Init(const ItemSkin& skin, QorinShopManagerSkin& shop) {
     item = skin;

@@ -19,9 +19,10 @@ class QorinShopManagerSkin;
 class ItemUISkin : public Component {
   public:
     enum class RowState { ForSale, Owned, Worn };
-    static constexpr const char* kBuyLabel = "BUY";
-    static constexpr const char* kUseLabel = "USE";
-    static constexpr const char* kWornLabel = "WORN";
+    // The buy button's labels (in the code, where the catalogues' extraction finds them).
+    static const char* const kBuyLabel;
+    static const char* const kUseLabel;
+    static const char* const kWornLabel;
 
     static inline Ref<ItemUISkin> instance;
 

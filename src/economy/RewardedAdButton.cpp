@@ -3,9 +3,12 @@
 #include "platform/ads/AdsService.h"
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
+#include "platform/os/Translator.h"
 #include "platform/ui/Button.h"
 
 namespace brawler {
+
+const char* const RewardedAdButton::kLoading = shownText("LOADING AD...");
 
 Button* RewardedAdButton::target() const {
     if (Button* b = button.get()) return b;

@@ -14,7 +14,7 @@ class Button;
 
 class RewardedAdButton : public Component {
   public:
-    static constexpr const char* kLoading = "LOADING AD...";
+    static const char* const kLoading;  // "LOADING AD..."
 
     Ref<Button> button;      // none: the button on this object
     std::string readyLabel;  // empty: the button's label as the scene has it

@@ -4,12 +4,15 @@
 #include "platform/core/Register.h"
 #include "platform/core/Saturate.h"
 #include "platform/core/World.h"
+#include "platform/os/Translator.h"
 #include "platform/prefs/ProfileService.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextLabel.h"
 
 namespace brawler {
+
+const char* const ShopSkinSystem::kOwnedLabel = shownText("OWNED");
 
 namespace {
 

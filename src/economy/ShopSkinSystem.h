@@ -21,7 +21,7 @@ class ShopSkinSystem : public Component {
     std::vector<Ref<Button>> buyButtons;
     Ref<SceneObject> playerObject;
 
-    static constexpr const char* kOwnedLabel = "OWNED";
+    static const char* const kOwnedLabel;  // "OWNED"
 
     void onStart() override;
     void onUpdate() override { RefreshButtons(); }

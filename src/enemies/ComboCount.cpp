@@ -5,6 +5,7 @@
 #include "fighter/L_P_Controller.h"
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
+#include "platform/os/Translator.h"
 #include "platform/physics/Collider.h"
 #include "platform/prefs/ProfileService.h"
 
@@ -14,8 +15,8 @@ void ComboCount::show(bool on) {
     if (comboText) comboText->object().setActive(on);
 }
 
-void ComboCount::setText(const std::string& s) {
-    if (comboText) comboText->text = s;
+void ComboCount::setText(const char* format, const std::string& value) {
+    if (comboText) comboText->setComposed(format, {value});
 }
 
 void ComboCount::store(int value) {
@@ -31,7 +32,7 @@ bool ComboCount::playerHit() const {
 
 void ComboCount::onEnable() {
     comboCount = world().service<ProfileService>().store().getInt(profile::kComboCount, 0);
-    setText("Combo: " + std::to_string(comboCount));
+    setText(shownText("Combo: %s"), std::to_string(comboCount));
     show(true);
 }
 
@@ -39,21 +40,21 @@ void ComboCount::onTriggerEnter(Collider& other) {
     if (!other.object().compareTag(names::kTagEnemy)) return;
     if (playerHit()) {
         comboCount = 0;
-        setText("Combo: ");
+        setText(shownText("Combo: %s"), "");
         show(false);
         return;
     }
     ++comboCount;
     store(comboCount);
     show(true);
-    setText("Combo: " + std::to_string(comboCount));
+    setText(shownText("Combo: %s"), std::to_string(comboCount));
 }
 
 void ComboCount::onLateUpdate() {
     if (playerHit()) {
         store(comboCount);
         comboCount = 0;
-        setText("Combo: ");
+        setText(shownText("Combo: %s"), "");
         show(false);
     } else {
         show(true);

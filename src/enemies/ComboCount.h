@@ -19,7 +19,7 @@ class ComboCount : public Component {
 
   private:
     void show(bool on);
-    void setText(const std::string& s);
+    void setText(const char* format, const std::string& value);
     void store(int value);
     bool playerHit() const;
 };

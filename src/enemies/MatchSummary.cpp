@@ -57,9 +57,10 @@ void MatchSummary::onUpdate() {
 }
 
 void MatchSummary::ShowFigures() {
-    if (TextLabel* l = timeText.get()) l->SetText(clock(seconds));
-    if (TextLabel* l = defeatedText.get()) l->SetText(std::to_string(defeated));
-    if (TextLabel* l = moneyText.get()) l->SetText(std::to_string(moneyPickedUp));
+    // Figures, drawn as they are in every language.
+    if (TextLabel* l = timeText.get()) l->setVerbatim(clock(seconds));
+    if (TextLabel* l = defeatedText.get()) l->setVerbatim(std::to_string(defeated));
+    if (TextLabel* l = moneyText.get()) l->setVerbatim(std::to_string(moneyPickedUp));
 }
 
 }  // namespace brawler

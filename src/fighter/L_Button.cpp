@@ -3,6 +3,7 @@
 #include "common/Format.h"
 #include "fighter/L_P_Controller.h"
 #include "platform/core/Register.h"
+#include "platform/os/Translator.h"
 
 namespace brawler {
 
@@ -20,7 +21,9 @@ void L_Button::UpdateText(float darah, float maxDarah) {
     DarahSaatIni = darah;
     DarahMax = maxDarah;
     if (GambarDarah) GambarDarah->setFillAmount(darah / maxDarah);
-    if (TeksDarah) TeksDarah->text = formatNumber(darah) + " / " + formatNumber(maxDarah) + " HP";
+    if (TeksDarah)
+        TeksDarah->setComposed(shownText("%s / %s HP"),
+                               {formatNumber(darah), formatNumber(maxDarah)});
 }
 
 void L_Button::onStreamWrite(StateStream& s) {

@@ -17,6 +17,7 @@
 #include "platform/core/World.h"
 #include "platform/data/EventHookCodec.h"
 #include "platform/net/NetworkView.h"
+#include "platform/os/Translator.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
@@ -59,8 +60,12 @@ void L_P_Controller::showOwner() {
     const int member = view && view->ownerMember != 0
                            ? view->ownerMember
                            : world().service<RoomService>().localMember();
-    if (nicknameText)
-        nicknameText->text = look::plateName(view ? view->ownerNickname() : std::string(), member);
+    // A player's own name is shown as typed; "Player N" is the game's text.
+    const std::string nickname = view ? view->ownerNickname() : std::string();
+    if (nicknameText && nickname.empty())
+        nicknameText->setComposed(shownText("Player %s"), {std::to_string(member)});
+    else if (nicknameText)
+        nicknameText->setVerbatim(nickname);
     if (nicknamePlate) nicknamePlate->color = look::memberColour(member);
 }
 
@@ -80,7 +85,8 @@ void L_P_Controller::onUpdate() {
         timer -= static_cast<float>(deltaTime());
         if (cooldownGO)
             if (auto* label = cooldownGO->getComponent<TextLabel>())
-                label->text = "Cooldown: " + std::to_string(static_cast<int>(std::ceil(timer)));
+                label->setComposed(shownText("Cooldown: %s"),
+                                   {std::to_string(static_cast<int>(std::ceil(timer)))});
     } else {
         cooldownGO = scene().find(names::kCooldownText);
         if (cooldownGO)

@@ -9,6 +9,7 @@
 #include "platform/core/Register.h"
 #include "platform/core/Saturate.h"
 #include "platform/core/World.h"
+#include "platform/os/Translator.h"
 #include "platform/os/UrlOpener.h"
 #include "platform/prefs/ProfileService.h"
 #include "platform/ui/TextLabel.h"
@@ -21,22 +22,22 @@ ProfileStore& store(World& w) {
 }
 }  // namespace
 
-void SquadScript::setMoneyLabel(const std::string& text) {
-    if (TextLabel* l = moneyText.get()) l->SetText(text);
+void SquadScript::setMoneyLabel(const char* format, int amount) {
+    if (TextLabel* l = moneyText.get()) l->setComposed(format, {std::to_string(amount)});
 }
 
 void SquadScript::onStart() {
     instance = this;
     ProfileStore& s = store(world());
     addsquadcount = s.getInt(profile::kSquadCount, 0);
-    setMoneyLabel("Money : " + std::to_string(s.getInt(profile::kMoney, 0)));
+    setMoneyLabel(shownText("Money : %s"), s.getInt(profile::kMoney, 0));
     for (int i = 0; i < addsquadcount; ++i) AddSquad();
 }
 
 void SquadScript::onUpdate() {
     const std::string nick = store(world()).getString(profile::kNickname);
     if (!nick.empty())
-        if (TextLabel* l = nicknameInput.get()) l->SetText(nick);
+        if (TextLabel* l = nicknameInput.get()) l->setVerbatim(nick);
     UpdateMoneyText();
 }
 
@@ -44,9 +45,9 @@ void SquadScript::UpdateMoneyText() {
     ProfileStore& s = store(world());
     addsquadcount = s.getInt(profile::kSquadCount, 0);
     if (TextLabel* l = SquadCount.get())
-        l->SetText("Squad Kamu : " + std::to_string(addsquadcount) + "/6");
+        l->setComposed(shownText("Squad Kamu : %s/6"), {std::to_string(addsquadcount)});
     money = s.getInt(profile::kMoney, 0);
-    setMoneyLabel("Uang: " + std::to_string(money));
+    setMoneyLabel(shownText("Uang: %s"), money);
 }
 
 void SquadScript::BuySquad() {
@@ -65,7 +66,7 @@ void SquadScript::BuySquad() {
     // Neither write saves at once: they ride on the store's end-of-frame commit.
     spendMoney(cash, kPrice);  // cash >= kPrice, checked above
     s.setInt(profile::kMoney, cash);
-    setMoneyLabel("Money : " + std::to_string(cash));
+    setMoneyLabel(shownText("Money : %s"), cash);
     s.setInt(profile::kSquadCount, count + 1);
     AddSquad();
 }

@@ -50,7 +50,7 @@ class SquadScript : public Component {
 
   private:
     void loadWithInterstitial(const char* scene);
-    void setMoneyLabel(const std::string& text);
+    void setMoneyLabel(const char* format, int amount);
 };
 
 }  // namespace brawler

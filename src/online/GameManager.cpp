@@ -10,6 +10,7 @@
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
 #include "platform/net/RoomService.h"
+#include "platform/os/Translator.h"
 #include "platform/prefs/ProfileService.h"
 #include "platform/ui/TextLabel.h"
 
@@ -94,15 +95,18 @@ void GameManager::OnEnemyDestroyed(SceneObject& enemy) {
 
 void GameManager::showNews(const RoomChange& change) {
     if (!newsText) return;
-    const std::string who = change.member.nickname.empty()
-                                ? "Player " + std::to_string(change.member.number)
-                                : change.member.nickname;
-    start(ShowNews(who + (change.entered ? " joined" : " left")));
+    // A player's name stays as typed; the rest is drawn in the player's language.
+    if (change.member.nickname.empty())
+        start(ShowNews(change.entered ? shownText("Player %s joined") : shownText("Player %s left"),
+                       std::to_string(change.member.number)));
+    else
+        start(ShowNews(change.entered ? shownText("%s joined") : shownText("%s left"),
+                       change.member.nickname));
 }
 
-Routine GameManager::ShowNews(std::string text) {
+Routine GameManager::ShowNews(std::string format, std::string who) {
     const int mine = ++newsShown_;
-    newsText->text = text;
+    newsText->setComposed(format, {std::move(who)});
     newsText->object().setActive(true);
     co_await wait(newsSeconds);
     if (mine != newsShown_ || !newsText) co_return;  // a newer one shows

@@ -52,7 +52,7 @@ class GameManager : public Component, public RoomListener, public EnemyTally {
   private:
     RoomService& room() const;
     Routine WaitForLocalPlayer();
-    Routine ShowNews(std::string text);
+    Routine ShowNews(std::string format, std::string who);
     void showNews(const RoomChange& change);
     void createLocalPlayer();
     SceneObject* makeEnemy(SceneObject& original, Vec3 position, Quat rotation);

@@ -7,6 +7,7 @@
 #include "platform/core/Register.h"
 #include "platform/core/World.h"
 #include "platform/net/RoomService.h"
+#include "platform/os/Translator.h"
 #include "platform/ui/TextLabel.h"
 
 namespace brawler {
@@ -26,10 +27,10 @@ void Launcher::Connect() {
     if (controlPanel) controlPanel->setActive(false);
     if (auto* l = loaderAnime.get()) l->StartAnime();
     if (room().isConnected()) {
-        LogFeedback("Joining Room...");
+        feedback(shownText("Joining Room..."));
         room().joinRandomRoom();
     } else {
-        LogFeedback("Connecting...");
+        feedback(shownText("Connecting..."));
         room().connect();
         room().setGameVersion(gameVersion);
     }
@@ -43,8 +44,11 @@ void Launcher::onLateUpdate() {
 }
 
 void Launcher::LogFeedback(const std::string& message) {
-    if (!feedbackText) return;
-    feedbackText->text = feedbackText->text + "\n" + message;
+    if (feedbackText) feedbackText->appendComposed(message);
+}
+
+void Launcher::feedback(const char* format, std::vector<std::string> values) {
+    if (feedbackText) feedbackText->appendComposed(format, std::move(values));
 }
 
 void Launcher::Menu() {
@@ -53,13 +57,13 @@ void Launcher::Menu() {
 
 void Launcher::onConnectedToMaster() {
     if (!isConnecting) return;
-    LogFeedback("Connected to the server, now trying to join a random room...");
+    feedback(shownText("Connected to the server, now trying to join a random room..."));
     log().info("Launcher: connected to the master server, joining a random room");
     room().joinRandomRoom();
 }
 
 void Launcher::onJoinRandomFailed(int, const std::string&) {
-    LogFeedback("<Color=Red>Failed to join a random room</Color>, creating a new room...");
+    feedback(shownText("<Color=Red>Failed to join a random room</Color>, creating a new room..."));
     log().info("Launcher: no open room with space, creating one");
     RoomOptions options;
     options.maxPlayers = std::clamp(maxPlayersPerRoom, 0, 255);
@@ -69,7 +73,7 @@ void Launcher::onJoinRandomFailed(int, const std::string&) {
 }
 
 void Launcher::onDisconnected(const std::string& cause) {
-    LogFeedback("<Color=Red>Disconnected: </Color>" + cause);
+    feedback(shownText("<Color=Red>Disconnected: </Color>%s"), {cause});
     log().error("Launcher: disconnected: " + cause);
     if (auto* l = loaderAnime.get()) l->StopAnime();
     isConnecting = false;
@@ -78,8 +82,8 @@ void Launcher::onDisconnected(const std::string& cause) {
 
 void Launcher::onJoinedRoom() {
     const int count = room().playerCount();
-    LogFeedback("<Color=Green>Joined the room</Color> with " + std::to_string(count) +
-                " Player(s)");
+    feedback(shownText("<Color=Green>Joined the room</Color> with %s Player(s)"),
+             {std::to_string(count)});
     log().info("Launcher: joined room " + room().roomName() + " with " + std::to_string(count) +
                " Player(s)");
     if (count != 1) return;

@@ -4,6 +4,7 @@
 // the host there by the service's scene synchronisation. Progress goes into the feedback label;
 // the panel behind it (`feedbackPanel`) shows only while there is progress to read.
 #include <string>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/net/RoomListener.h"
@@ -37,6 +38,8 @@ class Launcher : public Component, public RoomListener {
 
   private:
     RoomService& room() const;
+    // A line of the game's own under the feedback label, drawn in the player's language.
+    void feedback(const char* format, std::vector<std::string> values = {});
 };
 
 }  // namespace brawler

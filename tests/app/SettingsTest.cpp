@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "app/Settings.h"
+#include "support/TempDir.h"
 
 namespace brawler::test {
 namespace {
@@ -46,6 +49,11 @@ TEST(SettingsTest, AGoodFileIsReadAndABadOneGivesOneMessageAndTheDefaults) {
         {R"({"roomServer": 7777})", "\"roomServer\": expected \"HOST:PORT\""},
         {R"({"volume": 0.5, )", "not valid JSON"},
         {R"([1])", "expected a JSON object"},
+        {R"({"language": "id"})", ""},
+        {R"({"language": ""})", ""},
+        {R"({"language": "Indonesian"})", "\"language\": expected a language code"},
+        {R"({"language": "../../etc"})", "\"language\": expected a language code"},
+        {R"({"language": 1})", "\"language\": expected a language code"},
     };
     for (const Case& c : cases) {
         std::ofstream(path) << c.text;
@@ -78,6 +86,39 @@ TEST(SettingsTest, AGoodFileIsReadAndABadOneGivesOneMessageAndTheDefaults) {
     EXPECT_TRUE(Settings::load((dir / "none.json").string(), s, message));
     EXPECT_EQ(s.width, 1280);
     fs::remove_all(dir);
+}
+
+// The LANG button's choice goes into the file's "language" and nothing else changes: the other
+// keys keep their values and their order; a file that is not good settings is left alone.
+TEST(SettingsTest, SavingTheLanguageKeepsTheRestOfTheFile) {
+    TempDir dir("settings-language");
+    const std::string path = (dir / "conf" / "settings.json").string();
+    std::string message;
+    ASSERT_TRUE(Settings::saveLanguage(path, "en", message)) << message;  // folder and file made
+    Settings s;
+    ASSERT_TRUE(Settings::load(path, s, message));
+    EXPECT_EQ(s.language, "en");
+
+    std::ofstream(path) << R"({"width": 800, "volume": 0.5, "language": "en", "msaa": 0})";
+    ASSERT_TRUE(Settings::saveLanguage(path, "id", message)) << message;
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "{\"width\":800,\"volume\":0.5,\"language\":\"id\",\"msaa\":0}\n");
+    ASSERT_TRUE(Settings::saveLanguage(path, "", message));
+    ASSERT_TRUE(Settings::load(path, s, message));
+    EXPECT_EQ(s.language, "");
+    EXPECT_EQ(s.width, 800);
+
+    for (const std::string bad : {R"({"width": 800,)", R"({"widht": 800})"}) {
+        std::ofstream(path) << bad;
+        EXPECT_FALSE(Settings::saveLanguage(path, "en", message));
+        EXPECT_NE(message.find("the language is not saved"), std::string::npos) << message;
+        std::ifstream again(path);
+        EXPECT_EQ(
+            std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
+            bad);
+    }
+    EXPECT_FALSE(Settings::saveLanguage("", "en", message));
 }
 
 TEST(SettingsTest, TheAdKeyComesFromTheEnvironmentBeforeTheFile) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -42,13 +43,23 @@ struct Game {
     TraceFollower follower;
     std::vector<Json> dumps;
     std::string story;
+    int interstitials = 0;        // asked for
+    int hurtSinceLoad = 0;        // the damage its own fighter took since its last scene load
+    std::vector<int> hurtAtDump;  // that, as it stood at each dump
 
     void poll() {
         for (Json& j : follower.next()) {
-            if (j.contains("dump"))
+            if (j.contains("dump")) {
                 dumps.push_back(std::move(j["dump"]));
-            else if (!j.contains("sound"))
-                story += j.dump() + "\n";
+                hurtAtDump.push_back(hurtSinceLoad);
+                continue;
+            }
+            if (j.value("ad", "") == "interstitial") ++interstitials;
+            if (j.contains("scene")) hurtSinceLoad = 0;
+            const std::string log = j.value("log", "");
+            if (log.rfind("Hitted with ", 0) == 0 && std::isdigit(log.back()))
+                hurtSinceLoad += std::stoi(log.substr(12));
+            if (!j.contains("sound")) story += j.dump() + "\n";
         }
     }
 };
@@ -111,6 +122,43 @@ std::vector<FighterSeen> fightersOf(const Json& dump) {
     return out;
 }
 
+// An object of a dump by its path; null when it is not there.
+const Json* objectAt(const Json& dump, const std::string& path) {
+    for (const Json& o : dump["objects"])
+        if (o["path"] == path) return &o;
+    return nullptr;
+}
+bool shown(const Json& dump, const std::string& path) {
+    const Json* o = objectAt(dump, path);
+    return o && (*o)["active"].get<bool>();
+}
+const Json* componentOf(const Json& object, const std::string& type) {
+    for (const Json& c : object["components"])
+        if (c["type"] == type) return &c["fields"];
+    return nullptr;
+}
+
+// A member's own fighter as its dump shows it: view id, health and maximum (view 0: none).
+struct OwnFighter {
+    int view = 0, hp = 0, maxHp = 0;
+};
+OwnFighter ownFighter(const Json& dump, int member) {
+    for (const Json& o : dump["objects"]) {
+        if (o["path"] != "OnlineFighter") continue;
+        const Json* v = componentOf(o, "NetworkView");
+        const Json* p = componentOf(o, "L_P_Controller");
+        if (v && p && (*v)["ownerMember"] == member)
+            return {(*v)["viewId"].get<int>(), (*p)["DataPlayerGame"]["HP"].get<int>(),
+                    (*p)["DataPlayerGame"]["MaxHp"].get<int>()};
+    }
+    return {};
+}
+bool holdsView(const Json& dump, int view) {
+    for (const Json& o : dump["objects"])
+        if (const Json* v = componentOf(o, "NetworkView"); v && (*v)["viewId"] == view) return true;
+    return false;
+}
+
 class OnlineFightTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(server.start({"--idle-timeout", "10"})); }
@@ -123,7 +171,8 @@ class OnlineFightTest : public ::testing::Test {
     }
 
     // A game in the launcher that presses Play, on a profile that wears skin and nickname.
-    Game& start(const std::string& name, int skin, const std::string& nickname, bool autopilot) {
+    Game& start(const std::string& name, int skin, const std::string& nickname, bool autopilot,
+                const Json& more = Json::array()) {
         const fs::path profile = dir / (name + ".db");
         {
             ProfileStore store;
@@ -132,8 +181,9 @@ class OnlineFightTest : public ::testing::Test {
             store.setString("nickname", nickname);
             store.save();
         }
-        std::ofstream(dir / (name + ".json"))
-            << Json::array({{{"at", 0.5}, {"click", "PlayButton"}}}).dump();
+        Json script = Json::array({{{"at", 0.5}, {"click", "PlayButton"}}});
+        for (const Json& a : more) script.push_back(a);
+        std::ofstream(dir / (name + ".json")) << script.dump();
         Game& g = games.emplace_back();
         g.name = name;
         g.trace = dir / (name + ".jsonl");
@@ -172,6 +222,22 @@ class OnlineFightTest : public ::testing::Test {
             [&] {
                 a.poll(), b.poll();
                 return a.dumps.size() > na && b.dumps.size() > nb;
+            },
+            kPatience);
+    }
+
+    // One game dumps until a dump satisfies pred (every half second); false when none did.
+    bool dumpUntil(Game& g, const std::function<bool(const Json&)>& pred) {
+        return waitUntil(
+            [&] {
+                g.poll();
+                const std::size_t n = g.dumps.size();
+                kill(g.pid, SIGUSR1);
+                if (!waitUntil([&] { return g.poll(), g.dumps.size() > n; }, kPatience))
+                    return false;
+                if (pred(g.dumps.back())) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                return false;
             },
             kPatience);
     }
@@ -283,6 +349,59 @@ TEST_F(OnlineFightTest, EachFighterWearsItsOwnersSkinAndPlateOnEveryMember) {
         ASSERT_EQ(colours.size(), 2u);
         EXPECT_NE(colours[1], colours[2]) << g->name;
     }
+}
+
+// A member that stands still in the arena is beaten down by the enemies: the K.O. screen
+// comes up over the hidden controls, one interstitial is asked for, and the fighter stays down
+// however long the screen shows. Rematch brings a fresh fighter of this member at 100 / 100 with
+// its controls, and the other member sees that one in place of the old. (The host stands still
+// too: its own rematch would reload the arena for the whole room.)
+TEST_F(OnlineFightTest, ADefeatOnlineShowsTheKoScreenAndRematchBringsAFreshFighter) {
+    Game& a = start("a", 0, "Rina", false);
+    ASSERT_TRUE(inRoom(1));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    Game& b = start("b", 2, "Budi", false, Json::array({{{"cue", 1}, {"click", "RematchButton"}}}));
+    ASSERT_TRUE(inRoom(2));
+    constexpr int me = 2;
+    ASSERT_TRUE(dumpUntil(b, [](const Json& d) { return ownFighter(d, me).view != 0; }));
+    ASSERT_TRUE(dumpUntil(b, [](const Json& d) { return shown(d, "CanvasTransisi/Panel/KO"); }))
+        << "never beaten down";
+    const Json down = b.dumps.back();
+    const OwnFighter felled = ownFighter(down, me);
+    ASSERT_NE(felled.view, 0);
+    EXPECT_EQ(felled.hp, 0);
+    EXPECT_FALSE(shown(down, "CanvasUI"));
+    EXPECT_TRUE(shown(down, "CanvasTransisi/Panel/RematchButton"));
+    EXPECT_TRUE(shown(down, "CanvasTransisi/Panel/LeaveButton"));
+    EXPECT_EQ(b.interstitials, 1);
+    // A while behind the screen, the enemies all round: still down, still one interstitial.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    ASSERT_TRUE(dumpUntil(b, [](const Json&) { return true; }));
+    EXPECT_TRUE(shown(b.dumps.back(), "CanvasTransisi/Panel/KO"));
+    EXPECT_EQ(ownFighter(b.dumps.back(), me).hp, 0) << "got up behind the K.O. screen";
+    EXPECT_EQ(b.interstitials, 1) << "one interstitial a defeat";
+
+    kill(b.pid, SIGUSR2);  // Rematch
+    ASSERT_TRUE(dumpUntil(b, [&](const Json& d) {
+        const OwnFighter f = ownFighter(d, me);
+        return f.view != 0 && f.view != felled.view && shown(d, "CanvasUI");
+    })) << "no fresh fighter after the rematch";
+    const Json& back = b.dumps.back();
+    const OwnFighter fresh = ownFighter(back, me);
+    // Full health at the start: the enemies may have landed a blow or two since.
+    EXPECT_EQ(fresh.hp + b.hurtAtDump.back(), 100);
+    EXPECT_EQ(fresh.maxHp, 100);
+    for (const char* control : {"CanvasUI/AttackButton", "CanvasUI/SkillButton",
+                                "CanvasUI/JumpButton", "CanvasUI/FixedJoystick"})
+        EXPECT_TRUE(shown(back, control)) << control;
+    EXPECT_FALSE(shown(back, "CanvasTransisi/Panel/KO"));
+    const Json* bar = objectAt(back, "CanvasUI/HealthBar/Text");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ((*componentOf(*bar, "TextLabel"))["text"], std::to_string(fresh.hp) + " / 100 HP");
+    EXPECT_EQ(b.interstitials, 1);
+    // The other member: the fresh fighter, and the felled one gone.
+    EXPECT_TRUE(dumpUntil(
+        a, [&](const Json& d) { return holdsView(d, fresh.view) && !holdsView(d, felled.view); }));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "fighter/L_P_Controller.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Register.h"
+#include "platform/navigation/NavigationService.h"
 #include "platform/navigation/RangeSensor.h"
 #include "platform/net/RoomService.h"
 #include "platform/physics/BoxCollider.h"
@@ -291,12 +292,12 @@ TEST(ArenaScenario, TenMinutesOfPlayLoseNothingOverTheWalls) {
             auto it = firstSeen.find(o);
             const double since = it == firstSeen.end() ? now : it->second;
             seen[o] = since;
-            // Three seconds after a drop the item lies still on the floor (or a crate's top,
-            // brushed from its side), never on a pillar or a wall.
+            // Three seconds after a drop the item lies still on the floor (one that came to
+            // rest on a crate's top has been set down beside it), never on a pillar or a wall.
             if (since > 0.5 && now - since >= 3.0 && now - since < 3.0 + 1.0 / 60.0 - 1e-6) {
                 ++checked;
                 const RigidBody* body = o->getComponent<RigidBody>();
-                if (p.y < 1.3f && (!body || glm::length(body->velocity()) < 0.5f)) ++landed;
+                if (p.y < 0.5f && (!body || glm::length(body->velocity()) < 0.5f)) ++landed;
                 highest = std::max(highest, p.y);
             }
         }
@@ -378,6 +379,64 @@ TEST(ArenaScenario, EachCoinPaysItsOwnValue) {
         arena.until(arena.world().time() + 1.0);  // past the drop timer
         EXPECT_EQ(store.getInt(profile::kMoney, 0) - before, c.pays);
     }
+}
+
+// Loot that comes to rest where the fighter cannot go is set down where it can: coins falling on
+// a crate's top (1.2 high, more than the fighter climbs) end on the floor beside it, with a path
+// to them from the player, long before they expire; a coin on the open floor stays where it fell.
+TEST(ArenaScenario, LootOnACrateComesDownWithinTheFightersReach) {
+    ArenaSession arena(2);
+    ASSERT_TRUE(arena.ok);
+    arena.until(1.2);  // the first enemies, who carry the loot, are in
+    L_Loot_Drop* loot = arena.scene().findComponent<L_Loot_Drop>();
+    SceneObject* player = arena.scene().find("Player");
+    SceneObject* crate = arena.scene().find("Crate1");
+    ASSERT_TRUE(loot && player && crate);
+    const Vec3 top = crate->transform().position() + Vec3(0, 1.2f, 0);
+    struct Drop {
+        const char* item;
+        Vec3 at;
+        bool onCrate;
+    };
+    const Drop drops[] = {{"Coin", top + Vec3(0, 0.5f, 0), true},
+                          {"BigCoin", top + Vec3(0.6f, 0.8f, -0.5f), true},
+                          {"Coin", top + Vec3(-0.8f, 0.5f, 0.8f), true},
+                          {"Coin", Vec3(3.0f, 0.6f, 1.0f), false}};
+    std::vector<Ref<SceneObject>> coins;
+    for (const Drop& d : drops) {
+        SceneObject* tpl = nullptr;
+        for (const auto& e : loot->_templatesList.entries())
+            if (e.value && e.value->name() == d.item) tpl = e.value.get();
+        ASSERT_TRUE(tpl != nullptr) << d.item;
+        SceneObject& c = arena.scene().instantiate(*tpl, d.at, identityQuat());
+        arena.scene().remove(c, 20.0);  // as a drop's copies are
+        coins.emplace_back(&c);
+    }
+    // They land first: those on the crate lie still on its top for a moment.
+    std::vector<bool> layOnCrate(coins.size(), false);
+    arena.until(2.5, [&] {
+        for (std::size_t i = 0; i < coins.size(); ++i) {
+            const RigidBody* body = coins[i] ? coins[i]->getComponent<RigidBody>() : nullptr;
+            if (body && coins[i]->transform().position().y > 1.1f &&
+                glm::length(body->velocity()) < 0.1f)
+                layOnCrate[i] = true;
+        }
+    });
+    for (std::size_t i = 0; i < coins.size(); ++i) EXPECT_EQ(layOnCrate[i], drops[i].onCrate) << i;
+    const Vec3 restingOnFloor = coins.back()->transform().position();
+    arena.until(7.0);
+    NavigationService& nav = arena.world().service<NavigationService>();
+    for (std::size_t i = 0; i < coins.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(coins[i]);  // still there: 20 s is far off, and the player stood still
+        const Vec3 p = coins[i]->transform().position();
+        EXPECT_LT(p.y, 0.4f);
+        std::vector<Vec3> path;
+        ASSERT_TRUE(nav.findPath(player->transform().position(), p, path));
+        const Vec3 end = path.back();
+        EXPECT_LT(glm::length(Vec2(end.x - p.x, end.z - p.z)), 0.6f);
+    }
+    EXPECT_LT(glm::length(coins.back()->transform().position() - restingOnFloor), 0.05f);
 }
 
 // The computer-controlled fighters on the player's side.

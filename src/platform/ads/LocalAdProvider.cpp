@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/World.h"
+#include "platform/os/Translator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextLabel.h"
@@ -81,13 +82,14 @@ void LocalAdProvider::buildCard() {
     SceneObject& panel = s.createObject("Panel", &root);
     element<Image>(panel, {0, 0}, {720, 420}, {0.16f, 0.18f, 0.3f, 1.0f}).sprite = "rounded";
     const bool rewarded = showingKind_ == AdKind::Rewarded;
-    text(s, panel, "Title", rewarded ? "Rewarded video" : "Advertisement", {0, -130}, 48,
-         {1.0f, 0.85f, 0.3f, 1.0f});
-    text(s, panel, "Body", "A word from our sponsors", {0, -50}, 28, {0.85f, 0.88f, 1.0f, 1.0f});
+    text(s, panel, "Title", rewarded ? shownText("Rewarded video") : shownText("Advertisement"),
+         {0, -130}, 48, {1.0f, 0.85f, 0.3f, 1.0f});
+    text(s, panel, "Body", shownText("A word from our sponsors"), {0, -50}, 28,
+         {0.85f, 0.88f, 1.0f, 1.0f});
     countdownLabel_ = &text(s, panel, "Countdown", "", {0, 30}, 34, {1, 1, 1, 1});
     SceneObject& close = s.createObject("CloseButton", &panel);
     Button& b = element<Button>(close, {0, 130}, {240, 70}, {0.9f, 0.3f, 0.25f, 1.0f});
-    b.label = "Close";
+    b.label = shownText("Close");
     b.addListener([this] { closePressed(); });
     closeButton_ = &b;
     card_ = &root;
@@ -99,12 +101,19 @@ void LocalAdProvider::refreshCard() {
     if (!l) return;
     const int left = static_cast<int>(std::ceil(countdown_ - 1e-9));
     if (showingKind_ == AdKind::Interstitial) {
-        l->text = left > 0 ? "Ad ends in " + std::to_string(left) : "Thanks for watching";
+        if (left > 0)
+            l->setComposed(shownText("Ad ends in %s"), {std::to_string(left)});
+        else
+            l->SetText(shownText("Thanks for watching"));
         return;
     }
-    l->text = left > 0 ? "Reward in " + std::to_string(left) + " s" : "Reward earned!";
+    if (left > 0)
+        l->setComposed(shownText("Reward in %s s"), {std::to_string(left)});
+    else
+        l->SetText(shownText("Reward earned!"));
     // Closing early forfeits the reward: the button says so.
-    if (Button* b = closeButton_.get()) b->label = left > 0 ? "Skip" : "Close";
+    if (Button* b = closeButton_.get())
+        b->label = left > 0 ? shownText("Skip") : shownText("Close");
 }
 
 void LocalAdProvider::closePressed() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -198,6 +199,22 @@ struct FieldCodec<std::vector<E>> {
     }
     static void remap(std::vector<E>& v, const RefRemap& m) {
         for (E& e : v) FieldCodec<E>::remap(e, m);
+    }
+};
+
+// An optional value: null or absent in a file leaves it unset.
+template <class E>
+struct FieldCodec<std::optional<E>> {
+    static bool read(const Json& j, std::optional<E>& v, ReadContext& ctx, std::string& err) {
+        if (j.is_null()) return v.reset(), true;
+        E e = v.value_or(E{});
+        if (!FieldCodec<E>::read(j, e, ctx, err)) return false;
+        v = std::move(e);
+        return true;
+    }
+    static Json write(const std::optional<E>& v) { return v ? FieldCodec<E>::write(*v) : Json(); }
+    static void remap(std::optional<E>& v, const RefRemap& m) {
+        if (v) FieldCodec<E>::remap(*v, m);
     }
 };
 

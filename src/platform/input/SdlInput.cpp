@@ -15,7 +15,7 @@ constexpr float kPadLook = 1.5f;     // look axis units at full right stick
 constexpr float kMouseLook = 0.12f;  // look axis units per pixel per 1/60 s frame
 constexpr int kMouse = 0, kFinger = 1;
 
-std::optional<Key> keyFor(SDL_Scancode s) {
+std::optional<Key> keyForScancode(SDL_Scancode s) {
     static const std::pair<SDL_Scancode, Key> kKeys[] = {
         {SDL_SCANCODE_SPACE, Key::Space},
         {SDL_SCANCODE_ESCAPE, Key::Escape},
@@ -48,6 +48,18 @@ std::optional<Key> keyFor(SDL_Scancode s) {
         if (code == s) return key;
     return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<Key> keyFor(const SDL_Keysym& k) {
+    if (auto key = keyForScancode(k.scancode)) return key;
+    // A phone's back gesture comes as the AC Back key, which some systems send with no
+    // scancode of its own.
+    if (k.sym == SDLK_AC_BACK) return Key::Escape;
+    return std::nullopt;
+}
+
+namespace {
 
 // What a controller button does: a key, or a pointer button (attack 0, jump 1).
 struct PadAction {
@@ -239,7 +251,7 @@ void SdlInput::process(const SDL_Event& e, Input& in) {
 }
 
 void SdlInput::key(const SDL_KeyboardEvent& e, Input& in) {
-    const auto k = keyFor(e.keysym.scancode);
+    const auto k = keyFor(e.keysym);
     if (e.type == SDL_KEYUP) {
         if (k) unholdKey(*k, in);
         return;

@@ -4,7 +4,8 @@
 // pointer routing it is given, see PointerRouter); what it leaves reaches the game.
 // Tab captures the mouse for looking (as does holding the middle button); a controller's left
 // stick moves, its right stick looks, A attacks (pointer 0), B jumps (pointer 1), X or Y is the
-// skill (Space), Back is Escape. The mouse wheel scrolls the list under the pointer.
+// skill (Space), Back is Escape. A phone's back gesture (AC Back) is Escape too. The mouse wheel
+// scrolls the list under the pointer.
 #include <SDL.h>
 
 #include <array>
@@ -20,6 +21,9 @@
 namespace brawler {
 
 class World;
+
+// The game's key for an SDL key, if it has one.
+std::optional<Key> keyFor(const SDL_Keysym& k);
 
 class SdlInput : public InputSource {
   public:

@@ -247,6 +247,28 @@ bool NavigationService::findPath(Vec3 from, Vec3 to, std::vector<Vec3>& points) 
     return n > 0;
 }
 
+bool NavigationService::closestReachable(Vec3 from, Vec3 to, Vec3& out) const {
+    if (!mesh_) return false;
+    dtPolyRef a = 0, b = 0;
+    float pa[3], pb[3];
+    query_->findNearestPoly(f3(from), kDestinationExtents, filter_.get(), &a, pa);
+    if (!a) return false;
+    query_->findNearestPoly(f3(to), kDestinationExtents, filter_.get(), &b, pb);
+    if (!b) return false;
+    // With no way to b the search spends the start's whole connected part and ends on the polygon
+    // nearest to b: its closest point to `to` is the spot.
+    dtPolyRef polys[256];
+    int npolys = 0;
+    if (dtStatusFailed(query_->findPath(a, b, pa, pb, filter_.get(), polys, &npolys, 256)) ||
+        npolys == 0)
+        return false;
+    float p[3];
+    if (dtStatusFailed(query_->closestPointOnPoly(polys[npolys - 1], f3(to), p, nullptr)))
+        return false;
+    out = v3(p);
+    return true;
+}
+
 // ---- the crowd ----
 
 void NavigationService::rebuildCrowd(int capacity, float maxRadius) {

@@ -52,6 +52,10 @@ class NavigationService : public Service {
     bool nearestPoint(Vec3 pos, Vec3 halfExtents, Vec3& out) const;
     // Corner points of the shortest path (start and end included); false when there is none.
     bool findPath(Vec3 from, Vec3 to, std::vector<Vec3>& points) const;
+    // The point of the mesh that can be walked to from `from` and lies closest to `to` (a spot
+    // on a part of the mesh that `from` has no way to is never given); false without a mesh or
+    // with either point far off it.
+    bool closestReachable(Vec3 from, Vec3 to, Vec3& out) const;
 
     std::size_t agentCount() const { return agents_.size(); }
     int crowdCapacity() const { return capacity_; }

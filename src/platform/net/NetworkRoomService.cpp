@@ -72,7 +72,9 @@ void NetworkRoomService::leftScene() {
                   [&](const auto& v) { return !v.second || v.second->ownerMember == member_; });
     client_.removeObjects(0);
     // The copies of the others' objects went with the old scene too; they are still in the
-    // room, so they come back here (their streams put them in place).
+    // room, so they come back here, in the state their owners streamed last: an owner sends an
+    // unchanged frame only as its keyframe, and until then the copy would show the state it was
+    // created in (an enemy's full health, its spawn point).
     for (const auto& [id, k] : others_) {
         if (views_.count(id) && views_[id]) continue;
         NetworkView* v = copyTemplate(k.templateName, k.position, k.rotation, k.owner, id);
@@ -80,6 +82,7 @@ void NetworkRoomService::leftScene() {
         v->group = k.group;
         v->instantiationData = k.data;
         views_[id] = v;
+        if (!k.frame.empty()) readFrame(*v, k.frame);
     }
 }
 
@@ -229,8 +232,8 @@ void NetworkRoomService::onCreate(const wire::Creation& c) {
     const Quat rot = c.rotation() ? Quat(c.rotation()->w(), c.rotation()->x(), c.rotation()->y(),
                                          c.rotation()->z())
                                   : identityQuat();
-    others_[id] = {c.template_name()->str(), pos, rot, c.owner(), c.group(),
-                   decodeValues(c.data())};
+    others_[id] = {c.template_name()->str(), pos, rot, c.owner(), c.group(), decodeValues(c.data()),
+                   std::vector<Json>()};
     NetworkView* v = copyTemplate(c.template_name()->str(), pos, rot, c.owner(), id);
     if (!v) return;
     v->group = c.group();
@@ -263,11 +266,16 @@ void NetworkRoomService::onStreamBatch(const wire::StreamBatch& b) {
         std::uint32_t& last = lastSeq_[f.viewId];
         if (b.seq() <= last) continue;  // late or duplicate: never applied out of order
         last = b.seq();
-        StateStream stream;
-        for (const Json& value : f.values) stream.send(value);
-        stream.beginRead();
-        v->readStream(stream);
+        readFrame(*v, f.values);
+        if (auto k = others_.find(f.viewId); k != others_.end()) k->second.frame = f.values;
     }
+}
+
+void NetworkRoomService::readFrame(NetworkView& v, const std::vector<Json>& values) {
+    StateStream stream;
+    for (const Json& value : values) stream.send(value);
+    stream.beginRead();
+    v.readStream(stream);
 }
 
 void NetworkRoomService::onClosed(const std::string& cause) {

@@ -102,6 +102,7 @@ class NetworkRoomService : public RoomService {
     void onRemove(int member, int viewId);
     void onCall(const wire::Call& c);
     void onStreamBatch(const wire::StreamBatch& b);
+    void readFrame(NetworkView& v, const std::vector<Json>& values);
     void onClosed(const std::string& cause);
     void followScene(const std::string& scene);
     void leftScene();
@@ -133,6 +134,7 @@ class NetworkRoomService : public RoomService {
         Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
         int owner = 0, group = 0;
         Json data;
+        std::vector<Json> frame;  // the owner's last stream frame read (empty: none yet)
     };
     std::map<int, Known> others_;
     std::map<int, std::uint32_t> lastSeq_;  // the batch of the newest frame read, by view id

@@ -1,5 +1,8 @@
 #include "platform/render/Camera.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/Register.h"
 #include "platform/core/Scene.h"
 
@@ -11,9 +14,19 @@ Mat4 Camera::view() const {
     return glm::inverse(placement);
 }
 
+float Camera::verticalFieldOfView(float aspect) const {
+    const float a = aspect > 0.0f ? aspect : 1.0f;
+    float v = fieldOfView;
+    if (minHorizontalFieldOfView > 0.0f) {
+        const float h = glm::radians(std::min(minHorizontalFieldOfView, 170.0f));
+        v = std::max(v, glm::degrees(2.0f * std::atan(std::tan(h * 0.5f) / a)));
+    }
+    return std::clamp(v, 1.0f, 150.0f);
+}
+
 Mat4 Camera::projection(float aspect) const {
-    return glm::perspective(glm::radians(fieldOfView), aspect > 0 ? aspect : 1.0f, nearClip,
-                            farClip);
+    return glm::perspective(glm::radians(verticalFieldOfView(aspect)), aspect > 0 ? aspect : 1.0f,
+                            nearClip, farClip);
 }
 
 Camera* Camera::main(const Scene& scene) {
@@ -31,8 +44,10 @@ Camera* Camera::main(const Scene& scene) {
 using namespace brawler;
 BRAWLER_COMPONENT(Camera) {
     t.field("fieldOfView", &Camera::fieldOfView);
+    t.field("minHorizontalFieldOfView", &Camera::minHorizontalFieldOfView).range(0, 170);
     t.field("nearClip", &Camera::nearClip);
     t.field("farClip", &Camera::farClip);
+    t.field("nearFade", &Camera::nearFade);
     t.field("isMain", &Camera::isMain);
     t.field("clearColor", &Camera::clearColor);
 }

@@ -24,6 +24,8 @@ struct DrawBatch {
     std::uint8_t detail = 0;    // see buildPrimitive
     std::uint32_t texture = 0;  // 0: none
     bool transparent = false;
+    bool marked = false;      // shows through occluders: marks its pixels as its own
+    bool fades = false;       // reaches into the camera's near fade
     std::uint32_t first = 0;  // into instances()
     std::uint32_t count = 0;
 };
@@ -31,9 +33,20 @@ struct DrawBatch {
 class DrawList {
   public:
     void clear();
+    // How an instance is drawn besides its mesh and texture.
+    struct Kind {
+        bool transparent = false;
+        std::uint8_t detail = 0;  // see buildPrimitive
+        bool marked = false;      // see DrawBatch
+        bool fades = false;
+    };
     // depth: distance from the camera (orders see-through instances).
+    void add(Primitive mesh, std::uint32_t texture, const Kind& kind, const MeshInstance& inst,
+             float depth);
     void add(Primitive mesh, std::uint32_t texture, bool transparent, const MeshInstance& inst,
-             float depth, std::uint8_t detail = 0);
+             float depth, std::uint8_t detail = 0) {
+        add(mesh, texture, Kind{transparent, detail}, inst, depth);
+    }
     // Sorts and groups what was added; instances() and batches() are valid afterwards.
     void build();
 
@@ -47,9 +60,11 @@ class DrawList {
         float depth;
         std::uint32_t index;
     };
-    static std::uint64_t keyOf(Primitive mesh, std::uint8_t detail, std::uint32_t texture) {
-        return (static_cast<std::uint64_t>(mesh) << 40) |
-               (static_cast<std::uint64_t>(detail) << 32) | texture;
+    static std::uint64_t keyOf(Primitive mesh, std::uint32_t texture, const Kind& k) {
+        return (static_cast<std::uint64_t>(k.fades) << 49) |
+               (static_cast<std::uint64_t>(k.marked) << 48) |
+               (static_cast<std::uint64_t>(mesh) << 40) |
+               (static_cast<std::uint64_t>(k.detail) << 32) | texture;
     }
     std::vector<MeshInstance> added_;
     std::vector<Item> items_;

@@ -48,5 +48,7 @@ BRAWLER_COMPONENT(MeshRenderer) {
     t.field("castShadow", &MeshRenderer::castShadow);
     t.field("flashColor", &MeshRenderer::flashColor);
     t.field("grey", &MeshRenderer::grey);
+    t.field("showThroughOccluders", &MeshRenderer::showThroughOccluders);
+    t.field("silhouetteColor", &MeshRenderer::silhouetteColor);
     t.op("Flash", &MeshRenderer::Flash);
 }

@@ -23,6 +23,10 @@ class MeshRenderer : public Component {
     // How far the mesh is drawn greyed, 0 (its colour) to 1 (a dim grey of the same
     // brightness): a networked copy that waits for its owner's news shows it so.
     float grey = 0.0f;
+    // Drawn as a tinted silhouette wherever something stands between it and the camera (the
+    // player's fighter in a crowd).
+    bool showThroughOccluders = false;
+    Vec4 silhouetteColor{0.35f, 0.8f, 1.0f, 0.7f};
 
     // Hit flash: the mesh turns flashColor at once and fades back over `seconds`.
     void flash(float seconds);

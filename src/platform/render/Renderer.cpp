@@ -26,6 +26,11 @@ double msSince(Clock::time_point t) {
 // The arena's light: a warm sun from the upper left behind the default camera.
 const Vec3 kLightDir = glm::normalize(Vec3(-0.45f, 0.85f, 0.35f));
 const Vec3 kLightColor{1.0f, 0.95f, 0.86f};
+// Only what stands this far before a silhouette's surface covers it: a fighter's feet in the
+// floor or a fist on an enemy's chest do not light up.
+constexpr float kSilhouettePull = 0.15f;
+// The stencil value of the pixels where something that shows through occluders is itself seen.
+constexpr GLint kOwnPixels = 1;
 
 GLuint makeTexture(int w, int h, GLenum format, const void* pixels, bool mipmaps) {
     GLuint t = 0;
@@ -68,10 +73,11 @@ void setVec3(GLint loc, Vec3 v) {
 Renderer::Renderer() = default;
 
 Renderer::~Renderer() {
-    for (GLuint p : {meshProgram_, skyProgram_, blobProgram_, particleProgram_, uiProgram_})
+    for (GLuint p : {meshProgram_, skyProgram_, blobProgram_, particleProgram_, uiProgram_,
+                     silhouetteProgram_, fadeProgram_})
         if (p) glDeleteProgram(p);
-    const GLuint buffers[] = {meshVbo_,     meshIbo_, instanceVbo_, quadVbo_, blobVbo_,
-                              particleVbo_, skyVbo_,  uiVbo_,       uiIbo_};
+    const GLuint buffers[] = {meshVbo_, meshIbo_,     instanceVbo_, silhouetteVbo_, quadVbo_,
+                              blobVbo_, particleVbo_, skyVbo_,      uiVbo_,         uiIbo_};
     for (GLuint b : buffers)
         if (b) glDeleteBuffers(1, &b);
     for (GLuint v : {meshVao_, quadVao_, skyVao_, uiVao_})
@@ -93,11 +99,17 @@ bool Renderer::init(std::string& err, Log* log) {
         {&skyProgram_, shaders::kSkyVertex, shaders::kSkyFragment, "sky"},
         {&blobProgram_, shaders::kBlobVertex, shaders::kBlobFragment, "shadow"},
         {&particleProgram_, shaders::kParticleVertex, shaders::kParticleFragment, "particle"},
-        {&uiProgram_, shaders::kUiVertex, shaders::kUiFragment, "interface"}};
+        {&uiProgram_, shaders::kUiVertex, shaders::kUiFragment, "interface"},
+        {&silhouetteProgram_, shaders::kMeshVertex, shaders::kSilhouetteFragment, "silhouette"}};
     for (const P& p : programs) {
         *p.out = buildProgram(p.vs, p.fs, err);
         if (!*p.out) return err = std::string(p.name) + " " + err, false;
     }
+    // The mesh program again with the near fade, for what comes close to the camera.
+    std::string fading = shaders::kMeshFragment;
+    fading.insert(fading.find('\n') + 1, "#define NEAR_FADE\n");
+    fadeProgram_ = buildProgram(shaders::kMeshVertex, fading.c_str(), err);
+    if (!fadeProgram_) return err = "near fade " + err, false;
     std::string fontErr;
     if (!font_.loadDefault(fontErr) && log_) log_->error("text will not show: " + fontErr);
     const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -217,11 +229,14 @@ void Renderer::submit() {
     const Vec2 vp = frame_.view.viewport;
     glViewport(0, 0, static_cast<GLsizei>(vp.x), static_cast<GLsizei>(vp.y));
     glDepthMask(GL_TRUE);
+    glStencilMask(0xff);
     glClearColor(0, 0, 0, 1);
-    glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT);
+    glClearStencil(0);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     // Opaque meshes first so the sky only fills what they left uncovered.
     drawMeshes(false);
     drawSky();
+    drawSilhouettes();
     drawMeshes(true);
     drawBlobs();
     drawParticles();
@@ -267,18 +282,28 @@ void Renderer::drawMeshes(bool transparent) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(inst.size() * sizeof(MeshInstance)),
                      inst.data(), GL_STREAM_DRAW);
     }
-    for (auto it = first; it != batches.end() && it->transparent == transparent; ++it)
+    // The opaque pass leaves in the stencil which pixels show a mesh that shows through
+    // occluders; its silhouette is drawn everywhere else.
+    glEnable(GL_STENCIL_TEST);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glStencilMask(transparent ? 0x00 : 0xff);
+    GLuint program = meshProgram_;
+    for (auto it = first; it != batches.end() && it->transparent == transparent; ++it) {
+        if (const GLuint want = it->fades ? fadeProgram_ : meshProgram_; want != program)
+            glUseProgram(program = want);
+        glStencilFunc(GL_ALWAYS, it->marked ? kOwnPixels : 0, 0xff);
         drawBatch(*it);
+    }
+    glDisable(GL_STENCIL_TEST);
+    glStencilMask(0xff);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
 }
 
-// Depth, blending and culling for the opaque or the transparent pass, and the mesh program's
-// light, fog and camera.
+// Depth, blending and culling for the opaque or the transparent pass, and the mesh programs'
+// light, fog and camera; the plain mesh program is left in use.
 void Renderer::setMeshState(bool transparent) {
-    const SceneView& v = frame_.view;
-    const Vec3 clear(v.clearColor);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(transparent ? GL_FALSE : GL_TRUE);
@@ -290,17 +315,26 @@ void Renderer::setMeshState(bool transparent) {
     }
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    glUseProgram(meshProgram_);
-    glUniformMatrix4fv(uniform(meshProgram_, "uViewProj"), 1, GL_FALSE, &v.viewProjection[0][0]);
-    setVec3(uniform(meshProgram_, "uLightDir"), kLightDir);
-    setVec3(uniform(meshProgram_, "uLightColor"), kLightColor * 0.85f);
-    setVec3(uniform(meshProgram_, "uSky"), glm::mix(clear, Vec3(0.6f, 0.7f, 0.9f), 0.5f) * 0.55f);
-    setVec3(uniform(meshProgram_, "uGround"), Vec3(0.36f, 0.32f, 0.28f) * 0.5f);
-    setVec3(uniform(meshProgram_, "uCamPos"), v.cameraPosition);
-    setVec3(uniform(meshProgram_, "uFogColor"), glm::mix(clear, Vec3(1.0f), 0.35f));
-    glUniform2f(uniform(meshProgram_, "uFog"), v.farClip * 0.12f, v.farClip * 0.6f);
-    glUniform1i(uniform(meshProgram_, "uTex"), 0);
+    setMeshUniforms(fadeProgram_);
+    setMeshUniforms(meshProgram_);
     glActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer::setMeshUniforms(GLuint program) {
+    const SceneView& v = frame_.view;
+    const Vec3 clear(v.clearColor);
+    glUseProgram(program);
+    glUniformMatrix4fv(uniform(program, "uViewProj"), 1, GL_FALSE, &v.viewProjection[0][0]);
+    setVec3(uniform(program, "uLightDir"), kLightDir);
+    setVec3(uniform(program, "uLightColor"), kLightColor * 0.85f);
+    setVec3(uniform(program, "uSky"), glm::mix(clear, Vec3(0.6f, 0.7f, 0.9f), 0.5f) * 0.55f);
+    setVec3(uniform(program, "uGround"), Vec3(0.36f, 0.32f, 0.28f) * 0.5f);
+    setVec3(uniform(program, "uCamPos"), v.cameraPosition);
+    setVec3(uniform(program, "uFogColor"), glm::mix(clear, Vec3(1.0f), 0.35f));
+    glUniform2f(uniform(program, "uFog"), v.farClip * 0.12f, v.farClip * 0.6f);
+    glUniform2f(uniform(program, "uNearFade"), v.nearClip, v.nearFade);
+    glUniform1f(uniform(program, "uPull"), 0.0f);
+    glUniform1i(uniform(program, "uTex"), 0);
 }
 
 // One batch: its texture, its instances and one instanced draw of its mesh.
@@ -324,6 +358,42 @@ void Renderer::drawBatch(const DrawBatch& b) {
     if (twoSided) glEnable(GL_CULL_FACE);
     ++stats_.drawCalls;
     stats_.triangles += m.triangles * b.count;
+}
+
+// Silhouettes where something stands before a mesh that shows through occluders: behind the
+// depth already drawn, outside its own pixels, and each pixel tinted once however many of its
+// parts lie behind one another there.
+void Renderer::drawSilhouettes() {
+    const DrawList& list = frame_.silhouettes;
+    if (list.batches().empty()) return;
+    const SceneView& v = frame_.view;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_GREATER);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_NOTEQUAL, kOwnPixels, 0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glUseProgram(silhouetteProgram_);
+    glUniformMatrix4fv(uniform(silhouetteProgram_, "uViewProj"), 1, GL_FALSE,
+                       &v.viewProjection[0][0]);
+    setVec3(uniform(silhouetteProgram_, "uCamPos"), v.cameraPosition);
+    glUniform1f(uniform(silhouetteProgram_, "uPull"), kSilhouettePull);
+    glBindVertexArray(meshVao_);
+    if (!silhouetteVbo_) glGenBuffers(1, &silhouetteVbo_);  // on the first frame that has any
+    glBindBuffer(GL_ARRAY_BUFFER, silhouetteVbo_);
+    const auto& inst = list.instances();
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(inst.size() * sizeof(MeshInstance)),
+                 inst.data(), GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE0);
+    for (const DrawBatch& b : list.batches()) drawBatch(b);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthFunc(GL_LEQUAL);
 }
 
 void Renderer::drawBlobs() {

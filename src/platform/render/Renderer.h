@@ -67,7 +67,9 @@ class Renderer {
     void drawSky();
     void drawMeshes(bool transparent);
     void setMeshState(bool transparent);
+    void setMeshUniforms(GLuint program);
     void drawBatch(const DrawBatch& b);
+    void drawSilhouettes();
     void drawBlobs();
     void drawParticles();
     void drawUi();
@@ -83,8 +85,8 @@ class Renderer {
     RenderStats stats_;
 
     GLuint meshProgram_ = 0, skyProgram_ = 0, blobProgram_ = 0, particleProgram_ = 0,
-           uiProgram_ = 0;
-    GLuint meshVao_ = 0, meshVbo_ = 0, meshIbo_ = 0, instanceVbo_ = 0;
+           uiProgram_ = 0, silhouetteProgram_ = 0, fadeProgram_ = 0;
+    GLuint meshVao_ = 0, meshVbo_ = 0, meshIbo_ = 0, instanceVbo_ = 0, silhouetteVbo_ = 0;
     GLuint quadVao_ = 0, quadVbo_ = 0, blobVbo_ = 0, particleVbo_ = 0;
     GLuint skyVao_ = 0, skyVbo_ = 0;
     GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;

@@ -81,6 +81,8 @@ SceneView sceneView(const Scene& scene, Vec2 viewport) {
         v.projection = cam->projection(aspect);
         v.cameraPosition = cam->transform().position();
         v.clearColor = cam->clearColor;
+        v.nearClip = cam->nearClip;
+        v.nearFade = cam->nearFade;
         v.farClip = cam->farClip;
     } else {
         v.cameraPosition = {0.0f, 6.0f, 12.0f};
@@ -154,8 +156,8 @@ Primitive ScenePrep::primitiveOf(const MeshRenderer& r, const Scene& scene) {
     return Primitive::Box;
 }
 
-void ScenePrep::addInstance(Primitive prim, const MeshRenderer& r, const Mat4& model, Vec3 centre,
-                            float radius, float focal, double time, FramePrep& out) {
+void ScenePrep::addInstance(Primitive prim, const MeshRenderer& r, const Mat4& model,
+                            const Placement& at, float focal, double time, FramePrep& out) {
     MeshInstance inst;
     inst.model = model;
     inst.color = r.drawnColor();
@@ -170,15 +172,28 @@ void ScenePrep::addInstance(Primitive prim, const MeshRenderer& r, const Mat4& m
     inst.flashColor = r.flashColor;
     // Parts small on screen take the coarse mesh: vertices are what a software GPU pays most
     // for.
-    const float depth = -(out.view.view * Vec4(centre, 1.0f)).z;
-    const std::uint8_t detail = depth > 0.0f && radius * focal / depth < kFineMeshPixels ? 1 : 0;
-    out.meshes.add(prim, tex, inst.color.a < 0.999f, inst,
-                   glm::length(centre - out.view.cameraPosition), detail);
+    const float depth = -(out.view.view * Vec4(at.centre, 1.0f)).z;
+    const std::uint8_t detail = depth > 0.0f && at.radius * focal / depth < kFineMeshPixels ? 1 : 0;
+    const float distance = glm::length(at.centre - out.view.cameraPosition);
+    DrawList::Kind kind;
+    kind.transparent = inst.color.a < 0.999f;
+    kind.detail = detail;
+    // A see-through mesh has no depth of its own to show through.
+    kind.marked = r.showThroughOccluders && !kind.transparent;
+    kind.fades = out.view.nearFade > 0.0f && at.nearest < out.view.nearClip + out.view.nearFade;
+    out.meshes.add(prim, tex, kind, inst, distance);
+    if (kind.marked) {
+        MeshInstance outline;
+        outline.model = model;
+        outline.color = r.silhouetteColor;
+        out.silhouettes.add(prim, 0, false, outline, distance, detail);
+    }
 }
 
 void ScenePrep::prepareScene(const Scene& scene, Vec2 viewport, double time, FramePrep& out) {
     out.view = sceneView(scene, viewport);
     out.meshes.clear();
+    out.silhouettes.clear();
     out.blobs.clear();
     out.particles.clear();
     out.renderers = out.culled = 0;
@@ -199,9 +214,13 @@ void ScenePrep::prepareScene(const Scene& scene, Vec2 viewport, double time, Fra
             ++out.culled;
             continue;
         }
-        addInstance(prim, *r, model, centre, radius, focal, time, out);
+        const Vec3 cam = out.view.cameraPosition;
+        const float nearest =
+            glm::length(glm::max(glm::max(bounds.min - cam, cam - bounds.max), Vec3(0.0f)));
+        addInstance(prim, *r, model, {centre, radius, nearest}, focal, time, out);
     }
     out.meshes.build();
+    out.silhouettes.build();
     addBlobShadows(shadows, out.blobs);
 
     for (ParticleBurst* p : scene.findComponents<ParticleBurst>())

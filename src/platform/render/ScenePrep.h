@@ -25,7 +25,7 @@ struct SceneView {
     Vec3 cameraPosition{0.0f};
     Vec3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0};
     Vec4 clearColor{0.45f, 0.62f, 0.82f, 1.0f};
-    float farClip = 500.0f;
+    float nearClip = 0.1f, nearFade = 0.0f, farClip = 500.0f;
     Vec2 viewport{1280.0f, 720.0f};
 };
 
@@ -38,6 +38,8 @@ struct ShadowBlob {
 struct FramePrep {
     SceneView view;
     DrawList meshes;
+    // What shows through occluders, drawn again as silhouettes behind what covers it.
+    DrawList silhouettes;
     std::vector<ShadowBlob> blobs;
     std::vector<Particle> particles;
     UiDrawList ui;
@@ -58,8 +60,15 @@ class ScenePrep {
 
   private:
     Primitive primitiveOf(const MeshRenderer& r, const Scene& scene);
-    void addInstance(Primitive prim, const MeshRenderer& r, const Mat4& model, Vec3 centre,
-                     float radius, float focal, double time, FramePrep& out);
+    // Where an instance's bounds lie: their centre and radius, and how near the camera they
+    // come.
+    struct Placement {
+        Vec3 centre;
+        float radius;
+        float nearest;
+    };
+    void addInstance(Primitive prim, const MeshRenderer& r, const Mat4& model, const Placement& at,
+                     float focal, double time, FramePrep& out);
 
     std::set<std::string> reportedMeshes_;
     UiPainter painter_;

@@ -16,6 +16,8 @@ layout(location = 8) in vec4 iEmissive;
 layout(location = 9) in vec4 iFlash;
 layout(location = 10) in vec4 iUv;
 uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform float uPull;  // metres towards the camera (the silhouettes: nothing touching counts)
 out vec3 vNormal;
 out vec3 vWorld;
 out vec2 vUv;
@@ -25,6 +27,7 @@ out vec3 vFlash;
 void main() {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
     vec4 w = m * vec4(aPos, 1.0);
+    w.xyz += normalize(uCamPos - w.xyz) * uPull;
     // Normals under a non-uniform scale: divide by the squared axis scales.
     vec3 s2 = vec3(dot(iM0.xyz, iM0.xyz), dot(iM1.xyz, iM1.xyz), dot(iM2.xyz, iM2.xyz));
     vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
@@ -53,8 +56,23 @@ uniform vec3 uGround;
 uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform vec2 uFog;
+uniform vec2 uNearFade;  // near plane, fade length
 out vec4 fragColor;
+// Screen-door fade by a 4x4 ordered dither: what comes right up to the camera thins out, and
+// stays opaque (depth, no sorting) while it does. Built with NEAR_FADE for the meshes near the
+// camera only: a shader that may discard loses the GPU's early depth test.
+float bayer4(vec2 p) {
+    ivec2 q = ivec2(mod(p, 4.0));
+    int i = q.x + q.y * 4;
+    const float m[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0,
+                                  3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);
+    return (m[i] + 0.5) / 16.0;
+}
 void main() {
+#ifdef NEAR_FADE
+    float keep = clamp((length(uCamPos - vWorld) - uNearFade.x) / uNearFade.y, 0.0, 1.0);
+    if (keep < bayer4(gl_FragCoord.xy)) discard;
+#endif
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec4 tex = texture(uTex, vUv);
@@ -72,6 +90,21 @@ void main() {
     float fog = clamp((length(uCamPos - vWorld) - uFog.x) / max(uFog.y - uFog.x, 1.0), 0.0, 1.0);
     col = mix(col, uFogColor, fog * fog);
     fragColor = vec4(col, vColor.a * tex.a);
+}
+)";
+
+// The silhouette of what shows through occluders: its colour, stronger towards the outline.
+inline constexpr const char* kSilhouetteFragment = R"(#version 300 es
+precision highp float;
+in vec3 vNormal;
+in vec3 vWorld;
+in vec4 vColor;
+uniform vec3 uCamPos;
+out vec4 fragColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    float facing = abs(dot(n, normalize(uCamPos - vWorld)));
+    fragColor = vec4(vColor.rgb, vColor.a * mix(1.0, 0.55, facing));
 }
 )";
 

@@ -18,8 +18,9 @@ bool hasChildLabel(const SceneObject& o) {
         if (ch->activeSelf() && ch->getComponentInChildren<TextLabel>()) return true;
     return false;
 }
-// The label's size, made smaller where it would run into the button's edges: a margin of an
-// eighth of the button's width (at least 8 reference pixels) stays clear on either side.
+// The label's size, made smaller where the label as drawn (in the player's language, often longer)
+// would run into the button's edges: a margin of an eighth of the button's width (at least 8
+// reference pixels) stays clear on either side.
 float fitLabel(const UiPaint& p, const std::string& label, float px, const UIRectF& face, float s) {
     const float room = face.size.x - 2.0f * std::max(face.size.x * 0.125f, 8.0f * s);
     const float wide = p.measure(label, px, true);
@@ -58,6 +59,11 @@ Vec4 Button::faceColor(const UIRectF& r, Vec2 pointer) const {
     return col;
 }
 
+float Button::textPixels(const UIRectF& r, float scale) const {
+    if (label.empty() || hasChildLabel(object())) return 0.0f;
+    return std::min(r.size.y * 0.42f, 30.0f * scale);
+}
+
 void Button::paint(UiPaint& p, const UIRectF& r) const {
     const float s = p.scale();
     const float radius = std::min(r.size.x, r.size.y) * 0.22f;
@@ -70,10 +76,11 @@ void Button::paint(UiPaint& p, const UIRectF& r) const {
         p.rect(face, shade(col, 1.08f), shade(col, 0.9f), radius);
         p.ring(face, {0, 0, 0, 0.22f * col.a}, radius, std::max(1.0f, 1.5f * s));
     }
-    if (!label.empty() && !hasChildLabel(object())) {
+    if (const float px = textPixels(face, s); px > 0.0f) {
         const Vec4 ink = luminance(col) > 0.55f ? Vec4(0.1f, 0.1f, 0.12f, 1.0f) : Vec4(1.0f);
-        p.text(label, true, withAlpha(ink, interactable ? 1.0f : 0.6f), face,
-               fitLabel(p, label, std::min(face.size.y * 0.42f, 40.0f * s), face, s), 1, true);
+        const std::string shown = inPlayersLanguage(world(), label);
+        p.text(shown, true, withAlpha(ink, interactable ? 1.0f : 0.6f), face,
+               fitLabel(p, plainText(shown), px, face, s), 1, true);
     }
 }
 

@@ -20,6 +20,8 @@ class Button : public UIElement, public Clickable {
     bool pressed = false;
 
     void paint(UiPaint& p, const UIRectF& r) const override;
+    // The label's size: in proportion to the face, up to a readable cap.
+    float textPixels(const UIRectF& r, float scale) const override;
     bool isControl() const override { return true; }
     PointerGrab pointerPressed(PointerPress& p) override;
     void pointerDragged(Vec2 pos, Vec2 screen, Vec2 lookDelta) override;

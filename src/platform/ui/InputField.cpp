@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/data/EventHookCodec.h"
+#include "platform/ui/TextLabel.h"
 #include "platform/ui/UIFields.h"
 #include "platform/ui/UiPaint.h"
 
@@ -57,6 +58,10 @@ PointerGrab InputField::pointerPressed(PointerPress& p) {
     return PointerGrab::Blocked;
 }
 
+float InputField::textPixels(const UIRectF& r, float scale) const {
+    return std::min(r.size.y * 0.45f, 30.0f * scale);
+}
+
 void InputField::paint(UiPaint& p, const UIRectF& r) const {
     const float s = p.scale();
     const float radius = std::min(8.0f * s, r.size.y * 0.5f);
@@ -65,7 +70,7 @@ void InputField::paint(UiPaint& p, const UIRectF& r) const {
         p.ring(r, {0.2f, 0.55f, 1.0f, 1.0f}, radius, std::max(1.5f, 2.5f * s));
     else
         p.ring(r, {0, 0, 0, 0.25f}, radius, std::max(1.0f, 1.5f * s));
-    const float px = r.size.y * 0.45f;
+    const float px = textPixels(r, s);
     const UIRectF inner = inset(r, 12.0f * s);
     const Vec4 ink = luminance(color) > 0.55f ? Vec4(0.12f, 0.12f, 0.14f, 1.0f) : Vec4(1.0f);
     const UIRectF line{{inner.min.x, r.min.y}, {inner.size.x, r.size.y}};
@@ -75,7 +80,8 @@ void InputField::paint(UiPaint& p, const UIRectF& r) const {
 
 void InputField::paintText(UiPaint& p, const UIRectF& line, float px, Vec4 ink) const {
     if (text.empty()) {
-        p.text(placeholder, false, withAlpha(ink, 0.45f), line, px, 0, false);
+        p.text(inPlayersLanguage(world(), placeholder), false, withAlpha(ink, 0.45f), line, px, 0,
+               false);
         return;
     }
     // Long text shows its end, where the typing happens.

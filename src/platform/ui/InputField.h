@@ -26,6 +26,7 @@ class InputField : public UIElement, public TextEntry {
     void endEdit();
 
     void paint(UiPaint& p, const UIRectF& r) const override;
+    float textPixels(const UIRectF& r, float scale) const override;
     bool isControl() const override { return true; }
     PointerGrab pointerPressed(PointerPress& p) override;
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <map>
 
+#include "platform/core/World.h"
+#include "platform/os/Translator.h"
 #include "platform/ui/UIFields.h"
 #include "platform/ui/UiPaint.h"
 
@@ -93,8 +95,52 @@ std::string plainText(const std::string& text) {
     return out;
 }
 
+void TextLabel::setComposed(const std::string& format, std::vector<std::string> values) {
+    text = Translator::fill(format, values);
+    lines_.clear();
+    lines_.push_back({format, std::move(values)});
+    composed_ = text;
+}
+
+void TextLabel::appendComposed(const std::string& format, std::vector<std::string> values) {
+    // What the label held before is a line of its own (a scene's text, or none).
+    if (!composedValid()) lines_.assign(1, Line{text, {}});
+    text += "\n" + Translator::fill(format, values);
+    lines_.push_back({format, std::move(values)});
+    composed_ = text;
+}
+
+std::string inPlayersLanguage(const World& world, const std::string& text) {
+    const Translator* tr = world.findService<Translator>();
+    return tr ? tr->text(text) : text;
+}
+
+std::string TextLabel::drawnText() const {
+    const Translator* tr = world().findService<Translator>();
+    if (!tr || tr->language().empty()) return text;
+    if (!composedValid()) return tr->text(text);
+    std::string out;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (i > 0) out += '\n';
+        out += tr->format(lines_[i].format, lines_[i].values);
+    }
+    return out;
+}
+
+std::vector<std::string> TextLabel::messageIds() const {
+    if (!composedValid()) return {text};
+    std::vector<std::string> ids;
+    for (const Line& l : lines_)
+        if (!l.format.empty() && l.format != "%s") ids.push_back(l.format);
+    return ids;
+}
+
+float TextLabel::textPixels(const UIRectF&, float scale) const {
+    return text.empty() ? 0.0f : fontSize * scale * layoutScale().y;
+}
+
 void TextLabel::paint(UiPaint& p, const UIRectF& r) const {
-    p.text(text, richText, color, r, fontSize * p.scale() * layoutScale().y, alignment, false);
+    p.text(drawnText(), richText, color, r, textPixels(r, p.scale()), alignment, false);
 }
 
 }  // namespace brawler

@@ -1,5 +1,6 @@
 #include "platform/ui/UIElement.h"
 
+#include "platform/core/Register.h"
 #include "platform/core/SceneObject.h"
 
 namespace brawler {
@@ -23,6 +24,15 @@ Vec2 UIElement::layoutScale() const {
     return scaleUp(&object(), canvas());
 }
 
+UILayout UIElement::layoutFor(Vec2 screen) const {
+    return layoutIn(canvas(), screen);
+}
+
+UILayout UIElement::layoutIn(const Canvas* c, Vec2 screen) const {
+    if (portrait && c && c->portraitFor(screen)) return *portrait;
+    return {anchor, pivot, offset, size};
+}
+
 UIRectF UIElement::screenRect(Vec2 screen) const {
     const Canvas* c = canvas();
     const float scale = c ? c->scaleFor(screen) : 1.0f;
@@ -35,9 +45,19 @@ UIRectF UIElement::screenRect(Vec2 screen) const {
             break;
         }
     }
-    const Vec2 s = size * scale * own;
-    const Vec2 anchorPoint = parent.min + parent.size * anchor;
-    return {anchorPoint + offset * scale * above - s * pivot, s};
+    if (stretch) return parent;
+    const UILayout l = layoutIn(c, screen);
+    const Vec2 s = l.size * scale * own;
+    const Vec2 anchorPoint = parent.min + parent.size * l.anchor;
+    return {anchorPoint + l.offset * scale * above - s * l.pivot, s};
 }
 
 }  // namespace brawler
+
+using namespace brawler;
+BRAWLER_RECORD(UILayout, "UILayout") {
+    t.field("anchor", &UILayout::anchor);
+    t.field("pivot", &UILayout::pivot);
+    t.field("offset", &UILayout::offset);
+    t.field("size", &UILayout::size);
+}

@@ -13,6 +13,8 @@ void registerElementFields(TypeBuilder<T>& t) {
     t.field("size", &T::size);
     t.field("color", &T::color);
     t.field("raycastTarget", &T::raycastTarget);
+    t.field("portrait", &T::portrait);
+    t.field("stretch", &T::stretch);
 }
 
 }  // namespace brawler

@@ -174,7 +174,7 @@ TEST_F(MenuWindow, TheStageGlowsAndTheShopListShowsItsRowsWithIconsAndBuyButtons
         EXPECT_EQ(row->findChild("BuyButton")->getComponent<Button>()->label,
                   worn ? "WORN" : "BUY");
     }
-    EXPECT_EQ(shown, 4);  // six skins: two wait below, the list scrolls
+    EXPECT_EQ(shown, 3);  // six skins: three wait below, the list scrolls
     EXPECT_GT(countIn(rectOf("CanvasNotif/SkinShopPanel/List/ItemRow[1]/Icon"), red),
               400);  // Crimson
 }

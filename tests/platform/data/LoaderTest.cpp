@@ -107,6 +107,12 @@ TEST_F(LoaderTest, BrokenFilesFailWholeWithOneMessage) {
         {R"({"objects": [{"id": "a", "components": [{"type": "Probe", "fields": {"onPoke":
             [{"target": "#a", "component": "Probe", "call": "Add", "arg": "two"}]}}]}]})",
          R"($.objects[0].components[0].fields.onPoke: [0].arg: expected an integer, got a string)"},
+        {R"({"objects": [{"components": [{"type": "Image", "fields": {"portrait": {"size": [1]}}}]}]})",
+         R"($.objects[0].components[0].fields.portrait: size: expected an array of 2 numbers)"},
+        {R"({"objects": [{"components": [{"type": "Image", "fields": {"portrait": 3}}]}]})",
+         R"($.objects[0].components[0].fields.portrait: )"},
+        {R"({"objects": [{"components": [{"type": "Canvas", "fields": {"screenMatchMode": 3}}]}]})",
+         R"(fields.screenMatchMode: expected a value from 0 to 2, got 3)"},
         {R"({"objects": [{"template": "Missing"}]})", "$.objects[0].template: "},
         {R"({"objects": [{"template": "Loop"}]})", R"(contains itself)"},
         {R"({"objects": [{"template": "../../etc/passwd"}]})", R"(bad template name)"},

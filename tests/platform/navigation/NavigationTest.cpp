@@ -225,6 +225,42 @@ TEST_F(Navigation, OnNavMeshOnlyWhereTheMeshIs) {
     EXPECT_EQ(a.velocity(), Vec3(0.0f));
 }
 
+// A block's top is mesh too, but nothing walks up to it: the closest reachable point keeps to
+// the part of the mesh the start stands on.
+TEST(NavigationReach, TheClosestReachablePointKeepsToTheStartsPart) {
+    TestWorld tw;
+    NavigationService& nav = tw.world.service<NavigationService>();
+    WalkableGeometry g;
+    addBox(g, {0, -0.5f, 0}, {20, 1, 20});
+    addBox(g, {5, 0.6f, 5}, {4, 1.2f, 4});  // top at 1.2, edges at 3 and 7
+    ASSERT_TRUE(nav.buildFromTriangles(g.vertices, g.indices));
+    Vec3 onTop;
+    ASSERT_TRUE(nav.nearestPoint({5, 1.3f, 5}, {1, 1, 1}, onTop));
+    ASSERT_GT(onTop.y, 1.0f);  // the top is on the mesh
+    struct Case {
+        Vec3 from, to;
+        float y;                     // of the answer
+        float minAcross, maxAcross;  // from `to` to the answer, horizontally
+    };
+    const Case cases[] = {
+        {{-5, 0, -5}, {5, 1.3f, 5}, 0.0f, 2.4f, 3.0f},     // the top's centre: beside the block
+        {{-5, 0, -5}, {6.5f, 1.3f, 5}, 0.0f, 0.9f, 1.5f},  // near its east edge: by that edge
+        {{-5, 0, -5}, {-3, 0, 2}, 0.0f, 0.0f, 0.05f},      // on the floor: itself
+        {{5, 1.2f, 5}, {-3, 0, 2}, 1.2f, 6.5f, 7.5f},      // from the top: on the top
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.to.x << "," << c.to.y << "," << c.to.z);
+        Vec3 out;
+        ASSERT_TRUE(nav.closestReachable(c.from, c.to, out));
+        EXPECT_NEAR(out.y, c.y, 0.25f);
+        const float across = glm::length(Vec2(out.x - c.to.x, out.z - c.to.z));
+        EXPECT_GE(across, c.minAcross);
+        EXPECT_LE(across, c.maxAcross);
+    }
+    Vec3 out;
+    EXPECT_FALSE(nav.closestReachable({-5, 0, -5}, {60, 0, 60}, out));  // far off the mesh
+}
+
 TEST(NavigationNoMesh, AgentsWaitForAMesh) {
     TestWorld tw;
     SceneObject& o = tw.scene().createObject("Agent");

@@ -20,10 +20,13 @@ class NetProbe : public Component, public StreamObserver {
   public:
     std::vector<int> hits;
     int written = 0;
-    bool still = false;  // writes the same value again
+    bool still = false;   // writes the same value again
+    bool silent = false;  // writes nothing
     std::vector<int> read;
     void Hit(int n) { hits.push_back(n); }
-    void onStreamWrite(StateStream& s) override { s.send(still ? written : ++written); }
+    void onStreamWrite(StateStream& s) override {
+        if (!silent) s.send(still ? written : ++written);
+    }
     void onStreamRead(StateStream& s) override { read.push_back(s.receive().get<int>()); }
 };
 
@@ -246,6 +249,39 @@ TEST_F(NetworkRoomServiceTest, AnObjectItsOwnerDestroysGoesFromEveryMemberAndThe
         return after > 30;
     }));
     EXPECT_EQ(copies(), 0);
+}
+
+// A member that loads its own scene again (its rematch) makes the others' copies again: each
+// comes back in the state its owner streamed last, not the one it was created in, so a copy
+// of an enemy that took hits never shows its full health until the next keyframe.
+TEST_F(NetworkRoomServiceTest, CopiesMadeAgainForAMembersOwnReloadShowTheLastStreamedState) {
+    meet();
+    ASSERT_TRUE(frames([&] { return b->tw.world.activeSceneName() == "mabar"; }));
+    for (Player* p : {a.get(), b.get()}) {
+        SceneObject& original =
+            p->tw.world.service<AssetStore>().templates().createObject("Counter");
+        original.addComponent<NetProbe>();
+        p->room->registerTemplate(original);
+    }
+    SceneObject* mine = a->room->instantiate("Counter", Vec3(0.0f), identityQuat());
+    ASSERT_NE(mine, nullptr);
+    NetProbe& counter = *mine->getComponent<NetProbe>();
+    const int id = mine->getComponent<NetworkView>()->viewId;
+    auto copy = [&]() -> NetProbe* {
+        for (NetworkView* v : b->tw.scene().findComponents<NetworkView>())
+            if (v->viewId == id) return v->object().getComponent<NetProbe>();
+        return nullptr;
+    };
+    ASSERT_TRUE(frames([&] { return copy() && copy()->read.size() >= 3; }));
+    counter.still = true;
+    ASSERT_TRUE(frames([&] { return copy()->read.back() == counter.written; }));
+    counter.silent = true;  // from here on nothing more comes from the owner
+    const Scene* before = &b->tw.scene();
+    b->room->loadRoomScene("mabar");
+    ASSERT_TRUE(frames([&] { return &b->tw.scene() != before && copy(); }));
+    EXPECT_EQ(b->tw.world.activeSceneName(), "mabar");
+    ASSERT_EQ(copy()->read.size(), 1u) << "the copy came back without its owner's last state";
+    EXPECT_EQ(copy()->read.front(), counter.written);
 }
 
 TEST_F(NetworkRoomServiceTest, WhenTheHostLeavesTheOtherBecomesHostBeforeHearingItLeft) {

@@ -180,6 +180,42 @@ TEST(ScenePrepTest, HiddenDisabledAndOffScreenRenderersAreNotDrawn) {
     EXPECT_EQ(count().first, 0u);
 }
 
+// Only opaque renderers marked to show through occluders are drawn again as silhouettes, in
+// their silhouette colour, and their own draws are batched apart from the rest.
+TEST(ScenePrepTest, SilhouettesAreTheMarkedOpaqueRenderersAlone) {
+    TestWorld tw;
+    struct Case {
+        const char* name;
+        bool marked;
+        float alpha;
+        bool silhouette;
+    };
+    const Case cases[] = {{"Plain", false, 1.0f, false},
+                          {"Marked", true, 1.0f, true},
+                          {"MarkedGlass", true, 0.5f, false}};
+    float x = -2.0f;
+    for (const Case& c : cases) {
+        SceneObject& o = tw.scene().createObject(c.name);
+        o.transform().setPosition({x += 1.5f, 0.5f, 0.0f});
+        auto& r = o.addComponent<MeshRenderer>();
+        r.showThroughOccluders = c.marked;
+        r.color.a = c.alpha;
+        r.silhouetteColor = {0.1f, 0.9f, 0.2f, 0.7f};
+    }
+    FontAtlas font;
+    ScenePrep prep(font);
+    FramePrep f;
+    prep.prepareScene(tw.scene(), {640, 360}, 0.0, f);
+    ASSERT_EQ(f.silhouettes.instances().size(), 1u);
+    EXPECT_EQ(f.silhouettes.instances()[0].color, Vec4(0.1f, 0.9f, 0.2f, 0.7f));
+    EXPECT_FLOAT_EQ(f.silhouettes.instances()[0].model[3].x, 1.0f);  // "Marked"
+    int marked = 0;
+    for (const DrawBatch& b : f.meshes.batches())
+        marked += b.marked ? static_cast<int>(b.count) : 0;
+    EXPECT_EQ(marked, 1);
+    EXPECT_EQ(f.meshes.batches().size(), 3u);  // plain, marked, see-through
+}
+
 TEST(ScenePrepTest, MaterialsGiveColourAndGlowAndAnUnknownMeshIsReportedOnce) {
     SceneWorld sw("arena");
     ASSERT_TRUE(sw.loaded) << sw.error;

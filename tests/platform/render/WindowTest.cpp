@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "WindowFixture.h"
+#include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleBurst.h"
 #include "platform/ui/Button.h"
@@ -362,6 +363,89 @@ TEST_F(WindowTest, AParticleBurstLightsUpWhereItIs) {
     EXPECT_GT(brighter, 100);
     EXPECT_EQ(darker, 0);
     EXPECT_EQ(renderer->stats().particles, 60u);
+}
+
+// How many pixels of a centred square of side `side` differ from `base` by more than `tol` in
+// some channel, and how many of them got greener by more than `tol`.
+struct Change {
+    int changed = 0, greener = 0;
+};
+Change changeIn(const Pixels& now, const Pixels& base, int side, int tol = 40) {
+    Change c;
+    for (int y = (now.height - side) / 2; y < (now.height + side) / 2; ++y)
+        for (int x = (now.width - side) / 2; x < (now.width + side) / 2; ++x) {
+            const auto *a = now.at(x, y), *b = base.at(x, y);
+            bool moved = false;
+            for (int i = 0; i < 3; ++i) moved = moved || std::abs(a[i] - b[i]) > tol;
+            c.changed += moved;
+            c.greener += a[1] - b[1] > tol;
+        }
+    return c;
+}
+
+// A wall between the camera and the fighter: a fighter marked to show through occluders is
+// drawn on the wall as its silhouette, in its silhouette colour; unmarked, or with nothing in
+// front of it, nothing is tinted (not its own parts over each other, not the floor).
+TEST_F(WindowTest, AMarkedFighterShowsThroughWhatStandsBeforeIt) {
+    load("hud");
+    SceneObject* player = world->scene().find("Player");
+    ASSERT_TRUE(player);
+    auto mark = [&](bool on) {
+        for (MeshRenderer* r : player->getComponentsInChildren<MeshRenderer>(true)) {
+            r->showThroughOccluders = on;
+            r->silhouetteColor = {0.0f, 1.0f, 0.0f, 1.0f};
+        }
+    };
+    frame();
+    const Pixels open = pixels;
+    mark(true);
+    frame();
+    EXPECT_EQ(changeIn(pixels, open, pixels.height / 2, 8).changed, 0);  // in plain view: as it was
+    SceneObject& wall = world->scene().createObject("Wall");
+    wall.transform().setPosition({0.0f, 1.2f, 3.0f});
+    wall.transform().setLocalScale({4.0f, 4.0f, 0.2f});
+    wall.addComponent<MeshRenderer>().color = {0.8f, 0.1f, 0.1f, 1.0f};
+    mark(false);
+    frame();
+    const Pixels hidden = pixels;
+    EXPECT_GT(changeIn(hidden, open, pixels.height / 2).changed, pixels.height * pixels.height / 8);
+    mark(true);
+    frame();
+    const Change through = changeIn(pixels, hidden, pixels.height / 2);
+    EXPECT_GT(through.greener, 300);  // the fighter's shape, on the wall
+    EXPECT_EQ(through.greener, through.changed);
+    EXPECT_LT(through.changed, pixels.height * pixels.height / 8);  // its shape, not the wall
+}
+
+// What comes right up to the camera thins out over the camera's fade length before the near
+// plane instead of being cut open by it; with no fade length it is drawn whole.
+TEST_F(WindowTest, MeshesRightBeforeTheCameraFadeOut) {
+    load("hud");
+    Camera* cam = world->scene().findComponent<Camera>();
+    ASSERT_TRUE(cam);
+    frame();
+    const Pixels base = pixels;
+    SceneObject& plate = world->scene().createObject("Plate");
+    plate.addComponent<MeshRenderer>().color = {1.0f, 0.0f, 1.0f, 1.0f};
+    plate.transform().setRotation(cam->transform().rotation());
+    struct Case {
+        float distance, fade;
+        float least, most;  // share of the view's middle the plate covers
+    };
+    for (const Case c : {Case{3.0f, 1.0f, 0.99f, 1.0f}, Case{0.6f, 1.0f, 0.35f, 0.65f},
+                         Case{0.2f, 1.0f, 0.0f, 0.2f}, Case{0.6f, 0.0f, 0.99f, 1.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.distance << " m, fade " << c.fade);
+        cam->nearFade = c.fade;
+        plate.transform().setPosition(cam->transform().position() +
+                                      cam->transform().forward() * c.distance);
+        plate.transform().setLocalScale(Vec3(c.distance * 2.0f, c.distance * 2.0f, 0.01f));
+        frame();
+        const int side = 64;
+        const float share =
+            static_cast<float>(changeIn(pixels, base, side).changed) / (side * side);
+        EXPECT_GE(share, c.least);
+        EXPECT_LE(share, c.most);
+    }
 }
 
 }  // namespace

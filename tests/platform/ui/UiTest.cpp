@@ -76,6 +76,82 @@ TEST(LayoutTest, AnchorsPlaceElementsInTheScaledReferenceArea) {
     }
 }
 
+// The scaler: how many screen pixels a reference pixel is, by match mode, weight and turning.
+TEST(CanvasScalerTest, MatchModesBlendWidthAndHeightAndATurningCanvasKeepsItsShortSide) {
+    using M = ScreenMatchMode;
+    struct Case {
+        M mode;
+        float match;
+        bool turn;
+        Vec2 screen;
+        float scale;
+        Vec2 reference;  // as laid out on that screen
+    };
+    const Case cases[] = {
+        {M::Expand, 0, false, {720, 1280}, 0.5625f, {1280, 720}},
+        {M::Shrink, 0, false, {720, 1280}, 1280.0f / 720.0f, {1280, 720}},
+        {M::MatchWidthOrHeight, 1, false, {2400, 1080}, 1.5f, {1280, 720}},
+        {M::MatchWidthOrHeight, 0, false, {2400, 1080}, 1.875f, {1280, 720}},
+        {M::MatchWidthOrHeight, 0.5f, false, {2560, 720}, std::sqrt(2.0f), {1280, 720}},
+        // Upright, the reference's height (its short side) is matched to the screen's width.
+        {M::MatchWidthOrHeight, 1, true, {720, 1280}, 1.0f, {720, 1280}},
+        {M::MatchWidthOrHeight, 1, true, {1080, 2400}, 1.5f, {720, 1280}},
+        {M::MatchWidthOrHeight, 1, true, {2400, 1080}, 1.5f, {1280, 720}},
+        {M::MatchWidthOrHeight, 1, false, {1080, 2400}, 2400.0f / 720.0f, {1280, 720}},
+        {M::MatchWidthOrHeight, 0, true, {1080, 2400}, 2400.0f / 1280.0f, {720, 1280}},
+        // A square screen is not turned.
+        {M::MatchWidthOrHeight, 1, true, {900, 900}, 1.25f, {1280, 720}},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas;
+        canvas.screenMatchMode = c.mode;
+        canvas.matchWidthOrHeight = c.match;
+        canvas.turnWithScreen = c.turn;
+        EXPECT_NEAR(canvas.scaleFor(c.screen), c.scale, 1e-4)
+            << static_cast<int>(c.mode) << " " << c.match << " " << c.screen.x << "x" << c.screen.y;
+        EXPECT_EQ(canvas.referenceFor(c.screen), c.reference);
+    }
+    EXPECT_FLOAT_EQ(pixelsPerDp({720, 1280}), 2.0f);
+    EXPECT_FLOAT_EQ(pixelsPerDp({2400, 1080}), 3.0f);
+}
+
+TEST(LayoutTest, PortraitScreensTakeThePortraitLayoutAndStretchedElementsCoverTheirParent) {
+    TestWorld tw;
+    SceneObject& root = tw.scene().createObject("CanvasMenu");
+    Canvas& canvas = root.addComponent<Canvas>();
+    canvas.screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
+    canvas.matchWidthOrHeight = 1.0f;
+    canvas.turnWithScreen = true;
+    SceneObject& panelObj = tw.scene().createObject("Panel", &root);
+    Image& panel = panelObj.addComponent<Image>();
+    panel.anchor = panel.pivot = {1, 1};
+    panel.offset = {-20, -20};
+    panel.size = {300, 100};
+    panel.portrait = UILayout{{0.5f, 1}, {0.5f, 1}, {0, -40}, {680, 120}};
+    Image& dimmer = tw.scene().createObject("Dimmer", &panelObj).addComponent<Image>();
+    dimmer.stretch = true;
+    dimmer.size = {5000, 5000};
+    struct Case {
+        Vec2 screen, min, size;
+    };
+    const Case cases[] = {
+        {{1280, 720}, {960, 600}, {300, 100}},
+        {{2400, 1080}, {2400 - 480, 1080 - 180}, {450, 150}},
+        {{720, 1280}, {20, 1120}, {680, 120}},
+        {{1080, 2400}, {30, 2400 - 240}, {1020, 180}},
+    };
+    for (const Case& c : cases) {
+        const UIRectF r = panel.screenRect(c.screen);
+        EXPECT_NEAR(r.min.x, c.min.x, 1e-3) << c.screen.x;
+        EXPECT_NEAR(r.min.y, c.min.y, 1e-3) << c.screen.x;
+        EXPECT_NEAR(r.size.x, c.size.x, 1e-3) << c.screen.x;
+        EXPECT_NEAR(r.size.y, c.size.y, 1e-3) << c.screen.x;
+        const UIRectF d = dimmer.screenRect(c.screen);
+        EXPECT_EQ(d.min, r.min);
+        EXPECT_EQ(d.size, r.size);
+    }
+}
+
 TEST(ControlsTest, ButtonsClickOnlyWhileInteractableAndActive) {
     TestWorld tw;
     SceneObject& o = tw.scene().createObject("Attack");
