@@ -231,7 +231,7 @@ def skin_row():
                                     raycastTarget=False)]),
         text("Price", "", (0, 0.5), (134, 22), (180, 32), 24, (1, 0.85, 0.35, 1), 0, "price", pivot=(0, 0.5)),
         button("BuyButton", "BUY", [call("#row", "ItemUISkin", "OnBuyButtonClick")], (1, 0.5), (-8, 0),
-               (120, 96), (0.25, 0.75, 0.35, 1), "buy", pivot=(1, 0.5)),
+               (140, 96), (0.25, 0.75, 0.35, 1), "buy", pivot=(1, 0.5)),
     ])
 
 
