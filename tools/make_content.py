@@ -419,20 +419,26 @@ def room_buttons():
 
 
 def transition(buttons):
+    # All of it in the top half of the screen, sideways and upright: the fallen fighter lies in
+    # the bottom half. The figures are the match's (MatchSummary counts until the panel comes up).
     return node("CanvasTransisi", components=[screen_canvas(10),
-                                              comp("Animator", controller="controller:Transition")], children=[
-        node("Panel", active=False, components=[comp("Image", stretch=True, color=[0.05, 0.0, 0.0, 0.55])],
-             children=[portrait(ui("KO", "TextLabel", size=[800, 160], fontSize=120, color=[1, 0.3, 0.2, 1],
-                                   text="<b>K.O.</b>"), (0.5, 0.5), (0, 0), (680, 160))] + buttons)])
+                                              comp("Animator", controller="controller:Transition"),
+                                              comp("MatchSummary", koScreen="#kopanel", timeText="#kotime",
+                                                   defeatedText="#kodefeated", moneyText="#komoney")], children=[
+        node("Panel", id="kopanel", active=False,
+             components=[comp("Image", stretch=True, color=[0.05, 0.0, 0.0, 0.55])],
+             children=[portrait(ui("KO", "TextLabel", offset=[0, -254], size=[800, 140], fontSize=110,
+                                   color=[1, 0.3, 0.2, 1], text="<b>K.O.</b>"), (0.5, 0.5), (0, -430), (680, 140)),
+                       menu_content.ko_figures()] + buttons)])
 
 
 def online_ko_buttons():
     """The online K.O. screen's way on: the arena manager's own rematch (this member's fighter and
     enemies made again) or out of the room."""
-    return [menu_content.button("RematchButton", "REMATCH", [menu_content.call("#gm", "GameManager", "Rematch")],
-                                (0.5, 0.5), (-150, 150), (260, 96), (0.2, 0.78, 0.35, 1)),
-            menu_content.button("LeaveButton", "LEAVE", [menu_content.call("#gm", "GameManager", "LeaveRoom")],
-                                (0.5, 0.5), (150, 150), (260, 96), (0.3, 0.5, 0.9, 1))]
+    return [menu_content.ko_button("RematchButton", "REMATCH", [menu_content.call("#gm", "GameManager", "Rematch")],
+                                   -150, (0.2, 0.78, 0.35, 1)),
+            menu_content.ko_button("LeaveButton", "LEAVE", [menu_content.call("#gm", "GameManager", "LeaveRoom")],
+                                   150, (0.3, 0.5, 0.9, 1))]
 
 
 def sound_bank():

@@ -231,52 +231,78 @@ def skin_row():
                                     raycastTarget=False)]),
         text("Price", "", (0, 0.5), (134, 22), (180, 32), 24, (1, 0.85, 0.35, 1), 0, "price", pivot=(0, 0.5)),
         button("BuyButton", "BUY", [call("#row", "ItemUISkin", "OnBuyButtonClick")], (1, 0.5), (-8, 0),
-               (120, 96), (0.25, 0.75, 0.35, 1), "buy", pivot=(1, 0.5)),
+               (140, 96), (0.25, 0.75, 0.35, 1), "buy", pivot=(1, 0.5)),
     ])
 
 
+# The shops' panels stand down the left, under the money label and over the buttons of that
+# side, and leave the stage in view: the preview window, over the middle of the screen where the
+# display fighter and its pedestal stand, stays clear of the dimmer behind them. Upright, the
+# panel stands wider at the bottom, over the buttons, with the window above it. Three skin rows
+# show at a time either way (the list lays its rows out at one size), the scroll buttons under
+# them sideways and beside them upright.
+SHOP_AT, SHOP_SIZE = (16, 42), (488, 612)
+SHOP_UPRIGHT_AT, SHOP_UPRIGHT_SIZE = (0, -16), (688, 512)
+SKIN_LIST_SIZE = (464, 372)
+PREVIEW_AT, PREVIEW_SIZE = (0, 6), (284, 320)
+PREVIEW_UPRIGHT_AT, PREVIEW_UPRIGHT_SIZE = (0, -62), (300, 256)
+SHOP_BODY_Y = 124  # under a shop's title and hint
+
+
+def preview_window():
+    """Draws nothing itself: the dimmer leaves it clear and frames it."""
+    return portrait(node("PreviewWindow", id="preview", components=[
+        el("Image", (0.5, 0.5), PREVIEW_AT, PREVIEW_SIZE, (1, 1, 1, 0), raycastTarget=False)]),
+        (0.5, 0.5), PREVIEW_UPRIGHT_AT, PREVIEW_UPRIGHT_SIZE)
+
+
+def shop_place(n):
+    return portrait(n, (0.5, 1), SHOP_UPRIGHT_AT, SHOP_UPRIGHT_SIZE)
+
+
+def shop_header(title, color, hint, popup):
+    """A shop's title and hint beside its close button (the top right corner)."""
+    return [text("Title", title, (0.5, 0), (-54, 12), (340, 52), 40, color, pivot=(0.5, 0)),
+            text("Hint", hint, (0.5, 0), (-54, 64), (340, 56), 24, (0.75, 0.8, 1, 1), pivot=(0.5, 0)),
+            button("CloseButton", "×", popup_call(popup), (1, 0), (-12, 12), (96, 96), (0.85, 0.25, 0.25, 1),
+                   pivot=(1, 0))]
+
+
 def skin_shop_panel():
-    return portrait(panel("SkinShopPanel", (0, 0.5), (16, 24), (600, 520), (0.08, 0.09, 0.16, 1), id_="skinshop",
-                 active=False, children=[
-                     text("Title", "<b>SKIN SHOP</b>", (0.5, 0), (-50, 14), (480, 56), 46, (1, 0.85, 0.3, 1)),
-                     text("Hint", "Tap a skin to try it on, buy it to wear it", (0.5, 0), (-50, 70),
-                          (480, 60), 24, (0.75, 0.8, 1, 1)),
-                     button("CloseButton", "×", popup_call(2), (1, 0), (-12, 12), (96, 96),
-                            (0.85, 0.25, 0.25, 1), pivot=(1, 0)),
-                     node("List", id="skinlist", components=[
-                         el("VerticalLayoutGroup", (0, 0), (12, 136), (460, 372), pivot=(0, 0),
-                            color=(1, 1, 1, 0), spacing=10, padding=8, stretchWidth=True, raycastTarget=False)]),
-                     button("ScrollUp", "UP", [call("#skinlist", "VerticalLayoutGroup", "ScrollBy", -122)], (1, 0),
-                            (-10, 136), (110, 96), (0.3, 0.35, 0.55, 1), pivot=(1, 0)),
-                     button("ScrollDown", "DOWN", [call("#skinlist", "VerticalLayoutGroup", "ScrollBy", 122)], (1, 1),
-                            (-10, -12), (110, 96), (0.3, 0.35, 0.55, 1), pivot=(1, 1)),
-                 ]), (0.5, 0.5), (0, 40), (600, 520))
+    return shop_place(panel("SkinShopPanel", (0, 0.5), SHOP_AT, SHOP_SIZE, (0.08, 0.09, 0.16, 1), id_="skinshop",
+                            active=False, children=[
+        *shop_header("<b>SKIN SHOP</b>", (1, 0.85, 0.3, 1), "Tap a skin to try it on, buy it to wear it", 2),
+        portrait(node("List", id="skinlist", components=[
+            el("VerticalLayoutGroup", (0.5, 0), (0, SHOP_BODY_Y), SKIN_LIST_SIZE, pivot=(0.5, 0), color=(1, 1, 1, 0),
+               spacing=10, padding=8, stretchWidth=True, raycastTarget=False)]), (0, 0), (24, SHOP_BODY_Y),
+                 SKIN_LIST_SIZE),
+        portrait(button("ScrollUp", "UP", [call("#skinlist", "VerticalLayoutGroup", "ScrollBy", -122)], (0, 1),
+                        (12, -12), (226, 96), (0.3, 0.35, 0.55, 1), pivot=(0, 1)),
+                 (1, 0), (-24, SHOP_BODY_Y), (160, 180)),
+        portrait(button("ScrollDown", "DOWN", [call("#skinlist", "VerticalLayoutGroup", "ScrollBy", 122)], (1, 1),
+                        (-12, -12), (226, 96), (0.3, 0.35, 0.55, 1), pivot=(1, 1)),
+                 (1, 0), (-24, SHOP_BODY_Y + 192), (160, 180)),
+    ]))
 
 
 def material_shop_panel():
-    """At the top of the screen, so the pedestal it dresses stays in view below it."""
+    """Beside the pedestal it dresses, which stays in view (and undimmed) in its window."""
     tiles = []
     for i, (name, price, mat) in enumerate(MATERIAL_ITEMS):
-        x = (i - 1) * 205
         color = dict(PEDESTALS)[mat]["color"]
-        tiles.append(panel("Tile%d" % i, (0.5, 0), (x, 118), (190, 200), (0.18, 0.2, 0.32, 1), pivot=(0.5, 0),
-                           children=[
-            panel("Swatch", (0, 0), (14, 14), (56, 56), color, sprite="circle", pivot=(0, 0)),
-            text("MatName%d" % i, "", (0, 0), (80, 14), (104, 30), 24, align=0, id_="matname%d" % i, pivot=(0, 0)),
-            text("MatPrice%d" % i, "", (0, 0), (80, 44), (104, 30), 24, (1, 0.85, 0.35, 1), 0, "matprice%d" % i,
-                 pivot=(0, 0)),
-            button("MatBuy%d" % i, "BUY", [], (0.5, 1), (0, -12), (150, 96), (0.25, 0.75, 0.35, 1),
-                   "matbuy%d" % i, pivot=(0.5, 1)),
-        ]))
-    return panel("MaterialShopPanel", (0.5, 0), (0, 150), (680, 332), (0.08, 0.09, 0.16, 1), id_="matshop",
-                 active=False, pivot=(0.5, 0), children=[
-                     text("Title", "<b>PEDESTAL SHOP</b>", (0.5, 0), (0, 14), (460, 44), 34, (0.5, 0.9, 1, 1),
-                          pivot=(0.5, 0)),
-                     text("Hint", "Dress the stand your fighter poses on", (0.5, 0), (-40, 54), (500, 60), 24,
-                          (0.75, 0.8, 1, 1), pivot=(0.5, 0)),
-                     button("CloseButton", "×", popup_call(3), (1, 0), (-12, 12), (96, 96),
-                            (0.85, 0.25, 0.25, 1), pivot=(1, 0)),
-                 ] + tiles)
+        tiles.append(portrait(panel("Tile%d" % i, (0.5, 0), (0, SHOP_BODY_Y + 2 + 160 * i), (464, 140),
+                                    (0.18, 0.2, 0.32, 1), pivot=(0.5, 0), children=[
+            panel("Swatch", (0, 0.5), (16, 0), (68, 68), color, sprite="circle", pivot=(0, 0.5)),
+            text("MatName%d" % i, "", (0, 0.5), (100, -18), (200, 34), 28, align=0, id_="matname%d" % i,
+                 pivot=(0, 0.5)),
+            text("MatPrice%d" % i, "", (0, 0.5), (100, 20), (200, 32), 24, (1, 0.85, 0.35, 1), 0, "matprice%d" % i,
+                 pivot=(0, 0.5)),
+            button("MatBuy%d" % i, "BUY", [], (1, 0.5), (-12, 0), (140, 96), (0.25, 0.75, 0.35, 1),
+                   "matbuy%d" % i, pivot=(1, 0.5)),
+        ]), (0.5, 0), (0, SHOP_BODY_Y + 126 * i), (640, 120)))
+    return shop_place(panel("MaterialShopPanel", (0, 0.5), SHOP_AT, SHOP_SIZE, (0.08, 0.09, 0.16, 1), id_="matshop",
+                            active=False, children=shop_header("<b>PEDESTAL SHOP</b>", (0.5, 0.9, 1, 1),
+                                                               "Dress the stand your fighter poses on", 3) + tiles))
 
 
 def toast(name, id_, t, color):
@@ -284,10 +310,76 @@ def toast(name, id_, t, color):
                  children=[text("Text", "<b>%s</b>" % t, size=(540, 60), px=30)])
 
 
-def small_popup(name, id_, title, body, buttons):
-    return panel(name, (0.5, 0.5), (0, 0), (560, 330), (0.08, 0.09, 0.16, 1), id_=id_, active=False,
+def small_popup(name, id_, title, body, buttons, size=(560, 330)):
+    return panel(name, (0.5, 0.5), (0, 0), size, (0.08, 0.09, 0.16, 1), id_=id_, active=False,
                  children=[text("Title", "<b>%s</b>" % title, (0.5, 0), (0, 50), (520, 56), 40, (1, 0.85, 0.3, 1)),
                            text("Body", body, (0.5, 0), (0, 120), (520, 80), 24, (0.85, 0.88, 1, 1))] + buttons)
+
+
+# What each device does, for "How to play": action, then the control.
+CONTROLS = [
+    ("KeyboardMouse", "Keyboard and mouse", [
+        ("Move", "WASD or the arrow keys"),
+        ("Look around", "Tab captures the mouse (or hold the middle button)"),
+        ("Attack", "Left mouse button"),
+        ("Jump", "Right mouse button (attack in the air: ground smash)"),
+        ("Skill", "Space (then 60 seconds to wait)"),
+        ("Back", "Esc")]),
+    ("Gamepad", "Gamepad", [
+        ("Move", "Left stick"),
+        ("Look around", "Right stick"),
+        ("Attack", "A"),
+        ("Jump", "B (attack in the air: ground smash)"),
+        ("Skill", "X or Y (then 60 seconds to wait)"),
+        ("Back", "Back")]),
+    ("Touch", "Touch", [
+        ("Move", "The joystick, bottom left"),
+        ("Look around", "Drag on the right half of the screen"),
+        ("Attack", "ATTACK"),
+        ("Jump", "JUMP (attack in the air: ground smash)"),
+        ("Skill", "SKILL (then 60 seconds to wait)"),
+        ("Back", "The back key")]),
+]
+
+
+# "How to play"'s table: sideways one line a row, upright two (a long control wraps).
+CONTROLS_SIZE, CONTROLS_UPRIGHT_SIZE = (840, 232), (640, 376)
+ACTION_WIDE, ACTION_UPRIGHT_WIDE = 200, 160
+
+
+def controls_list(name, heading, rows):
+    children = [portrait(text("Heading", "<b>%s</b>" % heading, (0.5, 0), (0, 0), (640, 32), 26, (0.5, 0.9, 1, 1),
+                              pivot=(0.5, 0)), (0.5, 0), (0, 0), (640, 32))]
+    for i, (action, control) in enumerate(rows):
+        y, yp = 40 + 32 * i, 40 + 56 * i
+        cw, cwp = CONTROLS_SIZE[0] - ACTION_WIDE - 16, CONTROLS_UPRIGHT_SIZE[0] - ACTION_UPRIGHT_WIDE - 16
+        children += [portrait(text("Action%d" % i, "<b>%s</b>" % action, (0, 0), (0, y), (ACTION_WIDE, 30), 24,
+                                   (1, 0.85, 0.35, 1), 2, pivot=(0, 0)), (0, 0), (0, yp), (ACTION_UPRIGHT_WIDE, 54)),
+                     portrait(text("Control%d" % i, control, (0, 0), (ACTION_WIDE + 16, y), (cw, 30), 24,
+                                   (0.9, 0.92, 1, 1), 0, pivot=(0, 0)), (0, 0), (ACTION_UPRIGHT_WIDE + 16, yp),
+                              (cwp, 54))]
+    return portrait(node(name, id="controls" + name.lower(), components=[
+        el("Image", (0.5, 0), (0, 152), CONTROLS_SIZE, (1, 1, 1, 0), pivot=(0.5, 0), raycastTarget=False)],
+        children=children), (0.5, 0), (0, 184), CONTROLS_UPRIGHT_SIZE)
+
+
+def how_to_play():
+    lists = [controls_list(n, h, rows) for n, h, rows in CONTROLS]
+    for extra in lists[1:]:
+        extra["active"] = False  # until ControlsHelp finds that device in use
+    p = small_popup("HowToPlay", "n5", "How to play",
+                    "Fight waves in the arena, pick up coins, buy squad mates for 3000 and skins in the shop.",
+                    [button("OkButton", "OK", popup_call(5), (0.5, 1), (0, -24), (180, 96), (0.3, 0.6, 0.9, 1),
+                            pivot=(0.5, 1))] + lists, size=(900, 540))
+    portrait(p, (0.5, 0.5), (0, 0), (688, 700))
+    title, body = p["children"][0], p["children"][1]
+    title["components"][0]["fields"]["offset"] = [0, 22]
+    body["components"][0]["fields"].update(offset=[0, 84], size=[840, 60])
+    portrait(body, (0.5, 0), (0, 84), (640, 90))
+    p["components"].append(comp("ControlsHelp", **{k: "#controls" + n.lower() for k, n in
+                                                   [("keyboardMouse", "KeyboardMouse"), ("gamepad", "Gamepad"),
+                                                    ("touch", "Touch")]}))
+    return p
 
 
 def notif_canvas():
@@ -301,17 +393,20 @@ def notif_canvas():
                    (0.85, 0.25, 0.25, 1), pivot=(0.5, 1)),
             button("NoButton", "TIDAK", popup_call(4), (0.5, 1), (110, -24), (180, 96), (0.3, 0.6, 0.9, 1),
                    pivot=(0.5, 1))]),
-        small_popup("HowToPlay", "n5", "How to play",
-                    "Fight waves in the arena, pick up coins, buy squad mates for 3000 and skins in the shop.",
-                    [button("OkButton", "OK", popup_call(5), (0.5, 1), (0, -24), (180, 96), (0.3, 0.6, 0.9, 1),
-                            pivot=(0.5, 1))]),
+        how_to_play(),
         toast("AdHint", "n6", "Watch two ads to unlock the bonus!", (0.2, 0.45, 0.85, 0.96)),
         toast("NicknameSaved", "n7", "Nickname tersimpan!", (0.15, 0.6, 0.3, 0.96)),
     ]
+    # Popups (not the notices that come and go by themselves) shade what is behind them; the two
+    # shops leave the fighter on its pedestal in view.
+    popups = ["#skinshop", "#matshop", "#n4", "#n5"]
+    dimmer = node("Dimmer", components=[el("Dimmer", color=(0.02, 0.02, 0.06, 0.62), stretch=True,
+                                           popups=popups, clearAreas=["#preview", "#preview"],
+                                           frameColor=[0.75, 0.85, 1, 0.5])])
     return node("CanvasNotif", id="notif", components=[
         screen_canvas(20),
         comp("Qorin_CanvasNotif", ObjNotif=["#" + p["id"] for p in panels]),
-    ], children=panels)
+    ], children=[preview_window(), dimmer] + panels)
 
 
 def menu_canvas():
@@ -334,6 +429,8 @@ def menu_canvas():
         col(button("AdAgainButton", "BONUS AD  +200", [call(MANAGER, "AdsManager", "ShowRewardsInterstitials")],
                    (0, 1), (28, -28), (340, 96), (0.85, 0.4, 0.9, 1), "adagain", pivot=(0, 1)), 1, 2),
     ]
+    left[1]["components"].append(comp("RewardedAdButton"))
+    left[2]["components"].append(comp("RewardedAdButton", keepsInteractable=True))
     right = [
         col(button("PlayButton", "PLAY", squad_call("Play"), (1, 1), (-28, -352), (392, 120),
                    (0.2, 0.78, 0.35, 1), pivot=(1, 1)), 0, 4, wide=True),
@@ -459,11 +556,37 @@ def arena_objects(player_at):
     return [spots, node("MatchFlow", id="matchflow", components=[squad]), skin_shop()]
 
 
+# The K.O. screen's pieces sit on its shade, which is centred on the screen: heights from the
+# middle, all in the top half (the fallen fighter lies below).
+KO_BUTTONS_Y = 2
+KO_BUTTONS_Y_UPRIGHT = -110
+
+
+def ko_button(name, label, calls, x, color):
+    """A way on from the K.O. screen: sideways at KO_BUTTONS_Y, upright under the figures."""
+    return portrait(button(name, label, calls, (0.5, 0.5), (x, KO_BUTTONS_Y), (260, 96), color), (0.5, 0.5),
+                    (x, KO_BUTTONS_Y_UPRIGHT), (260, 96))
+
+
 def end_of_match_buttons():
-    return [button("RematchButton", "REMATCH", [call("#matchflow", "SquadScript", "Rematch")], (0.5, 0.5),
-                   (-150, 150), (260, 96), (0.2, 0.78, 0.35, 1)),
-            button("MenuButton", "MENU", [call("#matchflow", "SquadScript", "Menu")], (0.5, 0.5), (150, 150),
-                   (260, 96), (0.3, 0.5, 0.9, 1))]
+    return [ko_button("RematchButton", "REMATCH", [call("#matchflow", "SquadScript", "Rematch")], -150,
+                      (0.2, 0.78, 0.35, 1)),
+            ko_button("MenuButton", "MENU", [call("#matchflow", "SquadScript", "Menu")], 150, (0.3, 0.5, 0.9, 1))]
+
+
+def ko_figures():
+    """The match's figures on the K.O. screen, filled in by MatchSummary: three columns, narrower
+    upright, where a caption may take two lines."""
+    cols = []
+    for i, (name, caption) in enumerate([("Time", "TIME"), ("Defeated", "ENEMIES DEFEATED"),
+                                         ("Money", "MONEY PICKED UP")]):
+        x, xp = (i - 1) * 260, (i - 1) * 216
+        cols += [portrait(text(name, "0", (0.5, 0), (x, 12), (240, 50), 44, (1, 1, 1, 1), id_="ko" + name.lower(),
+                               pivot=(0.5, 0)), (0.5, 0), (xp, 12), (208, 50)),
+                 portrait(text(name + "Caption", caption, (0.5, 0), (x, 64), (240, 32), 24, (0.8, 0.85, 1, 1),
+                               pivot=(0.5, 0)), (0.5, 0), (xp, 64), (208, 60))]
+    return portrait(panel("Figures", (0.5, 0.5), (0, -116), (800, 112), (0.05, 0.06, 0.12, 0.75), children=cols),
+                    (0.5, 0.5), (0, -270), (680, 136))
 
 
 def write_all():

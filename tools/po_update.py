@@ -33,6 +33,7 @@ SHOWN_FIELDS = {
     "QorinShopManagerSkin": ["items[].name"],
     "ShopSkinSystem": ["items[].itemName"],
     "AIMusuhController": ["NamaMusuh"],
+    "RewardedAdButton": ["readyLabel", "loadingLabel"],
 }
 # Operations whose argument is a shown text when a scene binds them.
 SHOWN_CALLS = {("TextLabel", "SetText"), ("Launcher", "LogFeedback")}

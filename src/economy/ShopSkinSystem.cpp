@@ -4,12 +4,15 @@
 #include "platform/core/Register.h"
 #include "platform/core/Saturate.h"
 #include "platform/core/World.h"
+#include "platform/os/Translator.h"
 #include "platform/prefs/ProfileService.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextLabel.h"
 
 namespace brawler {
+
+const char* const ShopSkinSystem::kOwnedLabel = shownText("OWNED");
 
 namespace {
 
@@ -45,6 +48,20 @@ void ShopSkinSystem::onStart() {
         log().error("ShopSkinSystem: " + std::to_string(unwired) +
                     " item(s) have no button or labels of their own and are not on sale");
     LoadProfileData();
+    RefreshButtons();
+}
+
+void ShopSkinSystem::RefreshButtons() {
+    const ProfileStore& store = world().service<ProfileService>().store();
+    saleLabels_.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!hasParts(i)) continue;
+        Button& b = *buyButtons[i];
+        if (saleLabels_[i].empty()) saleLabels_[i] = b.label;
+        const bool bought = store.getInt(items[i].itemName, 0) != 0;  // as BuyItem refuses
+        b.label = bought ? kOwnedLabel : saleLabels_[i];
+        b.SetInteractable(!bought);
+    }
 }
 
 void ShopSkinSystem::applyMaterial(const AssetRef<Material>& material) {
@@ -89,4 +106,5 @@ BRAWLER_COMPONENT(ShopSkinSystem) {
     t.op("BuyItem", &ShopSkinSystem::BuyItem);
     t.op("LoadProfileData", &ShopSkinSystem::LoadProfileData);
     t.op("SaveProfileData", &ShopSkinSystem::SaveProfileData);
+    t.op("RefreshButtons", &ShopSkinSystem::RefreshButtons);
 }

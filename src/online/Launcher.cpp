@@ -36,6 +36,13 @@ void Launcher::Connect() {
     }
 }
 
+void Launcher::onLateUpdate() {
+    SceneObject* panel = feedbackPanel.get();
+    if (!panel) return;
+    const bool any = feedbackText && !feedbackText->text.empty();
+    if (panel->activeSelf() != any) panel->setActive(any);
+}
+
 void Launcher::LogFeedback(const std::string& message) {
     if (feedbackText) feedbackText->appendComposed(message);
 }
@@ -94,6 +101,7 @@ BRAWLER_COMPONENT(Launcher) {
     t.field("loaderAnime", &Launcher::loaderAnime);
     t.field("isConnecting", &Launcher::isConnecting);
     t.field("gameVersion", &Launcher::gameVersion);
+    t.field("feedbackPanel", &Launcher::feedbackPanel);
     t.op("Connect", &Launcher::Connect);
     t.op("LogFeedback", &Launcher::LogFeedback);
     t.op("Menu", &Launcher::Menu);

@@ -1,7 +1,8 @@
 #pragma once
 // The door to the online arena: the play button connects to the room service, joins any open
 // room or creates one, and takes a new room's first member into "mabar"; later members follow
-// the host there by the service's scene synchronisation. Progress goes into the feedback label.
+// the host there by the service's scene synchronisation. Progress goes into the feedback label;
+// the panel behind it (`feedbackPanel`) shows only while there is progress to read.
 #include <string>
 #include <vector>
 
@@ -22,8 +23,10 @@ class Launcher : public Component, public RoomListener {
     Ref<LoadingIndicator> loaderAnime;
     bool isConnecting = false;
     std::string gameVersion = "1";
+    Ref<SceneObject> feedbackPanel;
 
     void onCreate() override;
+    void onLateUpdate() override;
     void Connect();
     void LogFeedback(const std::string& message);
     void Menu();

@@ -145,5 +145,38 @@ TEST_F(ArenaRunTest, TheAutopilotFacesTenLiveEnemiesUntilAKoEndsTheMatch) {
     EXPECT_GE(matches, 1);
 }
 
+// The K.O. screen's figures are the match's: what the autopilot, watching on its own, counted
+// (enemies going down, money coming in) and the time of the K.O. The run ends on the K.O.
+// screen, before the autopilot's rematch, so both counted one match.
+TEST_F(ArenaRunTest, TheKoFiguresAreWhatTheMatchBroughtAsTheAutopilotCountedIt) {
+    std::string out;
+    std::ofstream(dir / "s.json") << R"([{"at": 24, "call": "Player", "component": "L_P_Controller",
+                                          "op": "v_OnHit", "arg": 1000}])";
+    const auto lines =
+        run("--autopilot --seconds 26 --dump-at-end --script " + (dir / "s.json").string(), &out);
+    int played = 0, defeated = 0, money = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(), "autopilot: %d s played, %d enemies defeated, %d money",
+                          &played, &defeated, &money),
+              3)
+        << out;
+    const Json* dump = nullptr;
+    for (const Json& l : lines)
+        if (l.contains("dump")) dump = &l["dump"];
+    ASSERT_NE(dump, nullptr);
+    const Json* figures = component(*dump, "CanvasTransisi", "MatchSummary");
+    ASSERT_NE(figures, nullptr);
+    EXPECT_TRUE((*figures)["over"].get<bool>());
+    EXPECT_GE(defeated, 2);  // a match with something to count
+    EXPECT_EQ((*figures)["defeated"], defeated);
+    EXPECT_EQ((*figures)["moneyPickedUp"], money);
+    EXPECT_NEAR((*figures)["seconds"].get<double>(), 24.0, 0.1);
+    auto text = [&](const char* path) {
+        return (*component(*dump, path, "TextLabel"))["text"].get<std::string>();
+    };
+    EXPECT_EQ(text("CanvasTransisi/Panel/Figures/Time"), "0:24");
+    EXPECT_EQ(text("CanvasTransisi/Panel/Figures/Defeated"), std::to_string(defeated));
+    EXPECT_EQ(text("CanvasTransisi/Panel/Figures/Money"), std::to_string(money));
+}
+
 }  // namespace
 }  // namespace brawler::test

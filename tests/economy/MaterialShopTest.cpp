@@ -97,6 +97,24 @@ TEST_F(MaterialShop, ABoughtItemOrAFlagOtherThanZeroRefusesAndMoneyMustCoverTheP
     }
 }
 
+TEST_F(MaterialShop, ABoughtItemsButtonSaysOwnedAndIsOffTheOthersStayOnSale) {
+    w.store().setInt("Batu", 2);  // any flag but 0 is bought, as buying refuses it
+    open(200);
+    auto button = [&](int i) {
+        return w.scene().find("Buy" + std::to_string(i))->getComponent<Button>();
+    };
+    for (int i = 0; i < 3; ++i) button(i)->label = "BUY";
+    w.frames(1);
+    EXPECT_EQ(button(0)->label, "OWNED");
+    EXPECT_FALSE(button(0)->interactable);
+    click(1);
+    w.frames(1);
+    EXPECT_EQ(button(1)->label, "OWNED");
+    EXPECT_FALSE(button(1)->interactable);
+    EXPECT_EQ(button(2)->label, "BUY");  // 300, with nothing left: still on sale
+    EXPECT_TRUE(button(2)->interactable);
+}
+
 TEST_F(MaterialShop, ItemsWithoutTheirButtonAndLabelsAreLeftUnwiredWithOneLine) {
     open(1000, 1);
     EXPECT_EQ(

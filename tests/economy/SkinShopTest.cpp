@@ -66,11 +66,12 @@ class SkinShop : public ::testing::Test {
         return *w.scene().find("Canvas/List")->children().at(i)->getComponent<ItemUISkin>();
     }
     bool buyable(int i) { return row(i).buyButton->interactable; }
+    std::string label(int i) { return row(i).buyButton->label; }
     SceneObject& display() { return *w.scene().find("Display"); }
     MenuWorld w;
 };
 
-TEST_F(SkinShop, RowsFollowTheCatalogueAndAFreshProfileWearsIdZeroWithItsButtonEnabled) {
+TEST_F(SkinShop, RowsFollowTheCatalogueAndAFreshProfileWearsIdZero) {
     open("menu");
     SceneObject* list = w.scene().find("Canvas/List");
     ASSERT_EQ(list->children().size(), 4u);
@@ -79,7 +80,8 @@ TEST_F(SkinShop, RowsFollowTheCatalogueAndAFreshProfileWearsIdZeroWithItsButtonE
         EXPECT_EQ(row(i).itemNameText->text, "Skin " + std::to_string(i));
         EXPECT_EQ(row(i).itemIconImage->sprite, "icon" + std::to_string(i));
         EXPECT_TRUE(row(i).object().activeSelf());
-        EXPECT_TRUE(buyable(i));
+        EXPECT_EQ(buyable(i), i != 0);
+        EXPECT_EQ(label(i), i == 0 ? "WORN" : "BUY");
     }
     EXPECT_EQ(row(2).itemPriceText->text, "1200");
     EXPECT_EQ(worn(display(), "Chest"), kDefault.get());
@@ -87,12 +89,56 @@ TEST_F(SkinShop, RowsFollowTheCatalogueAndAFreshProfileWearsIdZeroWithItsButtonE
     EXPECT_EQ(worn(display(), "Head"), nullptr);        // not a skinned mesh
 }
 
-TEST_F(SkinShop, OnlyAFlagOfOneCountsAsBought) {
+// What each row's button says: for sale, owned (bought, or free) or worn.
+TEST_F(SkinShop, EachRowSaysWhetherItsSkinIsForSaleOwnedOrWorn) {
+    struct Case {
+        int flag1, flag2, worn;
+        std::vector<std::string> labels;  // rows 0 (free), 1, 2, 3
+    };
+    const Case cases[] = {
+        {0, 0, 0, {"WORN", "BUY", "BUY", "BUY"}},
+        {1, 0, 0, {"WORN", "USE", "BUY", "BUY"}},
+        {1, 2, 1, {"USE", "WORN", "BUY", "BUY"}},  // only a flag of 1 counts as bought
+        {1, 1, 2, {"USE", "USE", "WORN", "BUY"}},
+        {0, 0, 3, {"USE", "BUY", "BUY", "WORN"}},  // worn, though never bought: as stored
+        {0, 0, 9, {"USE", "BUY", "BUY", "BUY"}},   // a worn id no skin has
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flag1 << c.flag2 << c.worn);
+        w.store().setInt("ItemMaterial_1", c.flag1);
+        w.store().setInt("ItemMaterial_2", c.flag2);
+        w.store().setInt("selectedSkinIndex", c.worn);
+        open("menu");
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(label(i), c.labels[static_cast<std::size_t>(i)]) << i;
+            EXPECT_EQ(buyable(i), c.labels[static_cast<std::size_t>(i)] != "WORN") << i;
+        }
+    }
+}
+
+TEST_F(SkinShop, UseWearsAnOwnedSkinAndTheRowWornBeforeSaysUseAgain) {
     w.store().setInt("ItemMaterial_1", 1);
-    w.store().setInt("ItemMaterial_2", 2);
-    open("menu");
-    EXPECT_FALSE(buyable(1));
-    EXPECT_TRUE(buyable(2));
+    w.store().setInt("selectedSkinIndex", 1);
+    open("menu", 700);
+    row(0).OnBuyButtonClick();  // free: USE wears it, nothing is paid
+    EXPECT_EQ(w.store().getInt("selectedSkinIndex", -1), 0);
+    EXPECT_EQ(w.store().getInt("ItemMaterial_0", 0), 1);
+    EXPECT_EQ(w.store().getInt("Uang", 0), 700);
+    EXPECT_EQ(worn(display(), "Chest"), kDefault.get());
+    w.frames(1);
+    EXPECT_EQ(label(0), "WORN");
+    EXPECT_EQ(label(1), "USE");
+    row(1).OnBuyButtonClick();
+    EXPECT_EQ(w.store().getInt("selectedSkinIndex", -1), 1);
+    EXPECT_EQ(worn(display(), "Chest"), kRed.get());
+    w.frames(1);
+    EXPECT_EQ(label(0), "USE");
+    EXPECT_EQ(label(1), "WORN");
+    EXPECT_EQ(w.store().getInt("Uang", 0), 700);
+    row(1).OnBuyButtonClick();  // worn already: nothing
+    row(3).OnBuyButtonClick();  // 2500, short: the notice, nothing worn
+    EXPECT_EQ(w.store().getInt("selectedSkinIndex", -1), 1);
+    EXPECT_EQ(label(3), "BUY");
 }
 
 TEST_F(SkinShop, BuyingAtTheExactPriceLeavesNothingAndWearsTheSkinOneShortShowsTheNotice) {
@@ -111,6 +157,7 @@ TEST_F(SkinShop, BuyingAtTheExactPriceLeavesNothingAndWearsTheSkinOneShortShowsT
         EXPECT_EQ(w.store().getInt("ItemMaterial_2", 0), c.bought ? 1 : 0);
         EXPECT_EQ(w.store().getInt("selectedSkinIndex", 0), c.bought ? 2 : 0);
         EXPECT_EQ(buyable(2), !c.bought);
+        EXPECT_EQ(label(2), c.bought ? "WORN" : "BUY");
         EXPECT_EQ(w.tw.logLines->count("Duit anda belom cukup"), c.bought ? 0 : 1);
         w.frames(2);
         EXPECT_EQ(w.scene().findIncludingInactive("Canvas/NotEnough")->activeSelf(), !c.bought);
@@ -131,8 +178,10 @@ TEST_F(SkinShop, APreviewIsNotWornAfterLeavingTheMenuButABoughtSkinIs) {
     EXPECT_EQ(worn(display(), "Chest"), kRed.get());
     w.load("menu");
     w.frames(1);
-    row(0).OnItemClick();  // id 0 is not bought either (no flag): a preview again
+    row(3).OnItemClick();  // still only a preview
     EXPECT_EQ(w.store().getInt("selectedSkinIndex", 0), 1);
+    row(0).OnItemClick();  // id 0 is free, so owned: clicking it wears it
+    EXPECT_EQ(w.store().getInt("selectedSkinIndex", -1), 0);
     w.store().setInt("Uang", 1200);
     w.frames(1);
     row(2).OnBuyButtonClick();

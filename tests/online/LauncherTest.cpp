@@ -164,6 +164,19 @@ TEST_F(LauncherTest, FeedbackLinesAccumulateAndAMissingLabelDropsThem) {
     EXPECT_EQ(feedback->text, "\na\nb");
 }
 
+TEST_F(LauncherTest, TheFeedbackPanelShowsOnlyWhileThereIsFeedbackToRead) {
+    SceneObject& box = tw.scene().createObject("FeedbackPanel");
+    launcher->feedbackPanel = &box;
+    tw.frames(1);
+    EXPECT_FALSE(box.activeSelf());  // an empty box over the set would look unfinished
+    launcher->Connect();
+    tw.frames(1);
+    EXPECT_TRUE(box.activeSelf());
+    feedback->text.clear();
+    tw.frames(1);
+    EXPECT_FALSE(box.activeSelf());
+}
+
 struct LauncherWithoutLoader : LauncherTest {
     LauncherWithoutLoader() : LauncherTest(false) {}
 };

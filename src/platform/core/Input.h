@@ -42,6 +42,9 @@ enum class Key {
 };
 
 std::optional<Key> keyFromName(std::string_view name);
+
+// The kind of device the player used last: help texts name that device's controls.
+enum class InputDevice { KeyboardMouse, Gamepad, Touch };
 const char* keyName(Key k);
 
 class Input;
@@ -83,6 +86,10 @@ class Input {
     // A device or script contribution to an axis, held until changed.
     virtual void setAxisContribution(const std::string& source, const std::string& axis,
                                      float v) = 0;
+
+    // Set by the sources as the player uses a device; keyboard and mouse until then.
+    virtual InputDevice lastDevice() const = 0;
+    virtual void setLastDevice(InputDevice d) = 0;
 
     virtual void addSource(InputSource* s) = 0;
     virtual void removeSource(InputSource* s) = 0;

@@ -42,6 +42,9 @@ class PointerRouting {
     virtual void release(PointerId id, Vec2 pos, Vec2 screen, GameButtons& game) = 0;
     // Every capture ends without effect (the window lost the focus).
     virtual void cancelAll() = 0;
+    // The mouse wheel turned by `notches` (away from the player is positive) with the pointer
+    // at pos: a scrolling list under it scrolls.
+    virtual void wheel(Vec2 /*pos*/, Vec2 /*screen*/, float /*notches*/) {}
 
     // Text entry: a focused field takes typed text, Backspace, and Enter or Escape to finish.
     // Called with true when a field takes the focus, false when none has it any more.

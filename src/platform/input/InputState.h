@@ -35,6 +35,9 @@ class InputState : public Input {
     }
     void setAxisContribution(const std::string& source, const std::string& axis, float v) override;
 
+    InputDevice lastDevice() const override { return device_; }
+    void setLastDevice(InputDevice d) override { device_ = d; }
+
     void addSource(InputSource* s) override { sources_.push_back(s); }
     void removeSource(InputSource* s) override;
     void beginFrame(double time) override;
@@ -55,6 +58,7 @@ class InputState : public Input {
     std::map<std::string, float, std::less<>> virtual_;
     std::map<std::string, std::map<std::string, float, std::less<>>, std::less<>> contributions_;
     std::vector<InputSource*> sources_;
+    InputDevice device_ = InputDevice::KeyboardMouse;
 };
 
 }  // namespace brawler

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/core/World.h"
 
@@ -178,7 +179,32 @@ void SdlInput::sample(double time, Input& in) {
     applySticks(in);
 }
 
+namespace {
+// The device an event comes from, for the help that names its controls; none for the rest.
+std::optional<InputDevice> deviceOf(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_MOUSEWHEEL:
+            return InputDevice::KeyboardMouse;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID) return std::nullopt;
+            return InputDevice::KeyboardMouse;
+        case SDL_FINGERDOWN:
+            return InputDevice::Touch;
+        case SDL_CONTROLLERBUTTONDOWN:
+            return InputDevice::Gamepad;
+        case SDL_CONTROLLERAXISMOTION:
+            // A stick pushed well over, not the drift of one left alone.
+            if (std::abs(e.caxis.value) > 16000) return InputDevice::Gamepad;
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+}  // namespace
+
 void SdlInput::process(const SDL_Event& e, Input& in) {
+    if (const std::optional<InputDevice> d = deviceOf(e)) in.setLastDevice(*d);
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -193,6 +219,9 @@ void SdlInput::process(const SDL_Event& e, Input& in) {
             break;
         case SDL_MOUSEMOTION:
             mouseMotion(e.motion, in);
+            break;
+        case SDL_MOUSEWHEEL:
+            mouseWheel(e.wheel);
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
@@ -260,6 +289,14 @@ void SdlInput::mouseMotion(const SDL_MouseMotionEvent& e, Input& in) {
     in.setPointerPosition(pos);
     for (int b = 0; b < 3; ++b)
         if (routing_.captured({kMouse, b})) pointerMove({kMouse, b}, pos, in);
+}
+
+// The wheel scrolls the list under the pointer; while the mouse looks there is no pointer.
+void SdlInput::mouseWheel(const SDL_MouseWheelEvent& e) {
+    if (e.which == SDL_TOUCH_MOUSEID || mouseLook_) return;
+    float notches = e.preciseY != 0.0f ? e.preciseY : static_cast<float>(e.y);
+    if (e.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+    if (notches != 0.0f) routing_.wheel(mouseToPixels(e.mouseX, e.mouseY), screen(), notches);
 }
 
 void SdlInput::finger(const SDL_TouchFingerEvent& e, Input& in) {

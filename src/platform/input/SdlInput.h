@@ -4,7 +4,8 @@
 // pointer routing it is given, see PointerRouter); what it leaves reaches the game.
 // Tab captures the mouse for looking (as does holding the middle button); a controller's left
 // stick moves, its right stick looks, A attacks (pointer 0), B jumps (pointer 1), X or Y is the
-// skill (Space), Back is Escape. A phone's back gesture (AC Back) is Escape too.
+// skill (Space), Back is Escape. A phone's back gesture (AC Back) is Escape too. The mouse wheel
+// scrolls the list under the pointer.
 #include <SDL.h>
 
 #include <array>
@@ -61,6 +62,7 @@ class SdlInput : public InputSource {
     void key(const SDL_KeyboardEvent& e, Input& in);
     void mouseButton(const SDL_MouseButtonEvent& e, Input& in);
     void mouseMotion(const SDL_MouseMotionEvent& e, Input& in);
+    void mouseWheel(const SDL_MouseWheelEvent& e);
     void finger(const SDL_TouchFingerEvent& e, Input& in);
     void padAdded(int deviceIndex);
     void padRemoved(SDL_JoystickID id);

@@ -213,7 +213,7 @@ void Renderer::render(const Scene& scene, Vec2 viewport, double time) {
 void Renderer::prepare(const Scene& scene, Vec2 viewport, double time) {
     const auto t0 = Clock::now();
     prep_->prepare(scene, viewport, time, frame_);
-    prep_->painter().paintOverlay(overlay, frame_.ui);
+    prep_->painter().paintOverlay(overlay, viewport, frame_.ui);
     stats_ = {};
     stats_.instances = frame_.meshes.instances().size();
     stats_.culled = frame_.culled;

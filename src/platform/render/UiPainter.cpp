@@ -49,6 +49,7 @@ void UiPainter::paintCanvas(Canvas& canvas, Vec2 screen, Vec2 origin, double tim
                             UiDrawList& out) {
     out_ = &out;
     scale_ = canvas.scaleFor(screen);
+    area_ = screen;
     time_ = time;
     forEachElement(canvas,
                    [&](UIElement& e) { e.paint(*this, moved(e.screenRect(screen), origin)); });
@@ -102,12 +103,17 @@ void UiPainter::text(const std::string& s, bool rich, Vec4 color, const UIRectF&
     out.glyphs(glyphs_);
 }
 
-void UiPainter::paintOverlay(const std::vector<std::string>& lines, UiDrawList& out) {
+void UiPainter::paintOverlay(const std::vector<std::string>& lines, Vec2 screen, UiDrawList& out) {
     if (lines.empty()) return;
     const float px = 16.0f, lh = font_.lineHeight(px);
     float w = 0.0f;
     for (const std::string& l : lines) w = std::max(w, font_.measure(l, px, false));
-    const UIRectF panel{{8.0f, 8.0f}, {w + 20.0f, lh * static_cast<float>(lines.size()) + 12.0f}};
+    // Bottom centre, between the joystick and the action buttons: the corners hold the health
+    // bar, the combo and the money.
+    const Vec2 size{w + 20.0f, lh * static_cast<float>(lines.size()) + 12.0f};
+    const UIRectF panel{
+        {std::max(8.0f, (screen.x - size.x) * 0.5f), std::max(8.0f, screen.y - size.y - 8.0f)},
+        size};
     out.rect(panel, {0.05f, 0.06f, 0.08f, 0.72f}, 6.0f);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const UIRectF row{{panel.min.x + 10.0f, panel.min.y + 6.0f + lh * static_cast<float>(i)},

@@ -35,8 +35,8 @@ class UiPainter : public UiPaint {
     void paintScreen(const Scene& scene, Vec2 screen, double time, UiDrawList& out);
     void paintWorld(const Scene& scene, const UiCamera& camera, Vec2 screen, double time,
                     UiDrawList& out);
-    // The developer overlay: lines of text in a panel at the top left.
-    void paintOverlay(const std::vector<std::string>& lines, UiDrawList& out);
+    // The developer overlay: lines of text in a panel at the bottom of a screen of that size.
+    void paintOverlay(const std::vector<std::string>& lines, Vec2 screen, UiDrawList& out);
 
     // One canvas laid out in a screen of `screen` pixels whose corner is at `origin`.
     void paintCanvas(Canvas& canvas, Vec2 screen, Vec2 origin, double time, UiDrawList& out);
@@ -45,6 +45,7 @@ class UiPainter : public UiPaint {
     float scale() const override { return scale_; }
     double time() const override { return time_; }
     Vec2 hoverPoint() const override { return pointer; }
+    Vec2 area() const override { return area_; }
     void rect(const UIRectF& r, Vec4 top, Vec4 bottom, float radius) override;
     using UiPaint::rect;
     void ring(const UIRectF& r, Vec4 color, float radius, float width) override;
@@ -60,6 +61,7 @@ class UiPainter : public UiPaint {
     const FontAtlas& font_;
     UiDrawList* out_ = nullptr;  // the canvas being painted
     float scale_ = 1.0f;
+    Vec2 area_{0.0f};
     double time_ = 0.0;
     std::vector<GlyphQuad> glyphs_;
 };

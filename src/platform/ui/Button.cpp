@@ -18,6 +18,15 @@ bool hasChildLabel(const SceneObject& o) {
         if (ch->activeSelf() && ch->getComponentInChildren<TextLabel>()) return true;
     return false;
 }
+// The label's size, made smaller where the label as drawn (in the player's language, often longer)
+// would run into the button's edges: a margin of an eighth of the button's width (at least 8
+// reference pixels) stays clear on either side.
+float fitLabel(const UiPaint& p, const std::string& label, float px, const UIRectF& face, float s) {
+    const float room = face.size.x - 2.0f * std::max(face.size.x * 0.125f, 8.0f * s);
+    const float wide = p.measure(label, px, true);
+    if (room <= 0.0f || wide <= room) return px;
+    return px * room / wide;
+}
 }  // namespace
 
 bool Button::click() {
@@ -70,11 +79,8 @@ void Button::paint(UiPaint& p, const UIRectF& r) const {
     if (const float px = textPixels(face, s); px > 0.0f) {
         const Vec4 ink = luminance(col) > 0.55f ? Vec4(0.1f, 0.1f, 0.12f, 1.0f) : Vec4(1.0f);
         const std::string shown = inPlayersLanguage(world(), label);
-        // A longer word (another language's) shrinks to keep a margin inside the face.
-        float shownPx = px;
-        const float room = face.size.x * 0.86f, wide = p.measure(plainText(shown), shownPx, true);
-        if (wide > room && wide > 0.0f) shownPx *= room / wide;
-        p.text(shown, true, withAlpha(ink, interactable ? 1.0f : 0.6f), face, shownPx, 1, true);
+        p.text(shown, true, withAlpha(ink, interactable ? 1.0f : 0.6f), face,
+               fitLabel(p, plainText(shown), px, face, s), 1, true);
     }
 }
 

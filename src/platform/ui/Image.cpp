@@ -1,5 +1,6 @@
 #include "platform/ui/Image.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/UIFields.h"
@@ -18,8 +19,10 @@ void Image::paint(UiPaint& p, const UIRectF& r) const {
     UIRectF filled = r;
     filled.size.x *= fill;
     const float half = std::min(r.size.x, r.size.y) * 0.5f;
+    // Corners as round as a button's, however large the panel: a big panel with corners grown
+    // to its size would cut off what sits near them.
     if (sprite == "rounded")
-        p.rect(filled, color, half * 0.5f);
+        p.rect(filled, color, std::min(half * 0.5f, 22.0f * p.scale()));
     else if (sprite == "circle")
         p.rect(filled, color, half);
     else if (sprite == "ring")

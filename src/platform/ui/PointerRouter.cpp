@@ -1,8 +1,12 @@
 #include "platform/ui/PointerRouter.h"
 
+#include <cmath>
+
 #include "platform/core/World.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/ListScroll.h"
 #include "platform/ui/UiTree.h"
+#include "platform/ui/VerticalLayoutGroup.h"
 
 namespace brawler {
 
@@ -44,6 +48,10 @@ PointerRouter::Capture PointerRouter::grab(UIElement* hit, const Press& p) {
     PointerPress press{p.pos, p.screen};
     cap.grab = hit ? hit->pointerPressed(press) : PointerGrab::Game;
     if (press.focus) focus(press.focus);
+    if (p.overControls) {
+        cap.list = hit ? ListScroll::around(*hit) : ListScroll::at(world_.scene(), p.pos, p.screen);
+        if (!hit && cap.list) cap.grab = PointerGrab::Blocked;  // the list's own gaps
+    }
     if (cap.grab == PointerGrab::Game || (cap.grab == PointerGrab::Look && !p.touch))
         cap.gameButton = p.gameButton;
     return cap;
@@ -64,8 +72,31 @@ void PointerRouter::drag(PointerId id, Vec2 pos, Vec2 screen, float lookScale) {
     Capture& cap = it->second;
     const Vec2 delta = pos - cap.last;
     cap.last = pos;
+    if (cap.list) dragList(cap, delta.y, screen);
+    if (cap.scrolling) return;
     UIElement* t = cap.target.get();
     if (t && follows(cap.grab)) t->pointerDragged(pos, screen, delta * lookScale);
+}
+
+void PointerRouter::dragList(Capture& cap, float dy, Vec2 screen) {
+    VerticalLayoutGroup* list = cap.list.get();
+    if (!list) return;
+    if (cap.scrolling) {
+        ListScroll::drag(*list, dy, screen);
+        return;
+    }
+    cap.travel += dy;
+    if (std::abs(cap.travel) < ListScroll::kDragStart * ListScroll::pixelsPerUnit(*list, screen))
+        return;
+    // From here on the pointer drags the list; the control under it lets go without effect.
+    cap.scrolling = true;
+    if (UIElement* t = cap.target.get(); t && follows(cap.grab)) t->pointerCancelled();
+    ListScroll::drag(*list, cap.travel, screen);
+}
+
+void PointerRouter::wheel(Vec2 pos, Vec2 screen, float notches) {
+    if (VerticalLayoutGroup* list = ListScroll::at(world_.scene(), pos, screen))
+        ListScroll::wheel(*list, notches);
 }
 
 void PointerRouter::release(PointerId id, Vec2 pos, Vec2 screen, GameButtons& game) {
@@ -75,7 +106,7 @@ void PointerRouter::release(PointerId id, Vec2 pos, Vec2 screen, GameButtons& ga
     captures_.erase(it);
     game.unhold(cap.gameButton);
     UIElement* t = cap.target.get();
-    if (t && follows(cap.grab)) t->pointerReleased(pos, screen);
+    if (t && follows(cap.grab) && !cap.scrolling) t->pointerReleased(pos, screen);
 }
 
 void PointerRouter::cancelAll() {

@@ -5,6 +5,8 @@
 //  - a LookControl turns the drag into "Look X" / "Look Y" (a mouse press there still reaches
 //    the game, a finger does not: on a phone the pad is for looking only);
 //  - an InputField takes the focus; typed text, Backspace and Enter then go to it, not the game.
+//  - a press on a scrolling list, or on a button in one, drags the list once it travels up or
+//    down (ListScroll); the mouse wheel scrolls the list under the pointer.
 // Any other press is the game's.
 #include <map>
 
@@ -15,6 +17,7 @@
 namespace brawler {
 
 class World;
+class VerticalLayoutGroup;
 
 class PointerRouter : public PointerRouting {
   public:
@@ -25,6 +28,7 @@ class PointerRouter : public PointerRouting {
     void drag(PointerId id, Vec2 pos, Vec2 screen, float lookScale) override;
     void release(PointerId id, Vec2 pos, Vec2 screen, GameButtons& game) override;
     void cancelAll() override;
+    void wheel(Vec2 pos, Vec2 screen, float notches) override;
 
     void refreshFocus() override;
     bool typing() const override { return focusedField() != nullptr; }
@@ -39,8 +43,12 @@ class PointerRouter : public PointerRouting {
         PointerGrab grab = PointerGrab::Game;
         Ref<UIElement> target;
         Vec2 last{0.0f};
-        int gameButton = -1;  // pointer button held in the game, -1 none
+        int gameButton = -1;            // pointer button held in the game, -1 none
+        Ref<VerticalLayoutGroup> list;  // the list the press may drag
+        float travel = 0.0f;            // screen pixels up or down since the press
+        bool scrolling = false;         // the drag moves the list now, not the control
     };
+    void dragList(Capture& cap, float dy, Vec2 screen);
     Capture grab(UIElement* hit, const Press& p);
     void focus(InputField* field);
 

@@ -15,6 +15,8 @@ class UiPaint {
     virtual float scale() const = 0;      // the canvas' reference pixels to screen pixels
     virtual double time() const = 0;      // game time, for blinking
     virtual Vec2 hoverPoint() const = 0;  // the pointer, for the hover look of buttons
+    // The area (pixels) the canvas being painted is laid out in: the screen for a screen canvas.
+    virtual Vec2 area() const { return Vec2(0.0f); }
 
     virtual void rect(const UIRectF& r, Vec4 top, Vec4 bottom, float radius) = 0;
     void rect(const UIRectF& r, Vec4 color, float radius = 0.0f) { rect(r, color, color, radius); }

@@ -12,8 +12,11 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
 #include "platform/render/Window.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/PointerRouter.h"
 #include "platform/ui/TextLabel.h"
+#include "platform/ui/UiPaint.h"
+#include "platform/ui/VerticalLayoutGroup.h"
 #include "support/TestWorld.h"
 
 namespace brawler::test {
@@ -89,6 +92,39 @@ class MenuWindow : public ::testing::Test {
         return n;
     }
     std::string money() { return tw->scene().find("MoneyLabel")->getComponent<TextLabel>()->text; }
+    void mouse(Uint32 type, Vec2 at, int wheel = 0) {
+        SDL_Event e{};
+        e.type = type;
+        const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+        if (type == SDL_MOUSEWHEEL) {
+            e.wheel.windowID = SDL_GetWindowID(window.handle());
+            e.wheel.y = wheel;
+            e.wheel.preciseY = static_cast<float>(wheel);
+            e.wheel.mouseX = x;
+            e.wheel.mouseY = y;
+        } else if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = SDL_GetWindowID(window.handle());
+            e.motion.x = x;
+            e.motion.y = y;
+            e.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            e.button.windowID = SDL_GetWindowID(window.handle());
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        SDL_PushEvent(&e);
+        frames(1);
+    }
+    float brightness(UIRectF r) {
+        long sum = 0, n = 0;
+        for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.min.y + r.size.y); y += 2)
+            for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.min.x + r.size.x);
+                 x += 2)
+                sum += pixels.at(x, y)[0] + pixels.at(x, y)[1] + pixels.at(x, y)[2], ++n;
+        return n ? static_cast<float>(sum) / static_cast<float>(n) : 0.0f;
+    }
 
     Window window;
     Renderer renderer;
@@ -128,15 +164,65 @@ TEST_F(MenuWindow, TheStageGlowsAndTheShopListShowsItsRowsWithIconsAndBuyButtons
                                      std::abs(p[2] - 92) < 16;
                           }),
                   static_cast<int>(r.size.x * r.size.y * 0.3f));
-        EXPECT_GT(countIn(row->findChild("BuyButton")
+        // A skin on sale shows a green BUY; the worn one (the free first skin) a grey WORN.
+        const bool worn = shown == 1;
+        EXPECT_EQ(countIn(row->findChild("BuyButton")
                               ->getComponent<UIElement>()
                               ->screenRect(window.drawableSize()),
-                          green),
-                  1500);
+                          green) > 1500,
+                  !worn);
+        EXPECT_EQ(row->findChild("BuyButton")->getComponent<Button>()->label,
+                  worn ? "WORN" : "BUY");
     }
     EXPECT_EQ(shown, 3);  // six skins: three wait below, the list scrolls
     EXPECT_GT(countIn(rectOf("CanvasNotif/SkinShopPanel/List/ItemRow[1]/Icon"), red),
               400);  // Crimson
+}
+
+TEST_F(MenuWindow, TheWheelAndADragScrollTheSkinListAsItsButtonsDo) {
+    click("SkinShopButton");
+    frames(40);
+    auto* list = tw->scene().find("CanvasNotif/SkinShopPanel/List")->getComponent<UIElement>();
+    auto scroll = [&] {
+        return tw->scene()
+            .find("CanvasNotif/SkinShopPanel/List")
+            ->getComponent<VerticalLayoutGroup>()
+            ->scroll;
+    };
+    const Vec2 over = list->screenRect(window.drawableSize()).center();
+    mouse(SDL_MOUSEWHEEL, over, -1);  // towards the player: further down the list
+    const float byWheel = scroll();
+    click("ScrollUp");
+    EXPECT_FLOAT_EQ(scroll(), 0.0f);
+    click("ScrollDown");
+    EXPECT_GT(byWheel, 0.0f);
+    EXPECT_FLOAT_EQ(scroll(), byWheel);  // one notch, one press of DOWN
+    mouse(SDL_MOUSEWHEEL, over, 1);
+    EXPECT_FLOAT_EQ(scroll(), 0.0f);
+    // A drag that starts on a row's BUY button moves the rows with the pointer, buys nothing.
+    const Vec2 buy = rectOf("CanvasNotif/SkinShopPanel/List/ItemRow[2]/BuyButton").center();
+    mouse(SDL_MOUSEBUTTONDOWN, buy);
+    for (int step = 1; step <= 4; ++step) mouse(SDL_MOUSEMOTION, buy - Vec2(0, 25.0f * step));
+    mouse(SDL_MOUSEBUTTONUP, buy - Vec2(0, 100));
+    EXPECT_NEAR(scroll(), 100.0f, 0.5f);  // at 1280 x 720 a reference pixel is a pixel
+    EXPECT_EQ(money(), "Uang: 3000");
+}
+
+TEST_F(MenuWindow, APopupDimsTheMenuBehindItButNotTheFighterInItsWindow) {
+    const UIRectF play = rectOf("PlayButton");
+    Pixels before = pixels;
+    click("SkinShopButton");
+    frames(40);
+    const UIRectF fighter = inset(rectOf("CanvasNotif/PreviewWindow"), 8);
+    const float playOpen = brightness(play), fighterOpen = brightness(fighter);
+    std::swap(pixels, before);  // the frame before the shop opened
+    const float playBefore = brightness(play), fighterBefore = brightness(fighter);
+    EXPECT_LT(playOpen, playBefore * 0.6f);
+    EXPECT_NEAR(fighterOpen, fighterBefore, fighterBefore * 0.1f);
+    // The button under the shade takes no click while the shop is open.
+    click("PlayButton");
+    frames(2);
+    EXPECT_EQ(tw->world.activeSceneName(), "menu");
 }
 
 TEST_F(MenuWindow, ClickingBuySquadChangesTheMoneyLabel) {

@@ -536,10 +536,15 @@ TEST_F(WindowTest, F3ShowsFrameTimeAndDrawCalls) {
     EXPECT_NE(
         renderer->overlay[1].find("draw calls " + std::to_string(renderer->stats().drawCalls)),
         std::string::npos);
-    // A dark panel in the top left corner, over the health bar.
-    const auto* p = pixels.at(12, 12);
-    EXPECT_LT(p[0] + p[1] + p[2],
-              before.at(12, 12)[0] + before.at(12, 12)[1] + before.at(12, 12)[2]);
+    // A dark panel at the bottom, in the middle; the top left corner (the health bar) is left
+    // as it was.
+    const auto sum = [](const std::uint8_t* p) { return p[0] + p[1] + p[2]; };
+    const int mx = static_cast<int>(screen().x / 2), my = static_cast<int>(screen().y) - 20;
+    EXPECT_LT(sum(pixels.at(mx, my)), sum(before.at(mx, my)));
+    int changed = 0;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 420; ++x) changed += sum(pixels.at(x, y)) != sum(before.at(x, y));
+    EXPECT_EQ(changed, 0);
     keyEvent(SDL_SCANCODE_F3, true);
     keyEvent(SDL_SCANCODE_F3, false);
     frame();
