@@ -16,13 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -186,7 +179,7 @@ TEST_F(CommandLineTest, MessagesAndExitCodes) {
         cmd = replaced(cmd, "brawler-roomd ", std::string(BRAWLER_ROOMD) + " ");
         cmd = replaced(cmd, "brawler ", std::string(BRAWLER_BINARY) + " ");
         const int status = std::system((cmd + " >" + out.string() + " 2>" + err.string()).c_str());
-        const std::string o = slurp(out), e = slurp(err);
+        const std::string o = fileText(out), e = fileText(err);
         if (c.needsWindow && WEXITSTATUS(status) == 2 && e.find("window") != std::string::npos) {
             std::printf("skipped (no GLES context here): %s", e.c_str());
             continue;

@@ -26,13 +26,7 @@ class HeadlessRunTest : public ::testing::Test {
         const std::string cmd = std::string(BRAWLER_BINARY) + " --headless --quiet --profile " +
                                 (dir / "p.db").string() + " " + args + " 2>" + err + " >/dev/null";
         const int status = std::system(cmd.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(err)};
-    }
-    static std::string slurp(const fs::path& p) {
-        std::ifstream in(p);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileText(err)};
     }
     TempDir dir{"brawler-e2e"};
 };
@@ -47,8 +41,8 @@ TEST_F(HeadlessRunTest, ARunWritesTheSceneLineAndTheSameSeedGivesTheSameTraceByt
     ASSERT_EQ(run(common + " --trace " + (dir / "a.jsonl").string()).exitCode, 0);
     fs::remove(dir / "p.db");  // both runs start from a fresh profile
     ASSERT_EQ(run(common + " --trace " + (dir / "b.jsonl").string()).exitCode, 0);
-    const std::string a = slurp(dir / "a.jsonl");
-    EXPECT_EQ(a, slurp(dir / "b.jsonl"));
+    const std::string a = fileText(dir / "a.jsonl");
+    EXPECT_EQ(a, fileText(dir / "b.jsonl"));
     EXPECT_EQ(a.rfind(R"({"frame":0,"t":0.0,"scene":"scene1"})", 0), 0u) << a.substr(0, 200);
     EXPECT_NE(a.find(R"({"frame":60,"t":1.0,"dump":{"scene":"scene1")"), std::string::npos);
     EXPECT_NE(a.find(R"({"frame":1200,"t":20.0,"profile":{)"), std::string::npos);
@@ -112,11 +106,11 @@ TEST_F(HeadlessRunTest, AScreenshotAfterTheEndOfTheRunIsRefusedBeforeAnythingSta
                             (dir / "s.png").string() + " --at 5 2>" + (dir / "err.txt").string();
     const int status = std::system(cmd.c_str());
     EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_NE(slurp(dir / "err.txt")
+    EXPECT_NE(fileText(dir / "err.txt")
                   .find("--at 5 (for " + (dir / "s.png").string() +
                         ") is after the end of the run at 1 s"),
               std::string::npos)
-        << slurp(dir / "err.txt");
+        << fileText(dir / "err.txt");
     EXPECT_FALSE(fs::exists(dir / "s.png"));
 }
 
@@ -136,8 +130,8 @@ TEST_F(HeadlessRunTest, TheGameFindsItsDataNextToTheExecutable) {
                             (dir / "p.db").string() + " --trace " + (dir / "t.jsonl").string() +
                             " 2>" + (dir / "err.txt").string();
     const int status = std::system(cmd.c_str());
-    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(dir / "err.txt");
-    EXPECT_NE(slurp(dir / "t.jsonl").find(R"("scene":"only-here")"), std::string::npos);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << fileText(dir / "err.txt");
+    EXPECT_NE(fileText(dir / "t.jsonl").find(R"("scene":"only-here")"), std::string::npos);
 }
 
 // A player who starts the game from a terminal sees no developer log: it goes to the state
@@ -153,12 +147,12 @@ TEST_F(HeadlessRunTest, TheWindowedGameKeepsTheTerminalQuiet) {
             (dir / "p.db").string() + (logStdout ? " --log-stdout" : "") + " >" +
             (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string();
         const int status = std::system(cmd.c_str());
-        const std::string err = slurp(dir / "err.txt"), out = slurp(dir / "out.txt");
+        const std::string err = fileText(dir / "err.txt"), out = fileText(dir / "out.txt");
         if (WEXITSTATUS(status) == 2 && err.find("window") != std::string::npos)
             GTEST_SKIP() << "no GLES context here: " << err;
         ASSERT_EQ(WEXITSTATUS(status), 0) << err;
         EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
-        const std::string log = slurp(dir / "state/brawler/brawler.log");
+        const std::string log = fileText(dir / "state/brawler/brawler.log");
         EXPECT_FALSE(log.empty());
         EXPECT_EQ(out.empty(), !logStdout) << out;
         if (logStdout) {

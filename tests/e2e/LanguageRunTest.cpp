@@ -16,13 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 int runGame(const TempDir& dir, const std::string& args) {
     fs::remove(dir / "p.db");
     const std::string cmd = std::string(BRAWLER_BINARY) + " --headless --profile " +
@@ -46,9 +39,9 @@ TEST(LanguageRun, EveryLanguageGivesTheSameTraceByteForByte) {
     for (const char* language : {"", "en", "id"}) {
         std::ofstream(dir / "settings.json") << R"({"language": ")" << language << R"("})";
         ASSERT_EQ(runGame(dir, common + " --trace " + (dir / "t.jsonl").string()), 0)
-            << slurp(dir / "err.txt");
-        EXPECT_EQ(slurp(dir / "err.txt"), "") << language;
-        const std::string trace = slurp(dir / "t.jsonl");
+            << fileText(dir / "err.txt");
+        EXPECT_EQ(fileText(dir / "err.txt"), "") << language;
+        const std::string trace = fileText(dir / "t.jsonl");
         ASSERT_NE(trace.find(R"("text":"Uang: 0")"), std::string::npos);
         ASSERT_NE(trace.find("Nickname saved: Rina"), std::string::npos);
         if (first.empty())
@@ -65,15 +58,15 @@ TEST(LanguageRun, TheLangButtonSavesTheLanguageInTheSettingsFile) {
         << R"([{"at": 0.2, "click": "LanguageButton"}, {"at": 0.4, "click": "LanguageButton"}])";
     ASSERT_EQ(runGame(dir, "--scene menu --seconds 1 --script " + (dir / "script.json").string()),
               0)
-        << slurp(dir / "err.txt");
-    EXPECT_EQ(slurp(dir / "settings.json"), "{\"volume\":0.5,\"language\":\"id\"}\n");
+        << fileText(dir / "err.txt");
+    EXPECT_EQ(fileText(dir / "settings.json"), "{\"volume\":0.5,\"language\":\"id\"}\n");
     // A settings file the game cannot read as settings is never overwritten.
     std::ofstream(dir / "settings.json") << R"({"volume": 5})";
     ASSERT_EQ(runGame(dir, "--scene menu --seconds 1 --script " + (dir / "script.json").string()),
               0);
-    EXPECT_EQ(slurp(dir / "settings.json"), R"({"volume": 5})");
-    EXPECT_NE(slurp(dir / "err.txt").find("the language is not saved"), std::string::npos)
-        << slurp(dir / "err.txt");
+    EXPECT_EQ(fileText(dir / "settings.json"), R"({"volume": 5})");
+    EXPECT_NE(fileText(dir / "err.txt").find("the language is not saved"), std::string::npos)
+        << fileText(dir / "err.txt");
 }
 
 }  // namespace

@@ -37,16 +37,10 @@ class MenuRun : public ::testing::Test {
                                 " --trace " + (dir / "t.jsonl").string() + " >" +
                                 (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string();
         const int status = std::system(cmd.c_str());
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(dir / "err.txt");
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << fileText(dir / "err.txt");
         lines.clear();
         std::ifstream in(dir / "t.jsonl");
         for (std::string l; std::getline(in, l);) lines.push_back(J::parse(l));
-    }
-    static std::string slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
     }
     int count(const char* key, const std::string& value) const {
         int n = 0;
@@ -129,9 +123,9 @@ TEST_F(MenuRun, TheAdKeyIsInNothingTheGameWrites) {
         run(script, 2.2, c.env);
         EXPECT_EQ(count("ad", "skipped"), 1);
         for (const char* f : {"t.jsonl", "out.txt", "err.txt", "p.db", "p.db-wal"})
-            EXPECT_EQ(slurp(dir / f).find(std::string(78, 'Q')), std::string::npos) << f;
+            EXPECT_EQ(fileText(dir / f).find(std::string(78, 'Q')), std::string::npos) << f;
     }
-    EXPECT_NE(slurp(dir / "err.txt").find("\"adSdkKey\": expected letters, digits and hyphens"),
+    EXPECT_NE(fileText(dir / "err.txt").find("\"adSdkKey\": expected letters, digits and hyphens"),
               std::string::npos);
 }
 

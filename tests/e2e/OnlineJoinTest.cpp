@@ -396,7 +396,20 @@ TEST_F(OnlineJoinTest, FourMembersJoiningSecondsApartAgreeOnEveryObjectForThreeM
         watch(gaps[i], noteRemovals);
         join(names[i + 1]);
     }
+    // A member between its K.O. and its rematch has no fighter for a moment: the check gives
+    // the room the same second that every other difference gets.
+    auto everyoneSeesFour = [&] {
+        const auto start = Clock::now();
+        for (;;) {
+            bool all = true;
+            for (Game* g : members()) all = all && fightersSeen(g->last()) == 4;
+            if (all || since(start) >= 1.0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            if (!dumpAll()) return;
+        }
+    };
     watch(60.0 - since(from), noteRemovals);
+    everyoneSeesFour();
     for (Game* g : members()) EXPECT_EQ(fightersSeen(g->last()), 4) << g->name;
 
     // Citra closes her game (it ends as closing the window does) and, a few seconds later,
@@ -415,6 +428,7 @@ TEST_F(OnlineJoinTest, FourMembersJoiningSecondsApartAgreeOnEveryObjectForThreeM
     join("Citra");
     watch(kMinutes * 60.0 - since(from), noteRemovals);
 
+    everyoneSeesFour();
     for (Game* g : members()) {
         EXPECT_EQ(fightersSeen(g->last()), 4) << g->name;
         EXPECT_TRUE(g->errors.empty()) << g->name << ": " << g->errors.front();

@@ -32,12 +32,6 @@ class RunEndingsTest : public ::testing::Test {
         QuitSignal::reset();
         CueSignal::reset();
     }
-    static std::string slurp(const fs::path& p) {
-        std::ifstream in(p);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
     TempDir dir{"brawler-endings"};
     RunOptions opt;
 };
@@ -59,7 +53,7 @@ TEST_F(RunEndingsTest, ASignalEndsAHeadlessRunCleanly) {
             });
         };
         EXPECT_EQ(runner.run(), 128 + sig);
-        const std::string trace = slurp(opt.tracePath);
+        const std::string trace = fileText(opt.tracePath);
         EXPECT_NE(trace.find(R"({"frame":11,"t":0.1833,"profile":{"Uang":4321)"), std::string::npos)
             << trace.substr(trace.size() > 300 ? trace.size() - 300 : 0);
         ProfileStore store;
@@ -86,12 +80,12 @@ TEST_F(RunEndingsTest, ADumpSignalDumpsTheSceneAndCuesReleaseTheActionsWaitingFo
     };
     EXPECT_EQ(runner.run(), 0);
     std::vector<std::pair<int, std::size_t>> dumps;  // frame, objects
-    std::istringstream in(slurp(opt.tracePath));
+    std::istringstream in(fileText(opt.tracePath));
     for (std::string l; std::getline(in, l);) {
         const nlohmann::json j = nlohmann::json::parse(l);
         if (j.contains("dump")) dumps.emplace_back(j["frame"], j["dump"]["objects"].size());
     }
-    ASSERT_EQ(dumps.size(), 4u) << slurp(opt.tracePath).substr(0, 300);
+    ASSERT_EQ(dumps.size(), 4u) << fileText(opt.tracePath).substr(0, 300);
     EXPECT_EQ(dumps[0].first, 6);
     EXPECT_EQ(dumps[1].first, 11);
     EXPECT_EQ(dumps[2].first, 21);

@@ -19,37 +19,15 @@
 #include "platform/ui/TextLabel.h"
 #include "platform/ui/UiPaint.h"
 #include "support/TempDir.h"
+#include "support/TextRecorder.h"
 
 namespace brawler::test {
 namespace {
-
-class TextRecorder : public UiPaint {
-  public:
-    std::vector<std::string> texts;
-    float scale() const override { return 1.0f; }
-    double time() const override { return 0.0; }
-    Vec2 hoverPoint() const override { return Vec2(-1.0f); }
-    void rect(const UIRectF&, Vec4, Vec4, float) override {}
-    void ring(const UIRectF&, Vec4, float, float) override {}
-    void shadow(const UIRectF&, Vec4, float, float) override {}
-    bool sprite(const UIRectF&, const std::string&, Vec2, Vec2, Vec4) override { return false; }
-    void text(const std::string& s, bool, Vec4, const UIRectF&, float, int, bool) override {
-        texts.push_back(s);
-    }
-    float measure(std::string_view s, float px, bool) const override {
-        return static_cast<float>(s.size()) * px * 0.5f;
-    }
-};
 
 std::string drawn(const UIElement& e) {
     TextRecorder rec;
     e.paint(rec, UIRectF{{0, 0}, {400, 60}});
     return rec.texts.empty() ? std::string() : rec.texts.back();
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // One game in-process on the real data, with its own profile and settings file.
@@ -116,7 +94,7 @@ TEST(Language, TheLangButtonSwitchesTheDrawnTextsAndSavesTheChoice) {
             // What the game, the trace and the automation read stays as written.
             EXPECT_EQ(money.text, "Uang: 0");
             EXPECT_EQ(play.label, "PLAY");
-            EXPECT_EQ(readFile((dir / "settings.json").string()),
+            EXPECT_EQ(fileText((dir / "settings.json").string()),
                       "{\"language\":\"" + s.language + "\"}\n");
         }
     }

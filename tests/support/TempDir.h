@@ -23,4 +23,7 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// The whole of a file, byte for byte; empty when it cannot be read.
+std::string fileText(const std::filesystem::path& file);
+
 }  // namespace brawler::test

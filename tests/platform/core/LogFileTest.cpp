@@ -6,18 +6,12 @@
 #include <sstream>
 
 #include "platform/core/Log.h"
+#include "support/TempDir.h"
 
 namespace brawler {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 TEST(LogFileTest, ALogOverItsSizeMovesOnAndTheOldestCopyGoes) {
     const fs::path dir = fs::temp_directory_path() / ("brawler-log-" + std::to_string(::getpid()));
@@ -37,7 +31,7 @@ TEST(LogFileTest, ALogOverItsSizeMovesOnAndTheOldestCopyGoes) {
         {"second run, long", "-", "second run, long", "first run, long"},
         {"third run, long", "-", "third run, long", "second run, long"},
     };
-    const auto read = [](const std::string& p) { return fs::exists(p) ? slurp(p) : "-"; };
+    const auto read = [](const std::string& p) { return fs::exists(p) ? test::fileText(p) : "-"; };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.write);
         std::ofstream(log) << s.write;

@@ -8,31 +8,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/UiPaint.h"
 #include "support/TestWorld.h"
+#include "support/TextRecorder.h"
 
 namespace brawler::test {
 namespace {
-
-struct Recorder : UiPaint {
-    struct Text {
-        std::string s;
-        float px;
-        UIRectF r;
-    };
-    std::vector<Text> texts;
-    float scale() const override { return 1.0f; }
-    double time() const override { return 0.0; }
-    Vec2 hoverPoint() const override { return Vec2(-1.0f); }
-    void rect(const UIRectF&, Vec4, Vec4, float) override {}
-    void ring(const UIRectF&, Vec4, float, float) override {}
-    void shadow(const UIRectF&, Vec4, float, float) override {}
-    bool sprite(const UIRectF&, const std::string&, Vec2, Vec2, Vec4) override { return false; }
-    void text(const std::string& s, bool, Vec4, const UIRectF& r, float px, int, bool) override {
-        texts.push_back({s, px, r});
-    }
-    float measure(std::string_view s, float px, bool) const override {
-        return 0.6f * px * static_cast<float>(s.size());
-    }
-};
 
 TEST(ButtonLabel, ALongLabelShrinksToLeaveAMarginAShortOneKeepsItsSize) {
     struct Case {
@@ -52,12 +31,13 @@ TEST(ButtonLabel, ALongLabelShrinksToLeaveAMarginAShortOneKeepsItsSize) {
         TestWorld tw;
         Button& b = tw.scene().createObject("B").addComponent<Button>();
         b.label = c.label;
-        Recorder p;
+        TextRecorder p;
+        p.glyphWidth = 0.6f;
         const UIRectF face{{0, 0}, c.size};
         b.paint(p, face);
-        ASSERT_EQ(p.texts.size(), 1u);
-        EXPECT_NEAR(p.texts[0].px, c.px, 0.01f);
-        const float margin = (c.size.x - p.measure(c.label, p.texts[0].px, true)) / 2;
+        ASSERT_EQ(p.drawn.size(), 1u);
+        EXPECT_NEAR(p.drawn[0].px, c.px, 0.01f);
+        const float margin = (c.size.x - p.measure(c.label, p.drawn[0].px, true)) / 2;
         EXPECT_GE(margin, std::max(8.0f, c.size.x / 8) - 0.01f);
     }
 }
@@ -75,11 +55,12 @@ TEST(ButtonLabel, TheLabelInThePlayersLanguageIsTheOneFitted) {
         SCOPED_TRACE(language);
         ASSERT_TRUE(tr.setLanguage(language));
         const std::string shown = tr.text(b.label);
-        Recorder p;
+        TextRecorder p;
+        p.glyphWidth = 0.6f;
         b.paint(p, face);
-        ASSERT_EQ(p.texts.size(), 1u);
-        EXPECT_EQ(p.texts[0].s, shown);
-        EXPECT_NEAR(p.texts[0].px, (240 - 2 * 30.0f) / (0.6f * static_cast<float>(shown.size())),
+        ASSERT_EQ(p.drawn.size(), 1u);
+        EXPECT_EQ(p.drawn[0].s, shown);
+        EXPECT_NEAR(p.drawn[0].px, (240 - 2 * 30.0f) / (0.6f * static_cast<float>(shown.size())),
                     0.01f);
     }
     EXPECT_EQ(tr.text(b.label), "MEMUAT IKLAN...");

@@ -12,29 +12,10 @@
 #include "platform/ui/TextLabel.h"
 #include "platform/ui/UiPaint.h"
 #include "support/TestWorld.h"
+#include "support/TextRecorder.h"
 
 namespace brawler::test {
 namespace {
-
-// Keeps the texts an element draws.
-class TextRecorder : public UiPaint {
-  public:
-    std::vector<std::string> texts;
-
-    float scale() const override { return 1.0f; }
-    double time() const override { return 0.0; }
-    Vec2 hoverPoint() const override { return Vec2(-1.0f); }
-    void rect(const UIRectF&, Vec4, Vec4, float) override {}
-    void ring(const UIRectF&, Vec4, float, float) override {}
-    void shadow(const UIRectF&, Vec4, float, float) override {}
-    bool sprite(const UIRectF&, const std::string&, Vec2, Vec2, Vec4) override { return false; }
-    void text(const std::string& s, bool, Vec4, const UIRectF&, float, int, bool) override {
-        texts.push_back(s);
-    }
-    float measure(std::string_view s, float px, bool) const override {
-        return static_cast<float>(s.size()) * px * 0.5f;
-    }
-};
 
 template <class E>
 std::string drawn(const E& element) {
