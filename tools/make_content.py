@@ -309,8 +309,10 @@ def online(template, name, pos=None, fighter=False):
 def coin(name, value_scale, color):
     # The drop's impulse (3 to 8 up, 0 to 2 across) on a mass of 1 is a toss of one to three
     # units; a flat box with some drag lands and stays where it fell instead of rolling away.
+    # Loose: the player's mover walks through it (the pickup volume collects it) instead of
+    # stepping out of it and flinging it off, or standing on it.
     return node(name, components=[
-        comp("RigidBody", mass=1.0, drag=0.5, angularDrag=2.0),
+        comp("RigidBody", mass=1.0, drag=0.5, angularDrag=2.0, loose=True),
         comp("BoxCollider", size=[1, 1, 1]),
     ] + mesh("cylinder", color, castShadow=True), scale=[0.45 * value_scale, 0.08, 0.45 * value_scale], children=[
         node("Pickup", id="pickup", tag=name, components=[
@@ -324,7 +326,7 @@ def with_drop_timer(n):
     n["components"].append(comp("L_Drop_Aktif", waktu=0.6, Col="#pickup"))
     # Loot that lands where the fighter cannot go (a crate's top) is set down beside it.
     n["components"].append(comp("LootReach"))
-    # On the enemies' layer, which ignores itself: the fighters' bodies walk through the loot
+    # On the enemies' layer, which ignores itself: the enemies' bodies walk through the loot
     # instead of batting it about (and over the wall).
     return set_layer(n, ENEMY_LAYER)
 

@@ -36,6 +36,10 @@ void playermovement::onUpdate() {
     const float v = (stick ? stick->Vertical() : 0.0f) + input().axis(names::kAxisVertical);
     const Vec3 move = transform().right() * h + transform().forward() * v;
 
+    // Standing, the fall speed starts again from a small pull that keeps the feet on the
+    // floor; left to grow, every fall move would soon be hundreds of metres long.
+    if (karakter && karakter->isGrounded() && velocity.y < kStandingPull)
+        velocity.y = kStandingPull;
     velocity.y += gr * dt;
     moveBy(velocity * dt);
 

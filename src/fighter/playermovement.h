@@ -1,6 +1,7 @@
 #pragma once
 // Walks the player's fighter from the on-screen joystick plus the movement axes, relative to
-// its facing, under a constant pull down, and sets the locomotion animation booleans.
+// its facing, under a constant pull down (held small while it stands), and sets the
+// locomotion animation booleans.
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/net/StreamObserver.h"
@@ -22,6 +23,8 @@ class playermovement : public Component, public StreamObserver {
     Ref<Animator> animator;
     float gr = -9.81f;
     Vec3 velocity{0.0f};
+    // The fall speed (m/s) a standing fighter starts each frame from.
+    static constexpr float kStandingPull = -2.0f;
 
     void onStart() override;
     void onUpdate() override;

@@ -214,10 +214,19 @@ TEST(ArenaScenario, TheAutopilotKeepsTenEnemiesAroundAndRematchesAfterAKo) {
     ArenaSession arena(5, true);
     ASSERT_TRUE(arena.ok);
     int most = 0, fewest = 10;
+    // A K.O. of the autopilot's own clears the arena until the rematch has brought the enemies
+    // back: those frames do not count for the fewest.
+    int defeats = 0;
+    double countFrom = 1.1;
     auto sample = [&] {
+        const double now = arena.world().time();
         const int n = liveEnemies(arena.scene());
         most = std::max(most, n);
-        if (arena.world().time() > 1.1) fewest = std::min(fewest, n);
+        if (koShown(arena.scene()) || arena.autopilot()->timesDefeated() != defeats) {
+            defeats = arena.autopilot()->timesDefeated();
+            countFrom = now + 4.0;
+        }
+        if (now > countFrom) fewest = std::min(fewest, n);
     };
     arena.until(60.0, sample);
     EXPECT_EQ(most, 10);

@@ -223,6 +223,33 @@ TEST_F(Walk, LocomotionFlagsFollowTheInputLengthDirectionAndAttack) {
     EXPECT_FALSE(animBool(names::kIdle));
 }
 
+// Standing on the floor holds the fall speed at a small pull; off the floor it grows again.
+TEST_F(Walk, TheFallSpeedStopsGrowingWhileStandingAndGrowsAgainInTheAir) {
+    SceneObject& floor = tw.scene().createObject("Floor");
+    floor.transform().setPosition({0, -0.5f, 0});
+    floor.addComponent<BoxCollider>().size = Vec3(40, 1, 40);
+    player->transform().setPosition({0, 1.5f, 0});
+    const CharacterController& cc = *move->karakter;
+    const struct {
+        float seconds;
+        Vec2 input;
+    } stands[] = {{10.0f, {0, 0}}, {2.0f, {0, 0.5f}}, {2.0f, {0, -0.5f}}};  // 12 m out and back
+    for (const auto& c : stands) {
+        for (int i = 0; i * kDt < c.seconds; ++i) stepWith(c.input.x, c.input.y);
+        EXPECT_TRUE(cc.isGrounded()) << c.input.y;
+        EXPECT_GT(move->velocity.y, -5.0f) << c.input.y;  // not 20 m/s more every second
+        EXPECT_LE(move->velocity.y, 0.0f) << c.input.y;
+        EXPECT_NEAR(player->transform().position().y, 1.0f, 0.15f) << c.input.y;
+    }
+    // Off the edge the pull builds up as before: about 2 × 9.81 m/s² over a second.
+    floor.setActive(false);
+    const float before = move->velocity.y;
+    for (int i = 0; i * kDt < 1.0f; ++i) stepWith(0, 0);
+    EXPECT_FALSE(cc.isGrounded());
+    EXPECT_NEAR(move->velocity.y - before, 2.0f * -9.81f, 0.5f);
+    EXPECT_LT(player->transform().position().y, -5.0f);
+}
+
 TEST_F(Hits, LookPitchStopsAtItsClampAndTheFollowCameraJumpsWhenFasterThanOne) {
     SceneObject& pivot = tw.scene().createObject("Pivot", &player->object());
     fpscam& look = pivot.addComponent<fpscam>();

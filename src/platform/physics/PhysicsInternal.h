@@ -71,6 +71,7 @@ struct ObjectInfo {
     bool trigger = false;
     bool moves = false;    // a body, or a collider on a body or character mover
     bool dynamic = false;  // a body the simulation moves
+    bool loose = false;    // a dynamic body marked loose (RigidBody::loose)
 };
 
 // Broadphase group and mask bits of an object: its layer and what that layer meets, widened
@@ -154,6 +155,7 @@ struct BodyEntry {
     bool kinematic = false;
     bool following = false;  // kinematic because a character mover sits on the same object
     bool marked = false;     // the body's own isKinematic
+    bool loose = false;      // dynamic and marked loose
     int layer = 0;
     float mass = 1.0f;
     struct {
@@ -181,6 +183,11 @@ inline bool isDynamicObject(const ObjectInfo& i) {
 inline bool movesObject(const ObjectInfo& i) {
     return i.moves;
 }
+inline bool isLooseObject(const ObjectInfo& i) {
+    return i.loose;
+}
+// A character mover's own capsule, or a body that rides on a mover's object.
+bool ridesMover(const ObjectInfo& i);
 
 // The collider that a wrapper (a compound child, a triangle of a mesh, a plain object) belongs to.
 ColliderEntry* colliderOf(const btCollisionObjectWrapper* w);

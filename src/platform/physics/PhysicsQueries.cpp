@@ -12,7 +12,7 @@ using namespace physics;
 namespace {
 
 // What a character mover's capsule runs into: solid things of other owners on layers its own
-// layer meets.
+// layer meets; loose bodies (loot) left out.
 struct SolidFilter {
     const SceneObject* selfOwner = nullptr;
     int selfLayer = 0;
@@ -20,7 +20,8 @@ struct SolidFilter {
 
     bool accepts(const btBroadphaseProxy* proxy) const {
         const ObjectInfo* i = infoOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        if (!i || isTriggerObject(*i) || ownerOf(*i) == selfOwner) return false;
+        if (!i || isTriggerObject(*i) || isLooseObject(*i) || ownerOf(*i) == selfOwner)
+            return false;
         if (levelOnly && movesObject(*i)) return false;
         return PhysicsWorld::layersCollide(selfLayer, i->layer);
     }

@@ -47,7 +47,10 @@ void WorldImpl::syncBody(BodyEntry& b) {
     RigidBody& rb = *b.rb;
     SceneObject& o = rb.object();
     const bool following = moverByObject.count(&o) > 0;
-    if (rb.isKinematic != b.marked || following != b.following || o.layer() != b.layer)
+    // A body that becomes loose (or stops being so) changes which pairs it may make.
+    const bool loose = !rb.isKinematic && !following && rb.loose;
+    if (rb.isKinematic != b.marked || following != b.following || o.layer() != b.layer ||
+        loose != b.loose)
         rebuildBody(b);
     else
         applyProps(b);

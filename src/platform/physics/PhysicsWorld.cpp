@@ -120,6 +120,10 @@ ColliderEntry* colliderOf(const btCollisionObject* o, int index) {
     return parts.front();
 }
 
+bool ridesMover(const ObjectInfo& i) {
+    return (i.collider && i.collider->role == Role::Mover) || (i.body && i.body->following);
+}
+
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
     if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
     if (!(p1->m_collisionFilterGroup & p0->m_collisionFilterMask)) return false;
@@ -136,6 +140,8 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     }
     if (!PhysicsWorld::layersCollide(a->layer, b->layer)) return false;
     if (!isDynamicObject(*a) && !isDynamicObject(*b)) return false;
+    if ((isLooseObject(*a) && ridesMover(*b)) || (isLooseObject(*b) && ridesMover(*a)))
+        return false;
     return ownerOf(*a) != ownerOf(*b);
 }
 
@@ -420,7 +426,8 @@ void WorldImpl::rebuildBody(BodyEntry& b) {
     b.body = std::make_unique<btRigidBody>(ci);
     std::uint32_t partBits = 0;
     for (const ColliderEntry* part : b.parts) partBits |= 1u << (part->layer & 31);
-    b.info = ObjectInfo{nullptr, &b, &o, partBits, b.layer, false, true, !b.kinematic};
+    b.loose = !b.kinematic && rb.loose;
+    b.info = ObjectInfo{nullptr, &b, &o, partBits, b.layer, false, true, !b.kinematic, b.loose};
     b.body->setUserPointer(&b.info);
     if (b.kinematic) {
         b.body->setCollisionFlags(b.body->getCollisionFlags() |

@@ -125,6 +125,7 @@ BRAWLER_COMPONENT(RigidBody) {
     t.field("freezeRotationX", &RigidBody::freezeRotationX);
     t.field("freezeRotationY", &RigidBody::freezeRotationY);
     t.field("freezeRotationZ", &RigidBody::freezeRotationZ);
+    t.field("loose", &RigidBody::loose);
     t.op("setKinematic", &RigidBody::setKinematic);
     t.op("setFreezeRotation", &RigidBody::setFreezeRotation);
     t.op("setVelocity", &RigidBody::setVelocity);

@@ -30,6 +30,10 @@ class RigidBody final : public Component {
     bool freezeRotationX = false;
     bool freezeRotationY = false;
     bool freezeRotationZ = false;
+    // A small loose thing (loot): character movers, and the bodies that ride on them, pass
+    // through it (they neither stand on it nor are stopped by it, and it is never shoved off
+    // by a push out of an overlap); the level and other bodies meet it as usual.
+    bool loose = false;
 
     Vec3 velocity() const;
     void setVelocity(Vec3 v);

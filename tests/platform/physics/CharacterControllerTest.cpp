@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "PhysicsTestSupport.h"
@@ -187,6 +188,58 @@ TEST(Mover, TriggersAndBodiesMeetIt) {
     walk(w, cc, Vec3(-4, 0, 0), 4.0);
     EXPECT_GT(cc.transform().position().x, crate.transform().position().x + 0.5f);
     EXPECT_LT(crate.transform().position().x, -2.9f);
+}
+
+TEST(Mover, LooseLootPassesThroughItAndIsNeverFlungNorLiftsIt) {
+    // A coin as the arena drops it (a flat box of mass 1, tossed up and across) that starts in
+    // the mover or is walked through: the mover neither stands on it nor steps out of it, so
+    // the coin keeps to its toss and settles on the floor, and its pickup volume still meets the
+    // mover. Cases: where it starts (the mover's feet at the origin), and the mover's walk.
+    const struct {
+        Vec3 at;
+        Vec3 walk;
+    } cases[] = {{{0.2f, 0.5f, 0.0f}, {0, 0, 0}},
+                 {{0.0f, 1.0f, 0.1f}, {0, 0, 0}},
+                 {{0.1f, 0.3f, 0.0f}, {6, 0, 0}},
+                 {{1.5f, 0.1f, 0.0f}, {-6, 0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "coin at " << c.at.x << " " << c.at.y << " " << c.at.z
+                                        << ", walk " << c.walk.x);
+        TestWorld w;
+        floorBox(w.scene());
+        CharacterController& cc = hero(w.scene(), Vec3(0.0f));
+        walk(w, cc, Vec3(0.0f), 0.5);
+        ASSERT_TRUE(cc.isGrounded());
+        const float standY = cc.transform().position().y;
+        SceneObject& coin = object(w.scene(), "Coin", c.at);
+        coin.transform().setLocalScale(Vec3(0.45f, 0.08f, 0.45f));
+        add<BoxCollider>(coin, [](BoxCollider& b) { b.size = Vec3(1.0f); });
+        RigidBody& body = add<RigidBody>(coin, [](RigidBody& b) {
+            b.drag = 0.5f;
+            b.angularDrag = 2.0f;
+            b.loose = true;
+        });
+        SceneObject& pickup = object(w.scene(), "Pickup", c.at, &coin);
+        add<SphereCollider>(pickup, [](SphereCollider& s) {
+            s.radius = 0.5f;
+            s.isTrigger = true;
+        });
+        Ear& pickupEar = ear(pickup);
+        w.frames(1);
+        body.addForce(Vec3(1, 5, 1), ForceMode::Impulse);
+        float fastest = 0.0f, highest = standY;
+        while (w.world.time() < 4.0) {
+            cc.simpleMove(w.world.time() < 1.0 ? c.walk : Vec3(0.0f));
+            w.frames(1);
+            fastest = std::max(fastest, glm::length(body.velocity()));
+            highest = std::max(highest, cc.transform().position().y);
+        }
+        EXPECT_LT(fastest, 6.0f);  // the toss itself is 5.2 m/s
+        EXPECT_LT(highest, standY + 0.01f);
+        EXPECT_LT(coin.transform().position().y, 0.1f);
+        EXPECT_LT(glm::length(body.velocity()), 0.1f);
+        EXPECT_FALSE(pickupEar.heard.empty());
+    }
 }
 
 }  // namespace
