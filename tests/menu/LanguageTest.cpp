@@ -78,7 +78,7 @@ TEST(Language, TheLangButtonSwitchesTheDrawnTextsAndSavesTheChoice) {
             std::string language, money, play, lang;
         } steps[] = {
             {"en", "Money: 0", "PLAY", "LANG: EN"},
-            {"id", "Uang: 0", "MAIN", "BAHASA: ID"},
+            {"id", "Uang: 0", "MAIN", "BHS: ID"},
             {"", "Uang: 0", "PLAY", "LANG"},
             {"en", "Money: 0", "PLAY", "LANG: EN"},
         };
