@@ -147,13 +147,15 @@ TEST_F(ArenaRunTest, TheAutopilotFacesTenLiveEnemiesUntilAKoEndsTheMatch) {
 
 // The K.O. screen's figures are the match's: what the autopilot, watching on its own, counted
 // (enemies going down, money coming in) and the time of the K.O. The run ends on the K.O.
-// screen, before the autopilot's rematch, so both counted one match.
+// screen half a second after it comes up, before the autopilot's rematch and before loot can
+// fall onto the fallen fighter (what he picks up lying there goes to his money, not to the
+// match's figures), so both counted the same match.
 TEST_F(ArenaRunTest, TheKoFiguresAreWhatTheMatchBroughtAsTheAutopilotCountedIt) {
     std::string out;
     std::ofstream(dir / "s.json") << R"([{"at": 24, "call": "Player", "component": "L_P_Controller",
                                           "op": "v_OnHit", "arg": 1000}])";
     const auto lines =
-        run("--autopilot --seconds 26 --dump-at-end --script " + (dir / "s.json").string(), &out);
+        run("--autopilot --seconds 24.5 --dump-at-end --script " + (dir / "s.json").string(), &out);
     int played = 0, defeated = 0, money = 0;
     ASSERT_EQ(std::sscanf(out.c_str(), "autopilot: %d s played, %d enemies defeated, %d money",
                           &played, &defeated, &money),
