@@ -9,6 +9,7 @@
 
 #include "platform/net/NetworkRoomService.h"
 #include "support/RedisProcess.h"
+#include "support/RoomPlayer.h"
 #include "support/RoomdProcess.h"
 #include "support/TempDir.h"
 #include "support/TestWorld.h"
@@ -16,39 +17,15 @@
 namespace brawler::test {
 namespace {
 
-class BlankScenes : public SceneSource {
-  public:
-    std::unique_ptr<Scene> build(World& w, const std::string& name, std::string&) override {
-        return std::make_unique<Scene>(w, name);
-    }
-};
-
-struct Events : RoomListener {
-    std::vector<std::string> seen;
-    void onConnectedToMaster() override { seen.push_back("connected"); }
-    void onJoinRandomFailed(int, const std::string&) override { seen.push_back("randomFailed"); }
-    void onJoinedRoom() override { seen.push_back("joined"); }
-    void onDisconnected(const std::string& c) override { seen.push_back("disconnected:" + c); }
-    void onLeftRoom() override { seen.push_back("leftRoom"); }
-};
-
-// One game: its world, its room service pointed at one server, what it heard.
-struct Game {
-    TestWorld tw;
-    BlankScenes scenes;
-    Events events;
-    NetworkRoomService* room = nullptr;
-    Game(std::uint16_t port, const std::string& nick) {
-        tw.world.setSceneSource(&scenes);
-        NetworkRoomSettings s;
-        s.server = "127.0.0.1:" + std::to_string(port);
-        s.nickname = [nick] { return nick; };
-        room = &tw.world.replaceService<RoomService>(
-            std::make_unique<NetworkRoomService>(tw.world, s));
-        room->addListener(&events);
-    }
-    ~Game() { room->removeListener(&events); }
-};
+// What a game's launcher is told of its room: the connection, the random join's answer, the
+// join, a disconnection (the members' comings and goings aside).
+std::vector<std::string> launcherEvents(const RoomEvents& e) {
+    std::vector<std::string> out;
+    for (const std::string& s : e.seen)
+        if (s.rfind("entered:", 0) != 0 && s.rfind("left:", 0) != 0 && s.rfind("host:", 0) != 0)
+            out.push_back(s);
+    return out;
+}
 
 class FleetGameTest : public ::testing::Test {
   protected:
@@ -72,9 +49,9 @@ class FleetGameTest : public ::testing::Test {
         return true;
     }
     // As the launcher does: connect, a random room, a new one of four when none has space.
-    Game& play(RoomdProcess& at, const std::string& nick) {
-        games.push_back(std::make_unique<Game>(at.port(), nick));
-        Game& g = *games.back();
+    RoomPlayer& play(RoomdProcess& at, const std::string& nick) {
+        games.push_back(std::make_unique<RoomPlayer>(at.port(), nick));
+        RoomPlayer& g = *games.back();
         g.room->connect();
         EXPECT_TRUE(frames([&] { return g.events.seen.size() == 1; }));
         g.room->joinRandomRoom();
@@ -93,7 +70,7 @@ class FleetGameTest : public ::testing::Test {
     TempDir dir{"fleet-game"};
     RedisProcess redis;
     RoomdProcess x, y;
-    std::vector<std::unique_ptr<Game>> games;
+    std::vector<std::unique_ptr<RoomPlayer>> games;
 };
 
 // Five games all given server x: four meet in a room there, the fifth's new room goes to y (the
@@ -101,11 +78,11 @@ class FleetGameTest : public ::testing::Test {
 TEST_F(FleetGameTest, GamesGivenOneServerJoinRoomsOnAllOfItsFleet) {
     for (int i = 0; i < 5; ++i) play(x, "p" + std::to_string(i));
     for (int i = 0; i < 5; ++i) {
-        const Events& e = games[static_cast<std::size_t>(i)]->events;
+        const RoomEvents& e = games[static_cast<std::size_t>(i)]->events;
         const std::vector<std::string> expected =
             i == 0 || i == 4 ? std::vector<std::string>{"connected", "randomFailed", "joined"}
                              : std::vector<std::string>{"connected", "joined"};
-        EXPECT_EQ(e.seen, expected) << "game " << i;
+        EXPECT_EQ(launcherEvents(e), expected) << "game " << i;
     }
     ASSERT_TRUE(frames([&] { return games[0]->room->playerCount() == 4; }));
     for (int i = 1; i < 4; ++i)

@@ -11,6 +11,7 @@
 #include "platform/data/AssetStore.h"
 #include "platform/net/EmbeddedRoomServer.h"
 #include "platform/net/NetworkRoomService.h"
+#include "support/RoomPlayer.h"
 #include "support/TestWorld.h"
 
 namespace brawler::test {
@@ -40,51 +41,8 @@ BRAWLER_COMPONENT(NetProbe) {
 namespace brawler::test {
 namespace {
 
-// Every scene name builds an empty scene.
-class BlankScenes : public SceneSource {
-  public:
-    std::unique_ptr<Scene> build(World& w, const std::string& name, std::string&) override {
-        return std::make_unique<Scene>(w, name);
-    }
-};
-
-struct Events : RoomListener {
-    std::vector<std::string> seen;
-    void onConnectedToMaster() override { seen.push_back("connected"); }
-    void onJoinRandomFailed(int, const std::string&) override { seen.push_back("randomFailed"); }
-    void onJoinedRoom() override { seen.push_back("joined"); }
-    void onDisconnected(const std::string& c) override { seen.push_back("disconnected:" + c); }
-    void onPlayerEnteredRoom(const RoomMember& m) override {
-        seen.push_back("entered:" + std::to_string(m.number) + ":" + m.nickname);
-    }
-    void onPlayerLeftRoom(const RoomMember& m, const std::string& cause) override {
-        seen.push_back("left:" + std::to_string(m.number) + ":" + cause);
-    }
-    void onLeftRoom() override { seen.push_back("leftRoom"); }
-    void onHostChanged(const RoomMember& m) override {
-        seen.push_back("host:" + std::to_string(m.number));
-    }
-    bool has(const std::string& e) const {
-        return std::find(seen.begin(), seen.end(), e) != seen.end();
-    }
-};
-
-struct Player {
-    TestWorld tw;
-    BlankScenes scenes;
-    Events events;
-    NetworkRoomService* room = nullptr;
-    Player(std::uint16_t port, std::string nick) {
-        tw.world.setSceneSource(&scenes);
-        tw.world.service<AssetStore>().setRoot(BRAWLER_ASSETS_DIR);
-        NetworkRoomSettings s;
-        s.server = "127.0.0.1:" + std::to_string(port);
-        s.nickname = [nick] { return nick; };
-        room = &tw.world.replaceService<RoomService>(
-            std::make_unique<NetworkRoomService>(tw.world, s));
-        room->addListener(&events);
-    }
-    ~Player() { room->removeListener(&events); }
+struct Player : RoomPlayer {
+    using RoomPlayer::RoomPlayer;
     // A scene object with view 5 (owned by the room's host) that takes calls and streams.
     NetProbe& probe() {
         SceneObject* o = tw.scene().find("Probe");
@@ -350,7 +308,7 @@ TEST_F(NetworkRoomServiceTest, ABadServerAddressOrNoServerEndsInDisconnectedWith
     s.server = "127.0.0.1:1";  // nothing answers there
     s.idleSeconds = 0.5;
     TestWorld tw;
-    Events events;
+    RoomEvents events;
     auto& room =
         tw.world.replaceService<RoomService>(std::make_unique<NetworkRoomService>(tw.world, s));
     room.addListener(&events);
